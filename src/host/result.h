@@ -1,0 +1,37 @@
+// Result builders: the only code that makes the R objects a routine returns.
+// Each runs after the body's values are complete, allocates every R vector
+// once at its final length, under the host lock and unwind protection, and
+// returns the object unprotected, as .Call expects.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/r_api.h"
+#include "uuid/uuid.h"
+
+namespace morvi::host {
+
+// A character vector of canonical texts, or with `as_raw` a list of raw
+// vectors of length 16. No attributes.
+SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw);
+
+// One raw vector of length 16 (nil and max with `as_raw`).
+SEXP make_raw_vector(const UuidBytes& value);
+
+// A character vector holding one canonical text.
+SEXP build_canonical_scalar(const UuidBytes& value);
+
+SEXP build_logical(const std::vector<std::uint8_t>& flags);
+
+// Copied unchanged: INT32_MIN is R's integer NA.
+SEXP build_integer(const std::vector<std::int32_t>& values);
+
+// The named list of the nine field columns.
+SEXP build_fields(const std::vector<UuidBytes>& values);
+
+// A character vector of length 1 holding `text`, marked UTF-8.
+SEXP build_string_scalar(std::string_view text);
+
+}  // namespace morvi::host

@@ -1,0 +1,7 @@
+// The package's one exported symbol, called by R once when it loads the
+// library. Registration is the only work done at load.
+#include "host/init.h"
+
+#include <R_ext/Visibility.h>
+
+extern "C" attribute_visible void R_init_morvi(DllInfo* dll) { morvi::host::register_routines(dll); }

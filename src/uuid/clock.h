@@ -1,0 +1,61 @@
+// The wall clock: real time since 1970-01-01T00:00:00 UTC as seconds plus
+// nanoseconds, or how far before that instant the clock lies.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace morvi {
+
+// A time at or after the Unix epoch. `nanoseconds` is below 10^9.
+struct UnixTime {
+  std::uint64_t seconds;
+  std::uint32_t nanoseconds;
+};
+
+// A clock that reads before the Unix epoch, by this distance.
+// `nanoseconds` is below 10^9.
+struct ClockError {
+  std::uint64_t seconds;
+  std::uint32_t nanoseconds;
+};
+
+// One reading of a clock: std::get_if<UnixTime> or std::get_if<ClockError>
+// tells which it is.
+using ClockReading = std::variant<UnixTime, ClockError>;
+
+// The reading for a timespec (seconds and nanoseconds since the epoch, as
+// clock_gettime gives it). Nanoseconds outside [0, 10^9) are carried into the
+// seconds; every int64 pair maps to its exact reading.
+ClockReading unix_time_from_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept;
+
+// The reading for a FILETIME count of 100 ns intervals since 1601-01-01 UTC.
+ClockReading unix_time_from_filetime(std::int64_t filetime) noexcept;
+
+// 100 ns intervals from 1601-01-01 to 1970-01-01 UTC.
+inline constexpr std::int64_t kFiletimeUnixEpoch = 116444736000000000;
+
+// Reads the operating system's wall clock.
+//   Linux, macOS  clock_gettime(CLOCK_REALTIME), called through the C library
+//                 so that a preloaded library can stand in for it
+//   Windows       GetSystemTimePreciseAsFileTime
+ClockReading read_wall_clock() noexcept;
+
+// The OS wall clock as a clock object. Generators take any callable returning
+// a ClockReading, so tests can feed fixed readings.
+struct WallClock {
+  ClockReading operator()() const noexcept { return read_wall_clock(); }
+};
+
+// "the clock reads S.NNNNNNNNN seconds before 1970-01-01T00:00:00Z"
+std::string describe(const ClockError& error);
+
+// Aborts with "Getting elapsed time since UNIX_EPOCH. If this fails, we've
+// somehow violated causality: " followed by describe(error).
+[[noreturn]] void abort_clock(const ClockError& error);
+
+// The time of `reading`, or the causality abort when it lies before 1970.
+UnixTime time_or_abort(const ClockReading& reading);
+
+}  // namespace morvi

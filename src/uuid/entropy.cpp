@@ -1,0 +1,97 @@
+// The OS random source, one form per platform:
+//   Linux    getrandom(2) through the C library, looping on short reads and EINTR
+//   macOS    getentropy(), at most 256 bytes per call (also selectable on Linux
+//            with MORVI_ENTROPY_GETENTROPY, so that form is tested there too)
+//   Windows  BCryptGenRandom with the system-preferred RNG, SystemFunction036
+//            (RtlGenRandom) as the fallback
+#include "uuid/entropy.h"
+
+#include "uuid/abort.h"
+#include "uuid/entropy_rules.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <bcrypt.h>
+#elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
+#include <cerrno>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/random.h>
+#endif
+#else
+#include <cerrno>
+#include <sys/random.h>
+#endif
+
+namespace morvi {
+
+std::string describe(const EntropyError& error) {
+  return "OS Error: " + std::to_string(error.code);
+}
+
+void abort_entropy(const EntropyError& error, const char* file, int line) {
+  raise_abort("could not retrieve random bytes for uuid: " + describe(error), file, line);
+}
+
+namespace {
+
+// errno is always set on failure; the guard keeps the code non-zero regardless.
+[[maybe_unused]] EntropyError errno_error() {
+  int code = errno;
+  return EntropyError{code > 0 ? static_cast<std::uint32_t>(code) : 5u /* EIO */};
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
+
+std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ULONG chunk = static_cast<ULONG>(bcrypt_chunk_length(length));
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, data, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const std::uint32_t code = static_cast<std::uint32_t>(status);
+    if (!bcrypt_status_filled(code) && !SystemFunction036(data, chunk)) {
+      return EntropyError{entropy_code_from_status(code)};
+    }
+    data += chunk;
+    length -= chunk;
+  }
+  return std::nullopt;
+}
+
+#elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
+
+std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const std::size_t chunk = length < kGetentropyMax ? length : kGetentropyMax;
+    if (getentropy(data, chunk) != 0) {
+      if (errno == EINTR) continue;
+      return errno_error();
+    }
+    data += chunk;
+    length -= chunk;
+  }
+  return std::nullopt;
+}
+
+#else
+
+std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t got = getrandom(data, length, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno_error();
+    }
+    data += got;
+    length -= static_cast<std::size_t>(got);
+  }
+  return std::nullopt;
+}
+
+#endif
+
+}  // namespace morvi

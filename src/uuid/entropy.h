@@ -1,0 +1,48 @@
+// The one source of random bytes: the operating system's CSPRNG, asked afresh
+// for every draw. Nothing is pooled, so no random state exists that fork()
+// could duplicate.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace morvi {
+
+// A refusal of the OS source: a non-zero code below 2^31.
+struct EntropyError {
+  std::uint32_t code;
+};
+
+// "OS Error: <code>", the description used in abort messages.
+std::string describe(const EntropyError& error);
+
+// Fills all `length` bytes from the OS CSPRNG; an empty buffer succeeds without
+// asking the OS. Returns the error when the source refuses.
+[[nodiscard]] std::optional<EntropyError> fill_random(std::uint8_t* data,
+                                                      std::size_t length) noexcept;
+
+// The OS source as a random-source object. Generators take any callable with
+// this signature, so tests can feed fixed bytes or failures.
+struct OsRandom {
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) const noexcept {
+    return fill_random(data, length);
+  }
+};
+
+// Draws `length` bytes from `random` or aborts with
+// "could not retrieve random bytes for uuid: OS Error: <code>".
+template <class Random>
+void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length);
+
+[[noreturn]] void abort_entropy(const EntropyError& error, const char* file, int line);
+
+template <class Random>
+void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length) {
+  if (std::optional<EntropyError> error = random(data, length)) {
+    abort_entropy(*error, __FILE__, __LINE__);
+  }
+}
+
+}  // namespace morvi

@@ -1,0 +1,50 @@
+// Version-4 UUIDs and the batch loop that every counted generator runs through.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "uuid/entropy.h"
+#include "uuid/uuid.h"
+
+namespace morvi {
+
+// RFC 9562 section 5.4. The 16 drawn bytes are read as one little-endian
+// 128-bit integer and written out big-endian (UUID byte k is d[15 - k]); then
+// version 4 goes into byte 6 and variant 10 into byte 8.
+constexpr UuidBytes layout_v4(const std::uint8_t (&d)[16]) {
+  UuidBytes out{};
+  for (int k = 0; k < 16; ++k) out[k] = d[15 - k];
+  out[6] = static_cast<std::uint8_t>(0x40 | (d[9] & 0x0f));
+  out[8] = static_cast<std::uint8_t>(0x80 | (d[7] & 0x3f));
+  return out;
+}
+
+// One UUID from exactly one 16-byte draw; aborts when the draw fails.
+template <class Random>
+UuidBytes generate_v4(Random& random) {
+  std::uint8_t d[16];
+  draw_or_abort(random, d, sizeof d);
+  return layout_v4(d);
+}
+
+// How many values pass between two calls of a batch's `poll`, the host's
+// interrupt check.
+inline constexpr std::int32_t kPollInterval = 1 << 16;
+
+// Calls `generate` max(n, 0) times and returns the values in call order.
+// Storage is reserved once, before the first draw. `poll` is called every
+// kPollInterval values; it may throw to end the batch.
+template <class Generate, class Poll>
+std::vector<UuidBytes> generate_batch(std::int32_t n, Generate&& generate, Poll&& poll) {
+  std::vector<UuidBytes> values;
+  if (n < 1) return values;
+  values.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i % kPollInterval == kPollInterval - 1) poll();
+    values.push_back(generate());
+  }
+  return values;
+}
+
+}  // namespace morvi

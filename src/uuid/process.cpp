@@ -1,0 +1,21 @@
+#include "uuid/process.h"
+
+#include "uuid/clock.h"
+#include "uuid/generate.h"
+#include "uuid/time_based.h"
+
+namespace morvi {
+
+namespace {
+OsRandom os_random;
+WallClock wall_clock;
+ClockSequenceState clock_sequence_state;  // shared by versions 1 and 6
+V7CounterState v7_state;
+}  // namespace
+
+UuidBytes process_v4() { return generate_v4(os_random); }
+UuidBytes process_v1() { return generate_v1(clock_sequence_state, os_random, wall_clock); }
+UuidBytes process_v6() { return generate_v6(clock_sequence_state, os_random, wall_clock); }
+UuidBytes process_v7() { return generate_v7(v7_state, os_random, wall_clock); }
+
+}  // namespace morvi

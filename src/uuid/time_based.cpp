@@ -1,0 +1,84 @@
+#include "uuid/time_based.h"
+
+#include <limits>
+
+namespace morvi {
+
+namespace {
+
+// 100 ns intervals from 1582-10-15T00:00:00Z to 1970-01-01T00:00:00Z.
+constexpr std::uint64_t kGregorianUnixOffset = 0x01B21DD213814000;
+
+constexpr std::uint8_t byte_of(std::uint64_t value, int shift) {
+  return static_cast<std::uint8_t>(value >> shift);
+}
+
+void put_sequence_and_node(UuidBytes& out, std::uint16_t seq, const NodeId& node) {
+  out[8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
+  out[9] = static_cast<std::uint8_t>(seq);
+  for (int k = 0; k < 6; ++k) out[10 + k] = node[k];
+}
+
+}  // namespace
+
+std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept {
+  return static_cast<std::uint16_t>(state.counter.fetch_add(1) & 0x3fff);
+}
+
+std::uint64_t gregorian_ticks(const UnixTime& time) noexcept {
+  return time.seconds * 10000000u + time.nanoseconds / 100u + kGregorianUnixOffset;
+}
+
+UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
+  UuidBytes out{};
+  out[0] = byte_of(ticks, 24);  // time_low
+  out[1] = byte_of(ticks, 16);
+  out[2] = byte_of(ticks, 8);
+  out[3] = byte_of(ticks, 0);
+  out[4] = byte_of(ticks, 40);  // time_mid
+  out[5] = byte_of(ticks, 32);
+  out[6] = static_cast<std::uint8_t>(0x10 | (byte_of(ticks, 56) & 0x0f));  // time_high
+  out[7] = byte_of(ticks, 48);
+  put_sequence_and_node(out, seq, node);
+  return out;
+}
+
+UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
+  UuidBytes out{};
+  out[0] = byte_of(ticks, 52);  // time_high
+  out[1] = byte_of(ticks, 44);
+  out[2] = byte_of(ticks, 36);
+  out[3] = byte_of(ticks, 28);
+  out[4] = byte_of(ticks, 20);  // time_mid
+  out[5] = byte_of(ticks, 12);
+  out[6] = static_cast<std::uint8_t>(0x60 | (byte_of(ticks, 8) & 0x0f));  // time_low
+  out[7] = byte_of(ticks, 0);
+  put_sequence_and_node(out, seq, node);
+  return out;
+}
+
+std::uint64_t unix_millis(const UnixTime& time) noexcept {
+  const std::uint64_t whole = time.seconds * 1000u;
+  const std::uint64_t fraction = time.nanoseconds / 1000000u;
+  const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - whole;
+  return fraction > room ? std::numeric_limits<std::uint64_t>::max() : whole + fraction;
+}
+
+UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
+                    const std::uint8_t (&d)[16]) noexcept {
+  UuidBytes out{};
+  for (int k = 0; k < 6; ++k) out[k] = byte_of(millis, 40 - 8 * k);  // unix_ts_ms
+  out[6] = static_cast<std::uint8_t>(0x70 | (byte_of(counter, 38) & 0x0f));
+  out[7] = byte_of(counter, 30);
+  out[8] = static_cast<std::uint8_t>(0x80 | (byte_of(counter, 24) & 0x3f));
+  out[9] = byte_of(counter, 16);
+  out[10] = byte_of(counter, 8);
+  out[11] = byte_of(counter, 0);
+  out[12] = d[9];
+  out[13] = d[8];
+  out[14] = d[7];
+  out[15] = d[6];
+  return out;
+}
+
+}  // namespace morvi

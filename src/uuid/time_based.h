@@ -1,0 +1,167 @@
+// Time-based UUIDs: versions 1 and 6 (Gregorian 100 ns ticks, a clock
+// sequence and a random node) and version 7 (Unix milliseconds and a
+// monotonic counter, RFC 9562 section 6.2 method 1).
+//
+// Generators take their state, a random source and a clock as parameters; the
+// process-wide instances are bound in process.cpp.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "uuid/clock.h"
+#include "uuid/entropy.h"
+#include "uuid/generate.h"
+#include "uuid/uuid.h"
+
+namespace morvi {
+
+// ---- versions 1 and 6 --------------------------------------------------------
+
+using NodeId = std::array<std::uint8_t, 6>;
+
+// A fresh random node: bytes 0..5 of one version-4 UUID (untouched by its
+// version and variant bits) with the multicast bit set, as RFC 9562 section
+// 6.10 asks of random nodes. Aborts when the draw fails.
+template <class Random>
+NodeId random_node_id(Random& random) {
+  const UuidBytes v4 = generate_v4(random);
+  NodeId node{v4[0], v4[1], v4[2], v4[3], v4[4], v4[5]};
+  node[0] = static_cast<std::uint8_t>(node[0] | 0x01);
+  return node;
+}
+
+// The clock sequence shared by versions 1 and 6, updated with atomics only.
+// Zero-initialised: not seeded, counter 0.
+struct ClockSequenceState {
+  std::atomic<std::uint8_t> seeded{0};
+  std::atomic<std::uint16_t> counter{0};
+};
+
+// Seeds the counter once per state: the caller that claims `seeded` (0 -> 1)
+// draws 2 bytes, the first the low byte. A failed draw aborts with `seeded`
+// left at 1 and the counter unseeded; seeding is never tried again.
+// The seed is added rather than stored, which is the same on a counter still at
+// 0 and keeps values that a concurrent caller took before the seed landed
+// distinct from those after it.
+template <class Random>
+void seed_clock_sequence(ClockSequenceState& state, Random& random) {
+  std::uint8_t expected = 0;
+  if (!state.seeded.compare_exchange_strong(expected, 1)) return;
+  std::uint8_t drawn[2];
+  draw_or_abort(random, drawn, sizeof drawn);
+  state.counter.fetch_add(static_cast<std::uint16_t>(drawn[0] | (drawn[1] << 8)));
+}
+
+// Advances the 16-bit counter by one (wrapping) and returns its value from
+// before, cut to the 14 bits of a clock sequence. Concurrent callers get
+// distinct counter values until it wraps.
+std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept;
+
+// 100 ns ticks since 1582-10-15T00:00:00Z, modulo 2^64.
+std::uint64_t gregorian_ticks(const UnixTime& time) noexcept;
+
+// RFC 9562 section 5.1. Only ticks[59..0] and seq[13..0] enter the value.
+UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
+
+// RFC 9562 section 5.6. Only ticks[59..0] and seq[13..0] enter the value.
+UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
+
+namespace detail {
+
+// The steps of versions 1 and 6, in an order that fixes what a failure leaves
+// behind: a failed node draw touches no state; a failed seed draw or clock
+// reading leaves the counter unadvanced.
+template <class Random, class Clock, class Layout>
+UuidBytes generate_gregorian(ClockSequenceState& state, Random& random, Clock& clock,
+                             Layout layout) {
+  const NodeId node = random_node_id(random);
+  seed_clock_sequence(state, random);
+  const UnixTime time = time_or_abort(clock());
+  const std::uint16_t seq = next_clock_sequence(state);
+  return layout(gregorian_ticks(time), seq, node);
+}
+
+}  // namespace detail
+
+template <class Random, class Clock>
+UuidBytes generate_v1(ClockSequenceState& state, Random& random, Clock& clock) {
+  return detail::generate_gregorian(state, random, clock, layout_v1);
+}
+
+template <class Random, class Clock>
+UuidBytes generate_v6(ClockSequenceState& state, Random& random, Clock& clock) {
+  return detail::generate_gregorian(state, random, clock, layout_v6);
+}
+
+// ---- version 7 ---------------------------------------------------------------
+
+// The version-7 counter. `last_millis` never decreases; `counter` stays below
+// 2^42 and right after a reseed below 2^41.
+struct V7CounterState {
+  std::mutex mutex;
+  std::uint64_t last_millis = 0;
+  std::uint64_t counter = 0;
+};
+
+inline constexpr std::uint64_t kV7CounterMax = (std::uint64_t{1} << 42) - 1;
+inline constexpr std::uint64_t kV7ReseedMask = (std::uint64_t{1} << 41) - 1;
+
+// The (millisecond, counter) pair carried by one version-7 UUID.
+struct V7Stamp {
+  std::uint64_t millis;
+  std::uint64_t counter;
+};
+
+// Milliseconds of `time`: seconds * 1000 modulo 2^64, plus the whole
+// milliseconds of the fraction, saturating at 2^64 - 1.
+std::uint64_t unix_millis(const UnixTime& time) noexcept;
+
+// Advances `state` for clock millisecond `millis` and returns the pair to hand
+// out. Pairs handed out by one state are distinct and increase in lock order.
+// A forward clock reseeds; a clock that stands still or went back counts on
+// from the last pair; a counter past 2^42 - 1 moves one millisecond ahead and
+// reseeds. The 8-byte reseed draw runs under the lock: if it fails the abort
+// leaves `last_millis` already moved, `counter` unchanged and the mutex free.
+template <class Random>
+V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& random) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  bool reseed = true;
+  if (millis > state.last_millis) {
+    state.last_millis = millis;
+  } else if (state.counter + 1 <= kV7CounterMax) {
+    state.counter += 1;
+    reseed = false;
+  } else {
+    state.last_millis += 1;
+  }
+  if (reseed) {
+    std::uint8_t drawn[8];
+    draw_or_abort(random, drawn, sizeof drawn);
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | drawn[i];  // little-endian
+    state.counter = value & kV7ReseedMask;
+  }
+  return V7Stamp{state.last_millis, state.counter};
+}
+
+// RFC 9562 section 5.7 with a 42-bit counter: ms[47..0], then version 7 over
+// counter[41..30], variant 10 over counter[29..0], then d[9], d[8], d[7], d[6].
+UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
+                    const std::uint8_t (&d)[16]) noexcept;
+
+// The clock is read before the state is locked, so a ClockError aborts with
+// the state untouched. The 16-byte draw runs after the lock is released; if it
+// fails, the pair taken for this UUID is never used.
+template <class Random, class Clock>
+UuidBytes generate_v7(V7CounterState& state, Random& random, Clock& clock) {
+  const UnixTime time = time_or_abort(clock());
+  const V7Stamp stamp = advance_v7_counter(state, unix_millis(time), random);
+  std::uint8_t d[16];
+  draw_or_abort(random, d, sizeof d);
+  return layout_v7(stamp.millis, stamp.counter, d);
+}
+
+}  // namespace morvi

@@ -1,0 +1,285 @@
+#include "inspect/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/fields.h"
+#include "uuid/abort.h"
+#include "uuid/uuid.h"
+
+namespace morvi {
+namespace {
+
+constexpr UuidBytes kRef{0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                         0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
+const std::string kRefHyphenated = "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8";
+const std::string kRefSimple = "5d3f81c2a7e44b198e630c2f9b7a41d8";
+
+std::string with_byte(std::string text, std::size_t at, char byte) {
+  text.at(at) = byte;
+  return text;
+}
+
+std::string canonical(const UuidBytes& value) {
+  std::string out(kCanonicalLength, '\0');
+  format_canonical(value, out.data());
+  return out;
+}
+
+std::string hex(const std::optional<UuidBytes>& value) {
+  if (!value) return "refused";
+  std::string out(32, '\0');
+  format_hex(value->data(), value->size(), out.data());
+  return out;
+}
+
+struct ParseCase {
+  const char* what;
+  std::string text;
+  std::optional<UuidBytes> expected;
+};
+
+TEST(ParseUuidText, AcceptsTheFourFormsAndRefusesLookAlikes) {
+  const std::optional<UuidBytes> refused;
+  const std::vector<ParseCase> cases = {
+      // The four forms, any case.
+      {"hyphenated", kRefHyphenated, kRef},
+      {"upper case", "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8", kRef},
+      {"mixed case", "5d3f81c2-A7e4-4B19-8e63-0C2f9b7a41d8", kRef},
+      {"simple", kRefSimple, kRef},
+      {"simple upper case", "5D3F81C2A7E44B198E630C2F9B7A41D8", kRef},
+      {"braced", "{" + kRefHyphenated + "}", kRef},
+      {"braced upper case", "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}", kRef},
+      {"urn", "urn:uuid:" + kRefHyphenated, kRef},
+      {"urn upper-case digits", "urn:uuid:5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8", kRef},
+      {"nil", "00000000-0000-0000-0000-000000000000", kNilUuid},
+      {"nil simple", std::string(32, '0'), kNilUuid},
+      {"max", "ffffffff-ffff-ffff-ffff-ffffffffffff", kMaxUuid},
+      {"max upper braced", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}", kMaxUuid},
+      {"max urn", "urn:uuid:ffffffff-ffff-ffff-ffff-ffffffffffff", kMaxUuid},
+
+      // Wrappers that are not ours.
+      {"upper-case urn prefix", "URN:UUID:" + kRefHyphenated, refused},
+      {"urn prefix wrong in its last byte", "urn:uuid;" + kRefHyphenated, refused},
+      {"urn prefix wrong in its first byte", "Urn:uuid:" + kRefHyphenated, refused},
+      {"braced simple (34)", "{" + kRefSimple + "}", refused},
+      {"urn simple (41)", "urn:uuid:" + kRefSimple, refused},
+      {"urn braced (47)", "urn:uuid:{" + kRefHyphenated + "}", refused},
+      {"round brackets", "(" + kRefHyphenated + ")", refused},
+      {"open brace only", "{" + kRefHyphenated + ")", refused},
+      {"close brace only", "(" + kRefHyphenated + "}", refused},
+      {"leading space", " " + kRefHyphenated, refused},
+      {"trailing tab", kRefHyphenated + "\t", refused},
+      {"trailing newline", kRefHyphenated + "\n", refused},
+      {"space inside 38 bytes", " " + kRefHyphenated + " ", refused},
+      {"empty", "", refused},
+      {"not-a-uuid", "not-a-uuid", refused},
+      {"one digit short", kRefHyphenated.substr(0, 35), refused},
+
+      // Hyphens: all four places are checked, in every hyphenated form.
+      {"misplaced hyphen", "5d3f81c-2a7e4-4b19-8e63-0c2f9b7a41d8", refused},
+      {"hyphen 13 replaced", with_byte(kRefHyphenated, 13, '0'), refused},
+      {"hyphen 18 replaced", with_byte(kRefHyphenated, 18, '_'), refused},
+      {"hyphen 23 replaced", with_byte(kRefHyphenated, 23, '0'), refused},
+      {"braced, misplaced hyphen", "{5d3f81c2a-7e4-4b19-8e63-0c2f9b7a41d8}", refused},
+      {"urn, hyphen 23 replaced", "urn:uuid:" + with_byte(kRefHyphenated, 23, 'a'), refused},
+      {"simple holding a hyphen", "5d3f81c2-a7e44b198e630c2f9b7a41d", refused},
+
+      // A non-digit in each group of four, at varying lanes of the group.
+      {"group 0", with_byte(kRefHyphenated, 0, 'g'), refused},
+      {"group 1", with_byte(kRefHyphenated, 7, 'G'), refused},
+      {"group 2", with_byte(kRefHyphenated, 10, ':'), refused},
+      {"group 3", with_byte(kRefHyphenated, 17, '/'), refused},
+      {"group 4", with_byte(kRefHyphenated, 21, '@'), refused},
+      {"group 5", with_byte(kRefHyphenated, 24, '`'), refused},
+      {"group 6", with_byte(kRefHyphenated, 30, ' '), refused},
+      {"group 7", with_byte(kRefHyphenated, 35, 'g'), refused},
+      {"braced, last digit", "{" + with_byte(kRefHyphenated, 35, 'x') + "}", refused},
+      {"braced, first digit", "{" + with_byte(kRefHyphenated, 0, 'x') + "}", refused},
+      {"urn, first digit", "urn:uuid:" + with_byte(kRefHyphenated, 0, 'z'), refused},
+      {"urn, last digit", "urn:uuid:" + with_byte(kRefHyphenated, 35, 'z'), refused},
+      {"simple, first pair", with_byte(kRefSimple, 1, 'g'), refused},
+      {"simple, last pair", with_byte(kRefSimple, 30, 'g'), refused},
+
+      // Bytes beyond ASCII are never digits.
+      {"UTF-8 e-acute for the last two digits", "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41\xC3\xA9",
+       refused},
+      {"single 0xFF", with_byte(kRefHyphenated, 2, '\xFF'), refused},
+      {"single 0x80 in simple", with_byte(kRefSimple, 16, '\x80'), refused},
+      {"NUL in simple", with_byte(kRefSimple, 31, '\0'), refused},
+  };
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(hex(parse_uuid_text(c.text.data(), c.text.size())), hex(c.expected));
+    EXPECT_EQ(hex(parse_uuid_text(std::string_view(c.text))), hex(c.expected));
+  }
+}
+
+// Every byte value in every lane position of a group and of a pair: accepted
+// exactly for the 22 hex digit bytes, with the digit's value.
+TEST(ParseUuidText, DigitClassIsExactlyTheTwentyTwoHexBytes) {
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    int value = -1;
+    if (b >= '0' && b <= '9') value = b - '0';
+    if (b >= 'a' && b <= 'f') value = b - 'a' + 10;
+    if (b >= 'A' && b <= 'F') value = b - 'A' + 10;
+    SCOPED_TRACE("byte " + std::to_string(b));
+
+    // The high digit of byte 4 (hyphenated 9) and the low digit of byte 15.
+    const std::optional<UuidBytes> high = parse_uuid_text(with_byte(kRefHyphenated, 9, byte));
+    const std::optional<UuidBytes> low = parse_uuid_text(with_byte(kRefSimple, 31, byte));
+    if (value < 0) {
+      EXPECT_FALSE(high.has_value());
+      EXPECT_FALSE(low.has_value());
+      continue;
+    }
+    UuidBytes want_high = kRef;
+    want_high[4] = static_cast<std::uint8_t>(value << 4 | (kRef[4] & 0x0f));
+    UuidBytes want_low = kRef;
+    want_low[15] = static_cast<std::uint8_t>((kRef[15] & 0xf0) | value);
+    EXPECT_EQ(hex(high), hex(want_high));
+    EXPECT_EQ(hex(low), hex(want_low));
+  }
+}
+
+TEST(ParseUuidText, TextsOfOtherLengthsAreRefusedWithoutBeingRead) {
+  // A null pointer is never dereferenced for a refused length.
+  for (std::size_t length : {0, 1, 31, 33, 35, 37, 39, 44, 46, 1000}) {
+    EXPECT_FALSE(parse_uuid_text(nullptr, length).has_value()) << length;
+  }
+  // 36 hex digits: the length decides the form, not the content.
+  EXPECT_FALSE(parse_uuid_text(std::string(36, 'a')).has_value());
+}
+
+// Every form of a value reads back as that value.
+TEST(ParseUuidText, EveryFormOfRandomValuesRoundTrips) {
+  std::mt19937_64 rng(0x6d6f727669ULL);
+  for (int i = 0; i < 4096; ++i) {
+    UuidBytes value;
+    const std::uint64_t hi = rng(), lo = rng();
+    for (int k = 0; k < 8; ++k) {
+      value[k] = static_cast<std::uint8_t>(hi >> (56 - 8 * k));
+      value[8 + k] = static_cast<std::uint8_t>(lo >> (56 - 8 * k));
+    }
+    const std::string text = canonical(value);
+    std::string upper = text;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string mixed = text;
+    const std::uint64_t case_bits = rng();
+    for (std::size_t j = 0; j < mixed.size(); ++j) {
+      if (case_bits >> j & 1) mixed[j] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[j])));
+    }
+    std::string simple;
+    for (char ch : text) {
+      if (ch != '-') simple += ch;
+    }
+    const std::string forms[] = {text, upper, mixed, simple, "{" + text + "}", "urn:uuid:" + text};
+    for (const std::string& form : forms) {
+      const std::optional<UuidBytes> parsed = parse_uuid_text(form);
+      ASSERT_TRUE(parsed.has_value()) << form;
+      ASSERT_EQ(*parsed, value) << form;
+    }
+  }
+}
+
+// Runs parse_uuid_arg, expecting it to abort, and returns the abort.
+Abort abort_of(std::string_view arg_name, std::string_view text) {
+  try {
+    parse_uuid_arg(arg_name, text);
+  } catch (const Abort& abort) {
+    return abort;
+  }
+  ADD_FAILURE() << "no abort for " << text;
+  return Abort{"", "", 0};
+}
+
+TEST(ParseUuidArg, ReturnsTheValueOfAnAcceptedText) {
+  EXPECT_EQ(parse_uuid_arg("x", "urn:uuid:" + kRefHyphenated), kRef);
+}
+
+TEST(ParseUuidArg, AbortMessageNamesTheArgumentAndRepeatsTheTextVerbatim) {
+  EXPECT_EQ(abort_of("x", "zzz").message, "invalid UUID supplied in `x`: zzz");
+  EXPECT_EQ(abort_of("x", "").message, "invalid UUID supplied in `x`: ");
+
+  const std::string odd = "%s%n\xFF" "caf\xC3\xA9\x80";
+  const std::string want = "invalid UUID supplied in `namespace`: %s%n\xFF" "caf\xC3\xA9\x80";
+  EXPECT_EQ(abort_of("namespace", odd).message, want);
+
+  // Length decides the form, so an embedded NUL is carried like any byte.
+  const std::string with_nul("ab\0cd", 5);
+  EXPECT_EQ(abort_of("x", with_nul).message, "invalid UUID supplied in `x`: " + with_nul);
+}
+
+TEST(ParseUuidArg, EveryAbortIsRaisedFromOnePlace) {
+  const Abort a = abort_of("x", "zzz");
+  const Abort b = abort_of("namespace", std::string(36, '-'));
+  EXPECT_NE(std::string_view(a.file).find("parse.cpp"), std::string_view::npos) << a.file;
+  EXPECT_STREQ(a.file, b.file);
+  EXPECT_EQ(a.line, b.line);
+  EXPECT_GT(a.line, 0);
+}
+
+TEST(Fields, VariantLabelAtEachBoundary) {
+  const struct {
+    std::uint8_t byte8;
+    const char* label;
+  } cases[] = {{0x00, "ncs"},       {0x7F, "ncs"},       {0x80, "rfc4122"}, {0xBF, "rfc4122"},
+               {0xC0, "microsoft"}, {0xDF, "microsoft"}, {0xE0, "future"},  {0xFF, "future"}};
+  for (const auto& c : cases) {
+    EXPECT_STREQ(variant_label(c.byte8), c.label) << int{c.byte8};
+  }
+}
+
+TEST(Fields, VersionIsTheHighNibbleOfByteSix) {
+  EXPECT_EQ(version_of(kNilUuid), 0);
+  EXPECT_EQ(version_of(kMaxUuid), 15);
+  EXPECT_EQ(version_of(kRef), 4);
+  // No check against known versions, no look at the variant.
+  EXPECT_EQ(version_of(*parse_uuid_text("5d3f81c2-a7e4-9b19-1e63-0c2f9b7a41d8")), 9);
+}
+
+TEST(Fields, HexColumnsAreSlicesOfTheCanonicalText) {
+  const std::string_view names[] = {"canonical",
+                                    "version",
+                                    "variant",
+                                    "time_low",
+                                    "time_mid",
+                                    "time_hi_and_version",
+                                    "clock_seq_hi_and_reserved",
+                                    "clock_seq_low",
+                                    "node"};
+  ASSERT_EQ(kFieldColumnNames.size(), std::size(names));
+  for (std::size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(kFieldColumnNames[i], names[i]);
+
+  // Small field values keep their leading zeros; upper-case input comes out
+  // lower case.
+  const struct {
+    const char* input;
+    const char* slices[6];
+  } cases[] = {
+      {"00000001-0002-0003-0405-000000000006",
+       {"00000001", "0002", "0003", "04", "05", "000000000006"}},
+      {"{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
+       {"5d3f81c2", "a7e4", "4b19", "8e", "63", "0c2f9b7a41d8"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string text = canonical(*parse_uuid_text(c.input));
+    for (std::size_t i = 0; i < kHexColumns.size(); ++i) {
+      const HexColumn& col = kHexColumns[i];
+      EXPECT_EQ(text.substr(col.offset, col.length), c.slices[i]) << kFieldColumnNames[col.column];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvi

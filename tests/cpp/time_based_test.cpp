@@ -1,0 +1,518 @@
+#include "uuid/time_based.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "uuid/abort.h"
+#include "uuid/clock.h"
+#include "uuid/entropy.h"
+#include "uuid/uuid.h"
+
+namespace morvi {
+namespace {
+
+// ---- fixtures ----------------------------------------------------------------
+
+// A random source that serves a fixed script of draws in order. Each step
+// names the length it expects and gives fixed bytes, OS bytes, or a refusal.
+// A draw past the end of the script, or of an unexpected length, fails the test.
+class ScriptedRandom {
+ public:
+  struct Step {
+    std::size_t length;
+    std::vector<std::uint8_t> bytes;  // empty: OS bytes, unless refused
+    std::uint32_t refuse_code;        // non-zero: refuse with this code
+  };
+  static Step Give(std::vector<std::uint8_t> bytes) {
+    const std::size_t length = bytes.size();
+    return Step{length, std::move(bytes), 0};
+  }
+  static Step FromOs(std::size_t length) { return Step{length, {}, 0}; }
+  static Step Refuse(std::size_t length, std::uint32_t code) { return Step{length, {}, code}; }
+
+  explicit ScriptedRandom(std::vector<Step> steps) : steps_(std::move(steps)) {}
+
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) {
+    lengths.push_back(length);
+    if (next_ == steps_.size()) {
+      ADD_FAILURE() << "unexpected draw of " << length << " bytes";
+      return EntropyError{99};
+    }
+    const Step& step = steps_[next_++];
+    EXPECT_EQ(length, step.length) << "draw " << next_;
+    if (step.refuse_code != 0) return EntropyError{step.refuse_code};
+    if (step.bytes.empty()) return fill_random(data, length);
+    std::copy_n(step.bytes.begin(), std::min(length, step.bytes.size()), data);
+    return std::nullopt;
+  }
+
+  bool used_up() const { return next_ == steps_.size(); }
+
+  std::vector<std::size_t> lengths;  // every draw asked for, in order
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+using R = ScriptedRandom;
+
+struct FixedClock {
+  ClockReading reading;
+  int calls = 0;
+  ClockReading operator()() {
+    ++calls;
+    return reading;
+  }
+};
+
+// 2023-11-14T22:13:20.1234567Z.
+constexpr UnixTime kExampleTime{1700000000, 123456700};
+constexpr std::uint64_t kExampleTicks = 0x01EE833B04C29687;
+constexpr std::uint64_t kExampleMillis = 1700000000123;
+constexpr NodeId kExampleNode{0x01, 0x23, 0x45, 0x67, 0x89, 0xab};
+
+// A 16-byte draw whose version-4 UUID starts 00 23 45 67 89 ab (the v4 layout
+// writes the draw reversed), so that the multicast bit turns it into the
+// example node.
+const std::vector<std::uint8_t> kExampleNodeDraw{0xee, 0xee, 0xee, 0xee, 0xee, 0xee,
+                                                 0xee, 0xee, 0xee, 0xee, 0xab, 0x89,
+                                                 0x67, 0x45, 0x23, 0x00};
+
+std::string text(const UuidBytes& value) {
+  std::string out(kCanonicalLength, '?');
+  format_canonical(value, &out[0]);
+  return out;
+}
+
+// The message of the Abort that `f` raises; fails the test if none is raised.
+template <class F>
+std::string abort_message(F&& f) {
+  try {
+    f();
+  } catch (const Abort& abort) {
+    return abort.message;
+  }
+  ADD_FAILURE() << "expected an abort";
+  return {};
+}
+
+std::string entropy_abort(std::uint32_t code) {
+  return "could not retrieve random bytes for uuid: OS Error: " + std::to_string(code);
+}
+
+const std::string kCausalityAbort =
+    "Getting elapsed time since UNIX_EPOCH. If this fails, we've somehow violated causality: "
+    "the clock reads 12.000000345 seconds before 1970-01-01T00:00:00Z";
+
+std::uint16_t clock_sequence_of(const UuidBytes& u) {
+  return static_cast<std::uint16_t>(((u[8] & 0x3f) << 8) | u[9]);
+}
+
+// The (ms, counter) pair of a version-7 UUID, read back from its bytes.
+std::pair<std::uint64_t, std::uint64_t> stamp_of(const UuidBytes& u) {
+  std::uint64_t ms = 0;
+  for (int k = 0; k < 6; ++k) ms = (ms << 8) | u[k];
+  const std::uint64_t counter =
+      (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
+      (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |
+      (std::uint64_t{u[10]} << 8) | u[11];
+  return {ms, counter};
+}
+
+using GregorianGenerator = UuidBytes (*)(ClockSequenceState&, ScriptedRandom&, FixedClock&);
+struct NamedGenerator {
+  const char* name;
+  GregorianGenerator generate;
+};
+const NamedGenerator kGregorianGenerators[] = {
+    {"v1", &generate_v1<ScriptedRandom, FixedClock>},
+    {"v6", &generate_v6<ScriptedRandom, FixedClock>},
+};
+
+// ---- versions 1 and 6 --------------------------------------------------------
+
+TEST(GregorianTicks, CountsHundredsOfNanosecondsSince1582) {
+  struct Case {
+    UnixTime time;
+    std::uint64_t ticks;
+  };
+  const Case cases[] = {
+      {{0, 0}, 0x01B21DD213814000},
+      {{0, 199}, 0x01B21DD213814001},  // the remainder below 100 ns is dropped
+      {{0, 99}, 0x01B21DD213814000},
+      {kExampleTime, kExampleTicks},
+      // Wraps modulo 2^64: (2^64 - 1) * 10^7 is -10^7.
+      {{18446744073709551615u, 0}, 122192927990000000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gregorian_ticks(c.time), c.ticks) << c.time.seconds << " s " << c.time.nanoseconds;
+  }
+}
+
+TEST(GregorianLayout, WorkedExamples) {
+  EXPECT_EQ(text(layout_v1(kExampleTicks, 0x1234, kExampleNode)),
+            "04c29687-833b-11ee-9234-0123456789ab");
+  EXPECT_EQ(text(layout_v6(kExampleTicks, 0x1234, kExampleNode)),
+            "1ee833b0-4c29-6687-9234-0123456789ab");
+  // Tick bits 60..63 and sequence bits 14..15 must not reach the version and
+  // variant fields.
+  const std::uint64_t high_ticks = kExampleTicks | 0xF000000000000000;
+  EXPECT_EQ(layout_v1(high_ticks, 0xD234, kExampleNode),
+            layout_v1(kExampleTicks, 0x1234, kExampleNode));
+  EXPECT_EQ(layout_v6(high_ticks, 0xD234, kExampleNode),
+            layout_v6(kExampleTicks, 0x1234, kExampleNode));
+}
+
+TEST(GregorianGenerate, WorkedExamplesThroughTheGenerators) {
+  const struct {
+    const char* name;
+    GregorianGenerator generate;
+    const char* expected;
+  } cases[] = {
+      {"v1", &generate_v1<ScriptedRandom, FixedClock>, "04c29687-833b-11ee-9234-0123456789ab"},
+      {"v6", &generate_v6<ScriptedRandom, FixedClock>, "1ee833b0-4c29-6687-9234-0123456789ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClockSequenceState state;
+    // Seed 0xD234, drawn low byte first; its low 14 bits are 0x1234.
+    ScriptedRandom random({R::Give(kExampleNodeDraw), R::Give({0x34, 0xd2})});
+    FixedClock clock{kExampleTime};
+    EXPECT_EQ(text(c.generate(state, random, clock)), c.expected);
+    EXPECT_EQ(random.lengths, (std::vector<std::size_t>{16, 2}));
+    EXPECT_EQ(state.seeded.load(), 1);
+    EXPECT_EQ(state.counter.load(), 0xD235);
+  }
+}
+
+TEST(GregorianGenerate, VersionsShareOneClockSequenceAndDrawFreshNodes) {
+  ClockSequenceState state;
+  // Seed 0xFFFE: the five values cross both the 14-bit and the 16-bit wrap.
+  ScriptedRandom random({R::FromOs(16), R::Give({0xfe, 0xff}), R::FromOs(16), R::FromOs(16),
+                         R::FromOs(16), R::FromOs(16)});
+  FixedClock clock{kExampleTime};
+  std::vector<UuidBytes> made;
+  for (int i = 0; i < 3; ++i) made.push_back(generate_v1(state, random, clock));
+  for (int i = 0; i < 2; ++i) made.push_back(generate_v6(state, random, clock));
+
+  const std::uint16_t expected_seq[] = {0x3FFE, 0x3FFF, 0x0000, 0x0001, 0x0002};
+  std::set<NodeId> nodes;
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(text(made[i]));
+    const UuidBytes& u = made[i];
+    EXPECT_EQ(u[6] >> 4, i < 3 ? 1 : 6);
+    EXPECT_EQ(u[8] & 0xc0, 0x80);
+    EXPECT_EQ(clock_sequence_of(u), expected_seq[i]);
+    EXPECT_EQ(u[10] & 0x01, 0x01);
+    nodes.insert(NodeId{u[10], u[11], u[12], u[13], u[14], u[15]});
+  }
+  EXPECT_EQ(nodes.size(), made.size());
+  EXPECT_EQ(state.counter.load(), 0x0003);
+  EXPECT_TRUE(random.used_up());
+}
+
+TEST(GregorianGenerate, RandomNodesCarryTheMulticastBitAndDiffer) {
+  OsRandom random;
+  std::set<NodeId> nodes;
+  for (int i = 0; i < 1000; ++i) {
+    const NodeId node = random_node_id(random);
+    ASSERT_EQ(node[0] & 0x01, 0x01);
+    nodes.insert(node);
+  }
+  EXPECT_EQ(nodes.size(), 1000u);
+}
+
+TEST(GregorianFailure, FailedNodeDrawLeavesTheStateUntouched) {
+  for (const NamedGenerator& g : kGregorianGenerators) {
+    SCOPED_TRACE(g.name);
+    ClockSequenceState state;
+    ScriptedRandom random({R::Refuse(16, 5)});
+    FixedClock clock{kExampleTime};
+    EXPECT_EQ(abort_message([&] { g.generate(state, random, clock); }), entropy_abort(5));
+    EXPECT_EQ(state.seeded.load(), 0);
+    EXPECT_EQ(state.counter.load(), 0);
+    EXPECT_EQ(clock.calls, 0);
+  }
+}
+
+TEST(GregorianFailure, FailedSeedDrawIsNeverRetried) {
+  for (const NamedGenerator& g : kGregorianGenerators) {
+    SCOPED_TRACE(g.name);
+    ClockSequenceState state;
+    ScriptedRandom random({R::FromOs(16), R::Refuse(2, 7), R::FromOs(16)});
+    FixedClock clock{kExampleTime};
+    EXPECT_EQ(abort_message([&] { g.generate(state, random, clock); }), entropy_abort(7));
+    EXPECT_EQ(state.seeded.load(), 1);
+    EXPECT_EQ(state.counter.load(), 0);
+    EXPECT_EQ(clock.calls, 0);
+
+    // The next UUID draws only its node and counts on from 0.
+    EXPECT_EQ(clock_sequence_of(g.generate(state, random, clock)), 0);
+    EXPECT_EQ(random.lengths, (std::vector<std::size_t>{16, 2, 16}));
+    EXPECT_EQ(state.counter.load(), 1);
+  }
+}
+
+TEST(GregorianFailure, ClockBefore1970AbortsAndKeepsTheSeed) {
+  for (const NamedGenerator& g : kGregorianGenerators) {
+    SCOPED_TRACE(g.name);
+    ClockSequenceState state;
+    ScriptedRandom random({R::FromOs(16), R::Give({0x34, 0x12})});
+    FixedClock clock{ClockError{12, 345}};
+    EXPECT_EQ(abort_message([&] { g.generate(state, random, clock); }), kCausalityAbort);
+    EXPECT_EQ(state.seeded.load(), 1);
+    EXPECT_EQ(state.counter.load(), 0x1234);  // seeded, not advanced
+    EXPECT_TRUE(random.used_up());
+  }
+}
+
+TEST(GregorianConcurrency, OneCallerSeeds) {
+  ClockSequenceState state;
+  std::atomic<int> draws{0};
+  auto random = [&draws](std::uint8_t* data, std::size_t length) -> std::optional<EntropyError> {
+    draws.fetch_add(1);
+    if (length == 2) {
+      data[0] = 0x34;
+      data[1] = 0x12;
+    }
+    return std::nullopt;
+  };
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      while (!go.load()) std::this_thread::yield();
+      seed_clock_sequence(state, random);
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(draws.load(), 1);
+  EXPECT_EQ(state.seeded.load(), 1);
+  EXPECT_EQ(state.counter.load(), 0x1234);
+}
+
+TEST(GregorianConcurrency, ConcurrentCallersGetDistinctSequenceValues) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 2000;  // 16,000 in all: below the 14-bit wrap
+  constexpr std::uint16_t kSeed = 0xFF00;
+  ClockSequenceState state;
+  state.seeded.store(1);
+  state.counter.store(kSeed);
+
+  std::atomic<bool> go{false};
+  std::vector<std::vector<std::uint16_t>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kPerThread; ++i) got[t].push_back(next_clock_sequence(state));
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::uint16_t> all;
+  for (const auto& values : got) all.insert(all.end(), values.begin(), values.end());
+  std::sort(all.begin(), all.end());
+  std::vector<std::uint16_t> expected;
+  for (int k = 0; k < kThreads * kPerThread; ++k) {
+    expected.push_back(static_cast<std::uint16_t>((kSeed + k) & 0x3fff));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(state.counter.load(), static_cast<std::uint16_t>(kSeed + kThreads * kPerThread));
+}
+
+// ---- version 7 ---------------------------------------------------------------
+
+TEST(UnixMillis, MultipliesModuloAndAddsSaturating) {
+  struct Case {
+    UnixTime time;
+    std::uint64_t millis;
+  };
+  const Case cases[] = {
+      {kExampleTime, kExampleMillis},
+      {{0, 999999}, 0},
+      {{0, 999999999}, 999},
+      // seconds * 1000 wraps: 18446744073709552000 mod 2^64 is 384.
+      {{18446744073709552u, 5000000}, 389},
+      // 18446744073709551000 + 999 would pass 2^64 - 1: saturates.
+      {{18446744073709551u, 999999999}, 18446744073709551615u},
+      {{18446744073709551u, 615999999}, 18446744073709551615u},
+      {{18446744073709551u, 614999999}, 18446744073709551614u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unix_millis(c.time), c.millis) << c.time.seconds << " s " << c.time.nanoseconds;
+  }
+}
+
+TEST(V7Layout, WorkedExample) {
+  const std::uint8_t d[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                              0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+  EXPECT_EQ(text(layout_v7(kExampleMillis, 0x15555555555, d)),
+            "018bcfe5-687b-7555-9555-555509080706");
+  // Only ms[47..0] and counter[41..0] enter the value.
+  EXPECT_EQ(layout_v7(kExampleMillis | 0xFFFF000000000000, 0x15555555555 | (~0ull << 42), d),
+            layout_v7(kExampleMillis, 0x15555555555, d));
+}
+
+TEST(V7Generate, WorkedExampleThroughTheGenerator) {
+  V7CounterState state;
+  state.last_millis = kExampleMillis;
+  state.counter = 0x15555555554;
+  ScriptedRandom random({R::Give({0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
+                                  0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f})});
+  FixedClock clock{kExampleTime};
+  EXPECT_EQ(text(generate_v7(state, random, clock)), "018bcfe5-687b-7555-9555-555509080706");
+  EXPECT_EQ(state.last_millis, kExampleMillis);
+  EXPECT_EQ(state.counter, 0x15555555555u);
+  EXPECT_EQ(random.lengths, (std::vector<std::size_t>{16}));
+}
+
+TEST(V7Counter, AdvancesByClockAndOverflow) {
+  constexpr std::uint64_t m = kExampleMillis;
+  // Read little-endian: 0x8877675544332211. The low 41 bits keep bit 40 (from
+  // 0x67) and drop bit 41.
+  const std::vector<std::uint8_t> reseed{0x11, 0x22, 0x33, 0x44, 0x55, 0x67, 0x77, 0x88};
+  constexpr std::uint64_t kReseeded = 0x15544332211;
+  struct Case {
+    const char* name;
+    std::uint64_t last_millis, counter, clock_millis;
+    bool reseeds;
+    std::uint64_t want_millis, want_counter;
+  };
+  const Case cases[] = {
+      {"first of the process", 0, 0, m, true, m, kReseeded},
+      {"clock moved forward", m - 1, 123, m, true, m, kReseeded},
+      {"same millisecond", m, 123, m, false, m, 124},
+      {"clock went back", m, 123, m - 5000, false, m, 124},
+      {"counter reaches its maximum", m, kV7CounterMax - 1, m, false, m, kV7CounterMax},
+      {"counter overflows", m, kV7CounterMax, m, true, m + 1, kReseeded},
+      {"counter overflows, clock went back", m, kV7CounterMax, m - 5000, true, m + 1, kReseeded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    V7CounterState state;
+    state.last_millis = c.last_millis;
+    state.counter = c.counter;
+    ScriptedRandom random(c.reseeds ? std::vector<R::Step>{R::Give(reseed)}
+                                    : std::vector<R::Step>{});
+    const V7Stamp stamp = advance_v7_counter(state, c.clock_millis, random);
+    EXPECT_EQ(stamp.millis, c.want_millis);
+    EXPECT_EQ(stamp.counter, c.want_counter);
+    EXPECT_EQ(state.last_millis, c.want_millis);
+    EXPECT_EQ(state.counter, c.want_counter);
+    EXPECT_TRUE(random.used_up());
+  }
+}
+
+TEST(V7Failure, FailedReseedLeavesTheMillisecondMovedAndTheMutexFree) {
+  constexpr std::uint64_t m = kExampleMillis;
+  V7CounterState state;
+  state.last_millis = m - 1;
+  state.counter = 7;
+  ScriptedRandom random({R::Refuse(8, 3), R::FromOs(16)});
+  FixedClock clock{kExampleTime};
+  EXPECT_EQ(abort_message([&] { generate_v7(state, random, clock); }), entropy_abort(3));
+  EXPECT_EQ(state.last_millis, m);
+  EXPECT_EQ(state.counter, 7u);
+
+  // The lock was released: the next call takes it and counts on.
+  EXPECT_EQ(stamp_of(generate_v7(state, random, clock)), std::make_pair(m, std::uint64_t{8}));
+  EXPECT_TRUE(random.used_up());
+}
+
+TEST(V7Failure, FailedFinalDrawSpendsTheCounterValue) {
+  constexpr std::uint64_t m = kExampleMillis;
+  V7CounterState state;
+  state.last_millis = m;
+  state.counter = 7;
+  ScriptedRandom random({R::Refuse(16, 4), R::FromOs(16)});
+  FixedClock clock{kExampleTime};
+  EXPECT_EQ(abort_message([&] { generate_v7(state, random, clock); }), entropy_abort(4));
+  EXPECT_EQ(state.last_millis, m);
+  EXPECT_EQ(state.counter, 8u);
+  EXPECT_EQ(stamp_of(generate_v7(state, random, clock)), std::make_pair(m, std::uint64_t{9}));
+}
+
+TEST(V7Failure, ClockBefore1970AbortsBeforeTouchingTheState) {
+  V7CounterState state;
+  state.last_millis = kExampleMillis;
+  state.counter = 7;
+  ScriptedRandom random({});
+  FixedClock clock{ClockError{12, 345}};
+  EXPECT_EQ(abort_message([&] { generate_v7(state, random, clock); }), kCausalityAbort);
+  EXPECT_EQ(state.last_millis, kExampleMillis);
+  EXPECT_EQ(state.counter, 7u);
+  EXPECT_TRUE(random.lengths.empty());
+  ASSERT_TRUE(state.mutex.try_lock());
+  state.mutex.unlock();
+}
+
+TEST(V7Generate, BatchIsStrictlyIncreasingOnTheRealClock) {
+  V7CounterState state;
+  OsRandom random;
+  WallClock clock;
+  const UnixTime before = time_or_abort(read_wall_clock());
+  std::vector<UuidBytes> made;
+  made.reserve(100000);
+  for (int i = 0; i < 100000; ++i) made.push_back(generate_v7(state, random, clock));
+  const UnixTime after = time_or_abort(read_wall_clock());
+
+  // The first UUID carries the clock's millisecond and a freshly seeded counter.
+  const auto first = stamp_of(made.front());
+  EXPECT_GE(first.first, unix_millis(before));
+  EXPECT_LE(first.first, unix_millis(after));
+  EXPECT_LT(first.second, std::uint64_t{1} << 41);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    ASSERT_EQ(made[i][6] >> 4, 7) << text(made[i]);
+    ASSERT_EQ(made[i][8] & 0xc0, 0x80) << text(made[i]);
+    if (i > 0) {
+      ASSERT_LT(made[i - 1], made[i]) << i << ": " << text(made[i - 1]) << " " << text(made[i]);
+    }
+  }
+}
+
+TEST(V7Concurrency, ThreadsGetDistinctIncreasingStamps) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 20000;
+  V7CounterState state;
+  std::atomic<bool> go{false};
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> stamps(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      OsRandom random;
+      WallClock clock;
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kPerThread; ++i) {
+        stamps[t].push_back(stamp_of(generate_v7(state, random, clock)));
+      }
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> all;
+  for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t i = 1; i < stamps[t].size(); ++i) {
+      ASSERT_LT(stamps[t][i - 1], stamps[t][i]) << "thread " << t << " at " << i;
+    }
+    all.insert(all.end(), stamps[t].begin(), stamps[t].end());
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a pair was handed out twice";
+}
+
+}  // namespace
+}  // namespace morvi

@@ -1,0 +1,4 @@
+library(testthat)
+library(morvi)
+
+test_check("morvi")
