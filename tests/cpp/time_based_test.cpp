@@ -426,8 +426,10 @@ TEST(V7Failure, FailedReseedLeavesTheMillisecondMovedAndTheMutexFree) {
   EXPECT_EQ(abort_message([&] { generate_v7(state, random, clock); }), entropy_abort(3));
   EXPECT_EQ(state.last_millis, m);
   EXPECT_EQ(state.counter, 7u);
+  ASSERT_TRUE(state.mutex.try_lock()) << "the abort left the mutex held";
+  state.mutex.unlock();
 
-  // The lock was released: the next call takes it and counts on.
+  // The next call takes the lock and counts on.
   EXPECT_EQ(stamp_of(generate_v7(state, random, clock)), std::make_pair(m, std::uint64_t{8}));
   EXPECT_TRUE(random.used_up());
 }
