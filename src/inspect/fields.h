@@ -30,8 +30,15 @@ constexpr const char* variant_label(std::uint8_t byte8) noexcept {
 // The nine columns of the field view, in result order.
 inline constexpr std::size_t kFieldColumnCount = 9;
 inline constexpr std::array<const char*, kFieldColumnCount> kFieldColumnNames = {
-    "canonical", "version",  "variant", "time_low", "time_mid", "time_hi_and_version",
-    "clock_seq_hi_and_reserved", "clock_seq_low", "node"};
+    "canonical",
+    "version",
+    "variant",
+    "time_low",
+    "time_mid",
+    "time_hi_and_version",
+    "clock_seq_hi_and_reserved",
+    "clock_seq_low",
+    "node"};
 
 // A hex column is a slice of the canonical text: the octets exactly as they
 // stand in the value, lower case, version and variant bits included.

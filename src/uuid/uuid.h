@@ -15,7 +15,7 @@ using UuidBytes = std::array<std::uint8_t, 16>;
 
 inline constexpr UuidBytes kNilUuid{};
 inline constexpr UuidBytes kMaxUuid{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+                                    0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 // Length of the canonical text: 8-4-4-4-12 lower-case hex digits and 4 hyphens.
 inline constexpr std::size_t kCanonicalLength = 36;

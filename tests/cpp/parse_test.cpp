@@ -171,12 +171,15 @@ TEST(ParseUuidText, EveryFormOfRandomValuesRoundTrips) {
       value[8 + k] = static_cast<std::uint8_t>(lo >> (56 - 8 * k));
     }
     const std::string text = canonical(value);
+    const auto to_upper = [](char ch) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    };
     std::string upper = text;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char& ch : upper) ch = to_upper(ch);
     std::string mixed = text;
     const std::uint64_t case_bits = rng();
     for (std::size_t j = 0; j < mixed.size(); ++j) {
-      if (case_bits >> j & 1) mixed[j] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[j])));
+      if (case_bits >> j & 1) mixed[j] = to_upper(mixed[j]);
     }
     std::string simple;
     for (char ch : text) {
@@ -210,11 +213,18 @@ TEST(ParseUuidArg, AbortMessageNamesTheArgumentAndRepeatsTheTextVerbatim) {
   EXPECT_EQ(abort_of("x", "zzz").message, "invalid UUID supplied in `x`: zzz");
   EXPECT_EQ(abort_of("x", "").message, "invalid UUID supplied in `x`: ");
 
-  const std::string odd = "%s%n\xFF" "caf\xC3\xA9\x80";
-  const std::string want = "invalid UUID supplied in `namespace`: %s%n\xFF" "caf\xC3\xA9\x80";
+  const std::string odd =
+      "%s%n\xFF"
+      "caf\xC3\xA9\x80";
+  const std::string want =
+      "invalid UUID supplied in `namespace`: %s%n\xFF"
+      "caf\xC3\xA9\x80";
   EXPECT_EQ(abort_of("namespace", odd).message, want);
 
-  // Length decides the form, so an embedded NUL is carried like any byte.
+  // Nothing is cut from a long text, and an embedded NUL is carried like any
+  // other byte.
+  const std::string long_text = " " + kRefHyphenated + std::string(5000, 'z');
+  EXPECT_EQ(abort_of("x", long_text).message, "invalid UUID supplied in `x`: " + long_text);
   const std::string with_nul("ab\0cd", 5);
   EXPECT_EQ(abort_of("x", with_nul).message, "invalid UUID supplied in `x`: " + with_nul);
 }
