@@ -10,8 +10,16 @@
 #include "uuid/entropy_rules.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #include <bcrypt.h>
+// Declares advapi32's SystemFunction036 under its documented name RtlGenRandom
+// (a macro for the exported name), so the one declaration is the SDK's.
+#include <ntsecapi.h>
+
+#include <limits>
 #elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
 #include <cerrno>
 #include <unistd.h>
@@ -45,15 +53,19 @@ namespace {
 
 #if defined(_WIN32)
 
-extern "C" BOOLEAN NTAPI SystemFunction036(PVOID buffer, ULONG length);
+static_assert(kBcryptMaxChunk <= std::numeric_limits<ULONG>::max(),
+              "a chunk length must fit BCryptGenRandom's ULONG");
 
+// Each chunk is asked of the system-preferred generator; a status of error
+// severity falls back to RtlGenRandom on the same chunk, and only when that
+// fails too is the BCrypt status reported.
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
   while (length > 0) {
     const ULONG chunk = static_cast<ULONG>(bcrypt_chunk_length(length));
     const NTSTATUS status =
         BCryptGenRandom(nullptr, data, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     const std::uint32_t code = static_cast<std::uint32_t>(status);
-    if (!bcrypt_status_filled(code) && !SystemFunction036(data, chunk)) {
+    if (!bcrypt_status_filled(code) && !RtlGenRandom(data, chunk)) {
       return EntropyError{entropy_code_from_status(code)};
     }
     data += chunk;
