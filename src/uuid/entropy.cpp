@@ -56,22 +56,16 @@ namespace {
 static_assert(kBcryptMaxChunk <= std::numeric_limits<ULONG>::max(),
               "a chunk length must fit BCryptGenRandom's ULONG");
 
-// Each chunk is asked of the system-preferred generator; a status of error
-// severity falls back to RtlGenRandom on the same chunk, and only when that
-// fails too is the BCrypt status reported.
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
-  while (length > 0) {
-    const ULONG chunk = static_cast<ULONG>(bcrypt_chunk_length(length));
-    const NTSTATUS status =
-        BCryptGenRandom(nullptr, data, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    const std::uint32_t code = static_cast<std::uint32_t>(status);
-    if (!bcrypt_status_filled(code) && !RtlGenRandom(data, chunk)) {
-      return EntropyError{entropy_code_from_status(code)};
-    }
-    data += chunk;
-    length -= chunk;
-  }
-  return std::nullopt;
+  return fill_in_bcrypt_chunks(
+      length,
+      [data](std::uint64_t offset, std::uint64_t chunk) {
+        return static_cast<std::uint32_t>(BCryptGenRandom(
+            nullptr, data + offset, static_cast<ULONG>(chunk), BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+      },
+      [data](std::uint64_t offset, std::uint64_t chunk) {
+        return RtlGenRandom(data + offset, static_cast<ULONG>(chunk)) != FALSE;
+      });
 }
 
 #elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "uuid/entropy.h"
 
 namespace morvi {
 
@@ -26,6 +29,25 @@ constexpr bool bcrypt_status_filled(std::uint32_t status) { return status <= 0xB
 // which lies in 0x40000000..0x7FFFFFFF and so is never zero.
 constexpr std::uint32_t entropy_code_from_status(std::uint32_t status) {
   return status & 0x7FFFFFFFu;
+}
+
+// The Windows fill loop over `length` bytes: chunk by chunk, `primary(offset,
+// chunk)` (BCryptGenRandom) returns a status; an error status falls back to
+// `fallback(offset, chunk)` (RtlGenRandom), which returns whether it filled
+// the chunk. When both fail, the primary's status gives the error code.
+// Offsets rather than pointers keep the rule testable without the memory.
+template <class Primary, class Fallback>
+std::optional<EntropyError> fill_in_bcrypt_chunks(std::uint64_t length, Primary&& primary,
+                                                  Fallback&& fallback) {
+  for (std::uint64_t offset = 0; offset < length;) {
+    const std::uint64_t chunk = bcrypt_chunk_length(length - offset);
+    const std::uint32_t status = primary(offset, chunk);
+    if (!bcrypt_status_filled(status) && !fallback(offset, chunk)) {
+      return EntropyError{entropy_code_from_status(status)};
+    }
+    offset += chunk;
+  }
+  return std::nullopt;
 }
 
 }  // namespace morvi

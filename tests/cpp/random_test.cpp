@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "uuid/abort.h"
 #include "uuid/entropy.h"
@@ -138,6 +139,60 @@ TEST(EntropyRules, WindowsStatusAndChunks) {
 
 TEST(EntropyError, Describes) {
   EXPECT_EQ(describe(EntropyError{1073741837u}), "OS Error: 1073741837");
+}
+
+}  // namespace
+}  // namespace morvi
+
+namespace morvi {
+namespace {
+
+// The Windows fill loop with scripted statuses: which calls it makes, in what
+// chunks, and which code it reports.
+struct ScriptedWindowsSource {
+  std::vector<std::uint32_t> statuses;  // one per primary call; 0 after the end
+  std::vector<bool> fallbacks;          // one per fallback call; false after the end
+  std::vector<std::uint64_t> primary_chunks, fallback_chunks;
+
+  std::optional<EntropyError> fill(std::uint64_t length) {
+    std::size_t p = 0, f = 0;
+    return fill_in_bcrypt_chunks(
+        length,
+        [&](std::uint64_t, std::uint64_t chunk) {
+          primary_chunks.push_back(chunk);
+          return p < statuses.size() ? statuses[p++] : 0u;
+        },
+        [&](std::uint64_t, std::uint64_t chunk) {
+          fallback_chunks.push_back(chunk);
+          return f < fallbacks.size() ? static_cast<bool>(fallbacks[f++]) : false;
+        });
+  }
+};
+
+TEST(WindowsFillLoop, StatusesFallbackAndChunks) {
+  {  // Success and warning severities fill; no fallback.
+    ScriptedWindowsSource source{{0x00000000u, 0x80000005u}, {}, {}, {}};
+    EXPECT_EQ(source.fill(0x100000000ull), std::nullopt);
+    EXPECT_EQ(source.primary_chunks, (std::vector<std::uint64_t>{0xFFFFFFFFull, 1}));
+    EXPECT_TRUE(source.fallback_chunks.empty());
+  }
+  {  // An error status that the fallback mends.
+    ScriptedWindowsSource source{{0xC0000001u}, {true}, {}, {}};
+    EXPECT_EQ(source.fill(16), std::nullopt);
+    EXPECT_EQ(source.fallback_chunks, (std::vector<std::uint64_t>{16}));
+  }
+  {  // Both fail: the primary's status without its top bit, and nothing after.
+    ScriptedWindowsSource source{{0x00000000u, 0xC000000Du}, {false}, {}, {}};
+    auto error = source.fill(0x100000000ull + 0xFFFFFFFFull);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->code, 1073741837u);
+    EXPECT_EQ(source.primary_chunks.size(), 2u);
+  }
+  {  // Nothing to fill: no call at all.
+    ScriptedWindowsSource source{};
+    EXPECT_EQ(source.fill(0), std::nullopt);
+    EXPECT_TRUE(source.primary_chunks.empty());
+  }
 }
 
 }  // namespace
