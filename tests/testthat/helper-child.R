@@ -1,5 +1,6 @@
 # Runs R code in a child Rscript, optionally with the fault shim preloaded, and
-# returns its exit status, standard output and standard error.
+# returns its exit status, standard output and standard error (as lines, and
+# standard error also as its exact bytes).
 
 fault_shim <- local({
   built <- NULL
@@ -18,20 +19,71 @@ fault_shim <- local({
   }
 })
 
+child_env <- function(preload, env) {
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  env <- c(paste0("R_LIBS=", libs), env)
+  if (preload) env <- c(env, paste0("LD_PRELOAD=", fault_shim()))
+  env
+}
+
 run_child <- function(code, preload = FALSE, env = character()) {
   script <- tempfile(fileext = ".R")
   out <- tempfile()
   err <- tempfile()
   writeLines(c("library(morvi)", code), script)
-  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
-  env <- c(paste0("R_LIBS=", libs), env)
-  if (preload) env <- c(env, paste0("LD_PRELOAD=", fault_shim()))
   status <- system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
-                    stdout = out, stderr = err, env = env)
-  list(status = status, stdout = readLines(out, warn = FALSE), stderr = readLines(err, warn = FALSE))
+                    stdout = out, stderr = err, env = child_env(preload, env))
+  list(status = status, stdout = readLines(out, warn = FALSE), stderr = readLines(err, warn = FALSE),
+       stderr_raw = readBin(err, "raw", n = max(file.size(err), 1)))
+}
+
+# Starts `code` in a child Rscript without waiting for it. Returns the child's
+# pid once it has loaded the package and is about to run `code`, and the paths
+# of its standard output and error.
+start_child <- function(code, preload = FALSE, env = character(), timeout = 30) {
+  script <- tempfile(fileext = ".R")
+  pid_file <- tempfile()
+  out <- tempfile()
+  err <- tempfile()
+  writeLines(c(
+    "library(morvi)",
+    sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(paste0(pid_file, ".tmp"))),
+    sprintf("invisible(file.rename(%s, %s))", deparse(paste0(pid_file, ".tmp")), deparse(pid_file)),
+    code
+  ), script)
+  system2(file.path(R.home("bin"), "Rscript"), c("--vanilla", script),
+          stdout = out, stderr = err, env = child_env(preload, env), wait = FALSE)
+  deadline <- Sys.time() + timeout
+  while (!file.exists(pid_file)) {
+    if (Sys.time() > deadline) stop("the child did not start: ", paste(readLines(err), collapse = "\n"))
+    Sys.sleep(0.02)
+  }
+  list(pid = as.integer(readLines(pid_file)), stdout = out, stderr = err)
+}
+
+# Whether the process `pid` still runs (a zombie counts as gone).
+process_alive <- function(pid) {
+  status <- tryCatch(suppressWarnings(readLines(file.path("/proc", pid, "status"))),
+                     error = function(e) character())
+  length(status) > 0 && !any(grepl("^State:\\s+Z", status))
 }
 
 skip_if_no_child_processes <- function() {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))
+}
+
+# The largest batch (2^31 - 1 UUIDs, 34 GB of native storage) fails fast only
+# where the kernel refuses an allocation larger than the machine's memory.
+skip_unless_huge_batch_is_refused <- function() {
+  skip_on_cran()
+  skip_on_os(c("windows", "mac", "solaris"))
+  meminfo <- tryCatch(readLines("/proc/meminfo"), error = function(e) character())
+  total_kb <- as.numeric(sub("^MemTotal:\\s+([0-9]+) kB$", "\\1", grep("^MemTotal:", meminfo, value = TRUE)))
+  swap_kb <- as.numeric(sub("^SwapTotal:\\s+([0-9]+) kB$", "\\1", grep("^SwapTotal:", meminfo, value = TRUE)))
+  overcommit <- tryCatch(readLines("/proc/sys/vm/overcommit_memory"), error = function(e) "")
+  if (length(total_kb) != 1 || length(swap_kb) != 1 || (total_kb + swap_kb) * 1024 > 30e9 ||
+      !identical(overcommit, "0")) {
+    skip("this machine might accept a 34 GB allocation")
+  }
 }

@@ -107,7 +107,7 @@ test_that("an interrupt check inside a long call does not disturb the result", {
 })
 
 test_that("exhausted native memory is an R error and the session goes on", {
-  skip_on_cran()
+  skip_unless_huge_batch_is_refused()
   expect_error(morvi:::uuid_core_v4(2147483647, FALSE), "not enough memory")
   expect_length(morvi:::uuid_core_v4(2, FALSE), 2)
 })

@@ -1,39 +1,103 @@
 /* Fault shim for child R processes, loaded with LD_PRELOAD.
  *
- *   MORVI_FAIL_GETRANDOM="k" or "k:errno"  the k-th getrandom() call, counted
- *       from the moment this value is first seen, fails with errno (default 5);
- *       a new value re-arms the count.
- *   MORVI_FAKE_REALTIME="seconds[.nanoseconds]"  CLOCK_REALTIME reads this
- *       (possibly negative) time instead of the real one.
+ *   MORVI_FAIL_GETRANDOM="k", "k:errno" or "k:errno:length"  the k-th
+ *       getrandom() call (with "length", the k-th call for exactly that many
+ *       bytes), counted from the moment this value is first seen, fails with
+ *       errno (default 5, EIO); a new value re-arms the count.
+ *   MORVI_GETRANDOM_LOG=path  every getrandom() call while it is set appends
+ *       a line "<length> ok" or "<length> failed" to the file.
+ *   MORVI_FAKE_REALTIME="[-]seconds[.fraction]"  CLOCK_REALTIME reads this
+ *       decimal time instead of the real one: "-5.5" is 5.5 s before 1970,
+ *       "1700000000.1234567" is 123456700 ns past that second.
  */
 #define _GNU_SOURCE
+#include <ctype.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
 #include <time.h>
+#include <unistd.h>
 
 static char armed[64];
 static long calls;
 
+static void log_call(size_t length, int failed) {
+  const char *path = getenv("MORVI_GETRANDOM_LOG");
+  if (!path || !*path) return;
+  int saved = errno;
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  if (fd >= 0) {
+    char line[64];
+    int n = snprintf(line, sizeof line, "%zu %s\n", length, failed ? "failed" : "ok");
+    if (n > 0 && write(fd, line, (size_t)n) < 0) { /* nothing to do */ }
+    close(fd);
+  }
+  errno = saved;
+}
+
+/* Whether this call is the one to fail; sets errno when it is. */
+static int should_fail(size_t length) {
+  const char *setting = getenv("MORVI_FAIL_GETRANDOM");
+  if (!setting || !*setting) return 0;
+  if (strncmp(setting, armed, sizeof armed) != 0) {
+    strncpy(armed, setting, sizeof armed - 1);
+    calls = 0;
+  }
+  long k = atol(setting);
+  int code = 5;
+  const char *colon = strchr(setting, ':');
+  if (colon) {
+    code = atoi(colon + 1);
+    const char *second = strchr(colon + 1, ':');
+    if (second && (size_t)atol(second + 1) != length) return 0;
+  }
+  if (++calls != k) return 0;
+  errno = code;
+  return 1;
+}
+
 ssize_t getrandom(void *buffer, size_t length, unsigned int flags) {
   static ssize_t (*real)(void *, size_t, unsigned int);
   if (!real) real = (ssize_t (*)(void *, size_t, unsigned int))dlsym(RTLD_NEXT, "getrandom");
-  const char *spec = getenv("MORVI_FAIL_GETRANDOM");
-  if (spec && *spec) {
-    if (strncmp(spec, armed, sizeof armed) != 0) {
-      strncpy(armed, spec, sizeof armed - 1);
-      calls = 0;
-    }
-    ++calls;
-    if (calls == atol(spec)) {
-      const char *colon = strchr(spec, ':');
-      errno = colon ? atoi(colon + 1) : 5;
-      return -1;
+  if (should_fail(length)) {
+    int code = errno;
+    log_call(length, 1);
+    errno = code;
+    return -1;
+  }
+  ssize_t got = real(buffer, length, flags);
+  log_call(length, 0);
+  return got;
+}
+
+/* "[-]seconds[.fraction]" as a timespec with 0 <= tv_nsec < 1e9. */
+static void parse_time(const char *text, struct timespec *out) {
+  while (isspace((unsigned char)*text)) ++text;
+  int negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  char *rest = NULL;
+  long long seconds = strtoll(text, &rest, 10);
+  long nanos = 0;
+  if (rest && *rest == '.') {
+    long scale = 100000000;
+    for (const char *p = rest + 1; isdigit((unsigned char)*p) && scale > 0; ++p, scale /= 10) {
+      nanos += (*p - '0') * scale;
     }
   }
-  return real(buffer, length, flags);
+  if (!negative) {
+    out->tv_sec = (time_t)seconds;
+    out->tv_nsec = nanos;
+  } else if (nanos == 0) {
+    out->tv_sec = (time_t)-seconds;
+    out->tv_nsec = 0;
+  } else {
+    out->tv_sec = (time_t)(-seconds - 1);
+    out->tv_nsec = 1000000000L - nanos;
+  }
 }
 
 int clock_gettime(clockid_t clock, struct timespec *out) {
@@ -41,9 +105,7 @@ int clock_gettime(clockid_t clock, struct timespec *out) {
   if (!real) real = (int (*)(clockid_t, struct timespec *))dlsym(RTLD_NEXT, "clock_gettime");
   const char *fake = getenv("MORVI_FAKE_REALTIME");
   if (clock == CLOCK_REALTIME && fake && *fake) {
-    char *rest = NULL;
-    out->tv_sec = strtoll(fake, &rest, 10);
-    out->tv_nsec = (rest && *rest == '.') ? strtol(rest + 1, NULL, 10) : 0;
+    parse_time(fake, out);
     return 0;
   }
   return real(clock, out);

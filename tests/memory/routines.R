@@ -1,0 +1,185 @@
+# Calls every registered routine of morvi on its success path and on its
+# failure paths (conversion error, abort; with the fault shim preloaded also a
+# failing random source and a clock before 1970) and checks each outcome.
+# tools/suites/60-r-memory.sh runs it under valgrind and under gctorture.
+#
+#   Rscript routines.R [--gctorture] [--valgrind]
+#
+# With --gctorture every routine call (the call only, not the checking code)
+# runs under gctorture(TRUE): a collection at every allocation, so an R object
+# that the package leaves unprotected is freed and reused while the call still
+# uses it, which shows in the result. Prints "ok <case>" or "FAIL <case>: ..."
+# per case and exits with status 1 if any case failed. --valgrind leaves out
+# the one case that valgrind cannot run: its operator new aborts the process
+# where the real one throws std::bad_alloc.
+suppressMessages(library(morvi))
+
+torture <- "--gctorture" %in% commandArgs(TRUE)
+valgrind <- "--valgrind" %in% commandArgs(TRUE)
+shim <- nzchar(Sys.getenv("LD_PRELOAD")) && grepl("faults", Sys.getenv("LD_PRELOAD"))
+failures <- 0L
+
+# The outcome of one routine call: its value, or the message of its R error.
+call_routine <- function(expr) {
+  expr <- substitute(expr)
+  env <- parent.frame()
+  if (torture) {
+    gctorture(TRUE)
+    on.exit(gctorture(FALSE))
+  }
+  tryCatch(list(value = eval(expr, env)), error = function(e) list(error = conditionMessage(e)))
+}
+
+check <- function(name, outcome, test) {
+  ok <- tryCatch(isTRUE(test(outcome)), error = function(e) FALSE)
+  if (ok) {
+    cat("ok", name, "\n")
+  } else {
+    failures <<- failures + 1L
+    cat("FAIL", name, ":", paste(format(outcome), collapse = " "), "\n")
+  }
+}
+
+is_error <- function(text) function(o) identical(o$error, text)
+panicked <- function(routine) is_error(paste0("User function panicked: ", routine))
+
+hex36 <- "^[0-9a-f]{8}-[0-9a-f]{4}-%s[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"
+texts_of_version <- function(n, v) function(o) {
+  is.character(o$value) && length(o$value) == n && is.null(attributes(o$value)) &&
+    all(grepl(sprintf(hex36, v), o$value)) && !anyDuplicated(o$value)
+}
+raws_of_version <- function(n, v) function(o) {
+  is.list(o$value) && length(o$value) == n &&
+    all(vapply(o$value, function(r) is.raw(r) && length(r) == 16 &&
+                 as.integer(r[7]) %/% 16L == v && as.integer(r[9]) %/% 64L == 2L, logical(1)))
+}
+
+example <- "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"
+example_raw <- as.raw(c(0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                        0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8))
+forms <- c(example, toupper(example), gsub("-", "", example, fixed = TRUE),
+           paste0("{", example, "}"), paste0("urn:uuid:", example))
+dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+
+# ---- generators ----------------------------------------------------------
+generators <- list(v4 = list(f = morvi:::uuid_core_v4, v = 4L),
+                   v1 = list(f = morvi:::uuid_core_v1, v = 1L),
+                   v6 = list(f = morvi:::uuid_core_v6, v = 6L),
+                   v7 = list(f = morvi:::uuid_core_v7, v = 7L))
+for (name in names(generators)) {
+  g <- generators[[name]]
+  routine <- paste0("uuid_core_", name)
+  check(paste(name, "text"), call_routine(g$f(5L, FALSE)), texts_of_version(5, g$v))
+  check(paste(name, "raw"), call_routine(g$f(5, TRUE)), raws_of_version(5, g$v))
+  check(paste(name, "empty"), call_routine(g$f(-1L, TRUE)), function(o) identical(o$value, list()))
+  check(paste(name, "count not a whole number"), call_routine(g$f(structure(2.5, class = "%d"), FALSE)),
+        is_error("Failed to convert a float to a whole number: not a whole number. Actual value received: 2.5.set_class([\"%d\"])"))
+  check(paste(name, "flag of the wrong type"), call_routine(g$f(1L, "yes")),
+        is_error("Expected Logicals got Strings"))
+  if (!valgrind) {
+    check(paste(name, "native storage exhausted"), call_routine(g$f(2147483647, TRUE)),
+          function(o) grepl("not enough memory", o$error, fixed = TRUE))
+  }
+}
+if (!torture) {
+  # A whole interrupt-check interval of values, text and raw.
+  check("v4 long batch", call_routine(morvi:::uuid_core_v4(70000L, FALSE)), texts_of_version(70000, 4L))
+  check("v7 long batch raw", call_routine(morvi:::uuid_core_v7(70000L, TRUE)), raws_of_version(70000, 7L))
+}
+
+check("v5 text", call_routine(morvi:::uuid_core_v5(c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
+      function(o) identical(o$value[1], "2ed6657d-e927-568b-95e1-2665a8aea6a2") &&
+        grepl(sprintf(hex36, 5L), o$value[2]))
+check("v5 raw", call_routine(morvi:::uuid_core_v5(dns, "www.example.com", TRUE)),
+      function(o) identical(o$value[[1]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))))
+check("v5 lengths differ", call_routine(morvi:::uuid_core_v5(c(dns, dns), "a", FALSE)),
+      panicked("uuid_core_v5"))
+check("v5 bad namespace", call_routine(morvi:::uuid_core_v5(c(dns, "nope"), c("a", "b"), TRUE)),
+      panicked("uuid_core_v5"))
+check("v5 namespace of the wrong type", call_routine(morvi:::uuid_core_v5(1, "a", FALSE)),
+      is_error("Expected Strings got Doubles"))
+check("v5 NA name", call_routine(morvi:::uuid_core_v5(dns, NA_character_, FALSE)),
+      is_error("Must not be NA."))
+
+# ---- fixed values ---------------------------------------------------------
+check("nil", call_routine(morvi:::uuid_core_nil(FALSE)),
+      function(o) identical(o$value, "00000000-0000-0000-0000-000000000000"))
+check("max raw", call_routine(morvi:::uuid_core_max(TRUE)), function(o) identical(o$value, as.raw(rep(255, 16))))
+check("nil raw", call_routine(morvi:::uuid_core_nil(TRUE)), function(o) identical(o$value, raw(16)))
+check("max NA flag", call_routine(morvi:::uuid_core_max(NA)), is_error("Must not be NA."))
+
+# ---- inspection -----------------------------------------------------------
+bad_factor <- structure(c(1L, NA_integer_), levels = example, class = "factor")
+check("validate", call_routine(morvi:::uuid_core_validate(c(forms, "", "x", paste0(" ", example)))),
+      function(o) identical(o$value, c(rep(TRUE, 5), FALSE, FALSE, FALSE)))
+check("validate factor", call_routine(morvi:::uuid_core_validate(factor(c("x", example, "x")))),
+      function(o) identical(o$value, c(FALSE, TRUE, FALSE)))
+# Deferred-string ALTREP: reading an element makes it, an allocation per element.
+check("validate deferred strings", call_routine(morvi:::uuid_core_validate(as.character(1:300))),
+      function(o) identical(o$value, rep(FALSE, 300)))
+check("validate NULL", call_routine(morvi:::uuid_core_validate(NULL)), is_error("Expected Strings got Null"))
+check("validate bad factor code", call_routine(morvi:::uuid_core_validate(bad_factor)),
+      panicked("uuid_core_validate"))
+check("version", call_routine(morvi:::uuid_core_version(c(forms[1], "x", dns))),
+      function(o) identical(o$value, c(4L, NA, 1L)))
+check("version NA element", call_routine(morvi:::uuid_core_version(c(example, NA))), is_error("Must not be NA."))
+check("version bad factor code", call_routine(morvi:::uuid_core_version(bad_factor)),
+      panicked("uuid_core_version"))
+check("parse_string", call_routine(morvi:::uuid_core_parse_string(forms)),
+      function(o) identical(o$value, rep(example, 5)))
+check("parse_string bad text", call_routine(morvi:::uuid_core_parse_string(c(example, "%s%n"))),
+      panicked("uuid_core_parse_string"))
+check("parse_raw", call_routine(morvi:::uuid_core_parse_raw(forms[c(2, 5)])),
+      function(o) identical(o$value, list(example_raw, example_raw)))
+check("parse_raw bad text", call_routine(morvi:::uuid_core_parse_raw(c(example, example, "zz"))),
+      panicked("uuid_core_parse_raw"))
+check("parse_raw list", call_routine(morvi:::uuid_core_parse_raw(list(example))), is_error("Expected Strings got List"))
+check("parse_fields", call_routine(morvi:::uuid_core_parse_fields(forms[c(1, 3)])),
+      function(o) identical(names(o$value)[c(1, 2, 9)], c("canonical", "version", "node")) &&
+        identical(o$value$canonical, rep(example, 2)) && identical(o$value$version, c(4L, 4L)) &&
+        identical(o$value$variant, rep("rfc4122", 2)) && identical(o$value$node, rep("0c2f9b7a41d8", 2)))
+check("parse_fields empty", call_routine(morvi:::uuid_core_parse_fields(character(0))),
+      function(o) length(o$value) == 9 && all(lengths(o$value) == 0))
+check("parse_fields bad text", call_routine(morvi:::uuid_core_parse_fields(c(example, ""))),
+      panicked("uuid_core_parse_fields"))
+
+# ---- self-description -----------------------------------------------------
+check("metadata", call_routine(.Call(morvi:::wrap__get_morvi_metadata)),
+      function(o) identical(names(o$value), c("name", "functions", "impls")) &&
+        length(o$value$functions) == 14 &&
+        identical(o$value$functions[[5]]$args[[2]]$name, "name"))
+check("wrappers", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, TRUE, "morvi")),
+      function(o) grepl("uuid_core_v4 <- function(n, as_raw) .Call(wrap__uuid_core_v4, n, as_raw)",
+                        o$value, fixed = TRUE))
+check("wrappers by name", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, FALSE, quote(pkg))),
+      function(o) grepl('PACKAGE = "pkg"', o$value, fixed = TRUE))
+check("wrappers NA name", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, TRUE, NA_character_)),
+      is_error("Must not be NA."))
+
+# ---- faults from the OS, through the preloaded shim -------------------------
+if (shim) {
+  with_env <- function(vars, expr) {
+    do.call(Sys.setenv, as.list(vars))
+    on.exit(Sys.unsetenv(names(vars)))
+    expr
+  }
+  for (name in names(generators)) {
+    routine <- paste0("uuid_core_", name)
+    f <- generators[[name]]$f
+    # EIO, EPERM, ENOSYS, EAGAIN: codes that fill_random does not retry.
+    code <- c(v4 = 5, v1 = 1, v6 = 38, v7 = 11)[[name]]
+    check(paste(name, "random source fails"),
+          with_env(c(MORVI_FAIL_GETRANDOM = paste0("2:", code)),
+                   call_routine(f(3L, TRUE))),
+          panicked(routine))
+    if (name != "v4") {
+      check(paste(name, "clock before 1970"),
+            with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(f(2L, FALSE))),
+            panicked(routine))
+    }
+    check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
+  }
+}
+
+cat(if (failures == 0) "all cases passed\n" else sprintf("%d cases failed\n", failures))
+quit(status = if (failures == 0) 0 else 1, save = "no")

@@ -1,0 +1,130 @@
+# Failures of the operating system's sources, end to end in child processes
+# with the fault shim: which draw fails, what R and the error stream are told,
+# what state is left behind, and that the session goes on.
+
+# Runs `code` in a fresh child with the shim. The code calls
+#   step(name, expr, fail = "", clock = "")
+# which runs `expr` with MORVI_FAIL_GETRANDOM = fail and MORVI_FAKE_REALTIME =
+# clock set (when given) and records its value or R error message and the
+# getrandom() calls it made ("16 ok", "8 failed", ...). Returns the child and
+# the recorded steps.
+run_steps <- function(code) {
+  log <- tempfile()
+  result <- tempfile(fileext = ".rds")
+  child <- run_child(c(
+    "steps <- list()",
+    "draws <- function() {",
+    "  log <- Sys.getenv('MORVI_GETRANDOM_LOG')",
+    "  if (!file.exists(log)) return(character())",
+    "  on.exit(unlink(log))",
+    "  readLines(log)",
+    "}",
+    "step <- function(name, expr, fail = '', clock = '') {",
+    "  invisible(draws())",
+    "  if (nzchar(fail)) Sys.setenv(MORVI_FAIL_GETRANDOM = fail)",
+    "  if (nzchar(clock)) Sys.setenv(MORVI_FAKE_REALTIME = clock)",
+    "  outcome <- tryCatch(list(value = expr), error = function(e) list(error = conditionMessage(e)))",
+    "  Sys.unsetenv(c('MORVI_FAIL_GETRANDOM', 'MORVI_FAKE_REALTIME'))",
+    "  outcome$draws <- draws()",
+    "  steps[[name]] <<- outcome",
+    "}",
+    code,
+    sprintf("saveRDS(steps, %s)", deparse(result))
+  ), preload = TRUE, env = paste0("MORVI_GETRANDOM_LOG=", log))
+  steps <- if (file.exists(result)) readRDS(result) else list()
+  list(child = child, steps = steps)
+}
+
+entropy_codes <- function(stderr) {
+  hits <- regmatches(stderr, regexpr("could not retrieve random bytes for uuid: OS Error: [0-9]+$", stderr))
+  as.integer(sub(".*: ", "", hits))
+}
+
+causality <- "Getting elapsed time since UNIX_EPOCH. If this fails, we've somehow violated causality: "
+
+# The 14-bit clock sequence of a version 1 or 6 text.
+clock_sequence <- function(x) strtoi(substr(x, 20, 23), 16L) %% 16384L
+
+strictly_rising <- function(x) identical(order(x, method = "radix"), seq_along(x)) && !anyDuplicated(x)
+
+test_that("version 4: a failed draw ends the batch at once; EINTR is retried", {
+  skip_if_no_child_processes()
+  run <- run_steps(c(
+    "step('first', morvi:::uuid_core_v4(3L, FALSE), fail = '1:5')",
+    "step('last', morvi:::uuid_core_v4(4L, TRUE), fail = '4:38')",
+    "step('interrupted call', morvi:::uuid_core_v4(2L, FALSE), fail = '1:4')",
+    "step('after', morvi:::uuid_core_v4(3L, FALSE))"
+  ))
+  expect_identical(run$child$status, 0L)
+  s <- run$steps
+  expect_identical(s$first, list(error = "User function panicked: uuid_core_v4", draws = "16 failed"))
+  expect_identical(s$last, list(error = "User function panicked: uuid_core_v4",
+                                draws = c(rep("16 ok", 3), "16 failed")))
+  expect_length(s[["interrupted call"]]$value, 2)
+  expect_identical(s[["interrupted call"]]$draws, c("16 failed", "16 ok", "16 ok"))
+  expect_length(s$after$value, 3)
+  expect_identical(entropy_codes(run$child$stderr), c(5L, 38L))
+})
+
+test_that("version 7: failed reseed and final draws leave the values rising", {
+  skip_if_no_child_processes()
+  run <- run_steps(c(
+    "step('fresh reseed', morvi:::uuid_core_v7(2L, FALSE), fail = '1:5')",
+    "step('a', morvi:::uuid_core_v7(3L, FALSE))",
+    "step('final draw', morvi:::uuid_core_v7(3L, FALSE), fail = '2:38:16')",
+    "step('b', morvi:::uuid_core_v7(3L, FALSE))",
+    "Sys.sleep(0.01)",  # the next UUID sees a new millisecond and reseeds first
+    "step('later reseed', morvi:::uuid_core_v7(3L, FALSE), fail = '1:11')",
+    "step('c', morvi:::uuid_core_v7(3L, FALSE))",
+    "step('clock', morvi:::uuid_core_v7(2L, FALSE), clock = '-5.5')",
+    "step('d', morvi:::uuid_core_v7(3L, FALSE))"
+  ))
+  expect_identical(run$child$status, 0L)
+  s <- run$steps
+  # The first draw of a fresh process is the 8-byte reseed.
+  expect_identical(s[["fresh reseed"]], list(error = "User function panicked: uuid_core_v7", draws = "8 failed"))
+  final <- s[["final draw"]]$draws
+  expect_identical(final[length(final)], "16 failed")
+  expect_identical(sum(final == "16 ok"), 1L)
+  expect_identical(s[["later reseed"]]$draws, "8 failed")
+  expect_identical(s$clock, list(error = "User function panicked: uuid_core_v7", draws = character()))
+  for (step in c("final draw", "later reseed")) {
+    expect_identical(s[[step]]$error, "User function panicked: uuid_core_v7")
+  }
+  made <- unlist(lapply(s[c("a", "b", "c", "d")], `[[`, "value"), use.names = FALSE)
+  expect_length(made, 12)
+  expect_true(all(substr(made, 15, 15) == "7"))
+  expect_true(strictly_rising(made))
+  expect_identical(entropy_codes(run$child$stderr), c(5L, 38L, 11L))
+  expect_identical(sum(grepl(paste0(causality, ".*5\\.5"), run$child$stderr)), 1L)
+})
+
+test_that("versions 1 and 6: node draw, the one seed draw, and the clock", {
+  skip_if_no_child_processes()
+  for (version in c("v1", "v6")) {
+    routine <- paste0("uuid_core_", version)
+    call <- sprintf("morvi:::%s(%%dL, FALSE)", routine)
+    run <- run_steps(c(
+      sprintf("step('node', %s, fail = '1:5')", sprintf(call, 2L)),
+      sprintf("step('seed', %s, fail = '2:38')", sprintf(call, 2L)),
+      sprintf("step('unseeded', %s)", sprintf(call, 3L)),
+      sprintf("step('clock', %s, clock = '-5.5')", sprintf(call, 2L)),
+      sprintf("step('after', %s)", sprintf(call, 2L))
+    ))
+    expect_identical(run$child$status, 0L)
+    s <- run$steps
+    panic <- paste("User function panicked:", routine)
+    # A fresh process draws the node (16 bytes), then the seed (2 bytes).
+    expect_identical(s$node, list(error = panic, draws = "16 failed"))
+    expect_identical(s$seed, list(error = panic, draws = c("16 ok", "2 failed")))
+    # The failed seed is never drawn again: the sequence counts on from 0.
+    expect_identical(s$unseeded$draws, rep("16 ok", 3))
+    expect_identical(clock_sequence(s$unseeded$value), 0:2)
+    # The clock is read after the node draw; its failure advances nothing.
+    expect_identical(s$clock, list(error = panic, draws = "16 ok"))
+    expect_identical(clock_sequence(s$after$value), 3:4)
+    expect_true(all(substr(c(s$unseeded$value, s$after$value), 15, 15) == substr(version, 2, 2)))
+    expect_identical(entropy_codes(run$child$stderr), c(5L, 38L))
+    expect_identical(sum(grepl(paste0(causality, ".*5\\.5"), run$child$stderr)), 1L)
+  }
+})
