@@ -13,10 +13,28 @@ constexpr std::uint8_t byte_of(std::uint64_t value, int shift) {
   return static_cast<std::uint8_t>(value >> shift);
 }
 
-void put_sequence_and_node(UuidBytes& out, std::uint16_t seq, const NodeId& node) {
+// Where the tick count goes in bytes 0 to 7: byte k is ticks >> shift[k],
+// and the version takes the high nibble of byte 6.
+struct GregorianLayout {
+  int shift[8];
+  std::uint8_t version;
+};
+
+// RFC 9562 section 5.1: time_low, time_mid, then time_high under the version.
+constexpr GregorianLayout kVersion1Layout{{24, 16, 8, 0, 40, 32, 56, 48}, 0x10};
+// RFC 9562 section 5.6: the 48 high bits first, then the 12 low bits under
+// the version.
+constexpr GregorianLayout kVersion6Layout{{52, 44, 36, 28, 20, 12, 8, 0}, 0x60};
+
+UuidBytes layout_gregorian(std::uint64_t ticks, std::uint16_t seq, const NodeId& node,
+                           const GregorianLayout& layout) {
+  UuidBytes out{};
+  for (int k = 0; k < 8; ++k) out[k] = byte_of(ticks, layout.shift[k]);
+  out[6] = static_cast<std::uint8_t>(layout.version | (out[6] & 0x0f));
   out[8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
   out[9] = static_cast<std::uint8_t>(seq);
   for (int k = 0; k < 6; ++k) out[10 + k] = node[k];
+  return out;
 }
 
 }  // namespace
@@ -30,31 +48,11 @@ std::uint64_t gregorian_ticks(const UnixTime& time) noexcept {
 }
 
 UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
-  UuidBytes out{};
-  out[0] = byte_of(ticks, 24);  // time_low
-  out[1] = byte_of(ticks, 16);
-  out[2] = byte_of(ticks, 8);
-  out[3] = byte_of(ticks, 0);
-  out[4] = byte_of(ticks, 40);  // time_mid
-  out[5] = byte_of(ticks, 32);
-  out[6] = static_cast<std::uint8_t>(0x10 | (byte_of(ticks, 56) & 0x0f));  // time_high
-  out[7] = byte_of(ticks, 48);
-  put_sequence_and_node(out, seq, node);
-  return out;
+  return layout_gregorian(ticks, seq, node, kVersion1Layout);
 }
 
 UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
-  UuidBytes out{};
-  out[0] = byte_of(ticks, 52);  // time_high
-  out[1] = byte_of(ticks, 44);
-  out[2] = byte_of(ticks, 36);
-  out[3] = byte_of(ticks, 28);
-  out[4] = byte_of(ticks, 20);  // time_mid
-  out[5] = byte_of(ticks, 12);
-  out[6] = static_cast<std::uint8_t>(0x60 | (byte_of(ticks, 8) & 0x0f));  // time_low
-  out[7] = byte_of(ticks, 0);
-  put_sequence_and_node(out, seq, node);
-  return out;
+  return layout_gregorian(ticks, seq, node, kVersion6Layout);
 }
 
 std::uint64_t unix_millis(const UnixTime& time) noexcept {
