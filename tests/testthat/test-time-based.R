@@ -1,7 +1,8 @@
 # Versions 1, 6 and 7 through R: layout bits, ordering and the shared clock
 # sequence.
 
-hex_at <- function(x, from, to = from) strtoi(substr(x, from, to), 16L)
+# Up to 12 hex digits, read exactly as a double.
+hex_at <- function(x, from, to = from) as.numeric(paste0("0x", substr(x, from, to)))
 
 test_that("version and variant characters, odd node, empty counts", {
   for (case in list(list(morvi:::uuid_core_v1, "1"), list(morvi:::uuid_core_v6, "6"),

@@ -1,0 +1,127 @@
+# Argument checks shared by the exported functions. Each check either returns
+# the argument in the form the native routine wants or raises a `morvi_error`
+# whose call is the exported function's call (`call`, by default the caller of
+# the check). The native conversions stay in place behind these checks.
+
+abort_arg <- function(message, call) {
+  stop(structure(class = c("morvi_error", "error", "condition"),
+                 list(message = message, call = call)))
+}
+
+# A short description of an argument for the "not ..." part of a message.
+describe <- function(x) {
+  if (is.null(x)) return("NULL")
+  if (is.atomic(x) && !is.object(x) && length(x) == 1L) {
+    return(deparse(unname(x), width.cutoff = 60L)[[1L]])
+  }
+  kind <- if (is.factor(x)) {
+    "a factor"
+  } else if (is.data.frame(x)) {
+    "a data frame"
+  } else if (is.object(x)) {
+    paste0("an object of class <", class(x)[[1L]], ">")
+  } else {
+    switch(typeof(x),
+           logical = "a logical vector", integer = "an integer vector",
+           double = "a double vector", character = "a character vector",
+           complex = "a complex vector", raw = "a raw vector", list = "a list",
+           paste("an object of type", typeof(x)))
+  }
+  if (is.vector(x) || is.factor(x)) paste(kind, "of length", length(x)) else kind
+}
+
+# "element 3", "elements 2, 4 and 9", "elements 1, 2, 3, 4, 5 and 7 more".
+describe_positions <- function(idx) {
+  if (length(idx) == 1L) return(paste("element", idx))
+  shown <- idx[seq_len(min(length(idx), 5L))]
+  rest <- length(idx) - length(shown)
+  if (rest > 0L) {
+    paste0("elements ", paste(shown, collapse = ", "), " and ", rest, " more")
+  } else {
+    paste0("elements ", paste(shown[-length(shown)], collapse = ", "), " and ",
+           shown[[length(shown)]])
+  }
+}
+
+# A text element quoted and escaped for a message, shortened when long.
+# Escaping comes first, so that any bytes, valid in their encoding or not,
+# give a printable text that can be cut.
+quote_text <- function(text) {
+  quoted <- encodeString(text, quote = "\"")
+  if (nchar(quoted) > 60L) quoted <- paste0(substr(quoted, 1L, 56L), "...\"")
+  quoted
+}
+
+check_count <- function(n, call = sys.call(-1L)) {
+  ok <- is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) &&
+    n >= 0 && n == trunc(n)
+  if (!ok) {
+    abort_arg(paste0("`n` must be a single non-negative whole number, not ",
+                     describe(n), "."), call)
+  }
+  if (n > .Machine$integer.max) {
+    abort_arg(paste0("`n` must be at most ", .Machine$integer.max, ", not ",
+                     describe(n), "."), call)
+  }
+  as.integer(n)
+}
+
+check_flag <- function(x, arg, call = sys.call(-1L)) {
+  if (!isTRUE(x) && !isFALSE(x)) {
+    abort_arg(paste0("`", arg, "` must be TRUE or FALSE, not ", describe(x), "."), call)
+  }
+  invisible(x)
+}
+
+# Character vectors pass as they are; factors become their labels; a logical
+# vector of NAs only (such as a bare NA) becomes NA_character_ elements.
+check_text <- function(x, arg, call = sys.call(-1L)) {
+  if (is.character(x)) return(x)
+  if (is.factor(x)) return(as.character(x))
+  if (is.logical(x) && !is.object(x) && all(is.na(x))) return(as.character(x))
+  abort_arg(paste0("`", arg, "` must be a character vector, not ", describe(x), "."), call)
+}
+
+check_no_na <- function(x, arg, call = sys.call(-1L)) {
+  missing <- which(is.na(x))
+  if (length(missing) > 0L) {
+    abort_arg(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
+                     if (length(missing) == 1L) " is NA." else " are NA."), call)
+  }
+  invisible(x)
+}
+
+# Every element of `x` other than NA must be UUID text in an accepted form.
+check_uuid_text <- function(x, arg, call = sys.call(-1L)) {
+  present <- which(!is.na(x))
+  valid <- uuid_core_validate(if (length(present) == length(x)) x else x[present])
+  bad <- present[!valid]
+  if (length(bad) > 0L) {
+    abort_arg(paste0("`", arg, "` must contain only UUID text, but ",
+                     describe_positions(bad),
+                     if (length(bad) == 1L) " is not: " else " are not; the first is ",
+                     quote_text(x[[bad[[1L]]]]), "."), call)
+  }
+  invisible(x)
+}
+
+# `as = c("a", "b")` left at its default means its first choice.
+check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
+  if (identical(x, choices)) return(choices[[1L]])
+  if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% choices)) {
+    abort_arg(paste0("`", arg, "` must be one of ",
+                     paste0("\"", choices, "\"", collapse = ", "), ", not ",
+                     describe(x), "."), call)
+  }
+  x
+}
+
+# Applies `f` to the non-NA elements of `x` and puts its results back in
+# place, with `na` in the NA positions: one native call, no per-element loop.
+scatter_na <- function(x, f, na) {
+  missing <- is.na(x)
+  if (!any(missing)) return(f(x))
+  out <- rep(na, length(x))
+  out[!missing] <- f(x[!missing])
+  out
+}

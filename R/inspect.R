@@ -1,0 +1,102 @@
+#' Is a text a UUID?
+#'
+#' Tells for each element of `x` whether it is UUID text in one of the
+#' accepted forms: hyphenated, simple (32 digits), braced or behind the prefix
+#' `"urn:uuid:"`, with hexadecimal digits in either case (see
+#' [morvi-package] for the exact forms). The version and variant bits are not
+#' looked at, so the nil and max UUIDs are valid too.
+#'
+#' @param x A character vector (a factor is taken as its labels).
+#' @return A logical vector as long as `x`: `TRUE` for UUID text, `FALSE` for
+#'   any other text, `NA` where `x` is `NA`. The result has no names.
+#' @family inspection
+#' @export
+#' @examples
+#' uuid_validate(c("5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8",
+#'                 "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
+#'                 "5d3f81c2a7e44b198e630c2f9b7a41d8",
+#'                 "not a uuid", "", NA))
+uuid_validate <- function(x) {
+  x <- check_text(x, "x")
+  scatter_na(x, uuid_core_validate, NA)
+}
+
+#' UUID version numbers
+#'
+#' Reads the version number of each UUID in `x`: the high four bits of its
+#' seventh byte (the first digit of the third group in the hyphenated form).
+#' The number is reported as it stands, 0 to 15, whether or not it names a
+#' version that RFC 9562 defines: the nil UUID gives 0 and the max UUID 15.
+#'
+#' @inheritParams uuid_validate
+#' @return An integer vector as long as `x`, `NA` where `x` is `NA` or not
+#'   UUID text (see [uuid_validate()]). The result has no names.
+#' @family inspection
+#' @export
+#' @examples
+#' uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))
+uuid_version <- function(x) {
+  x <- check_text(x, "x")
+  scatter_na(x, uuid_core_version, NA_integer_)
+}
+
+#' Parse UUID text
+#'
+#' Parses every element of `x` as UUID text in any accepted form (see
+#' [uuid_validate()]) and returns it in one of three views. Parsing is strict:
+#' every element must be UUID text, and an element that is not raises an error
+#' that names it.
+#'
+#' @inheritParams uuid_validate
+#' @param as The view to return: `"string"` (the default) for canonical text,
+#'   `"raw"` for the bytes, `"fields"` for a data frame of the RFC 9562 fields.
+#' @return
+#' * `as = "string"`: a character vector of canonical texts (hyphenated, lower
+#'   case) as long as `x`, with `NA` where `x` is `NA`. This normalises every
+#'   accepted form.
+#' * `as = "raw"`: a list of raw vectors of 16 bytes, the most significant
+#'   byte first, the same form that the generators give with `as_raw = TRUE`.
+#'   `x` must not contain `NA`.
+#' * `as = "fields"`: a data frame with one row per element of `x` (row names
+#'   1 to `length(x)`) and these columns; `x` must not contain `NA`.
+#'   \describe{
+#'     \item{`canonical`}{character: the canonical text.}
+#'     \item{`version`}{integer: the version number, as from [uuid_version()].}
+#'     \item{`variant`}{character: the variant given by the top bits of the
+#'       ninth byte: `"ncs"` (0xxx), `"rfc4122"` (10xx, the variant of every
+#'       UUID this package makes), `"microsoft"` (110x) or `"future"` (111x).}
+#'     \item{`time_low`}{character: bytes 1 to 4 as 8 hexadecimal digits.}
+#'     \item{`time_mid`}{character: bytes 5 and 6 as 4 digits.}
+#'     \item{`time_hi_and_version`}{character: bytes 7 and 8 as 4 digits.}
+#'     \item{`clock_seq_hi_and_reserved`}{character: byte 9 as 2 digits.}
+#'     \item{`clock_seq_low`}{character: byte 10 as 2 digits.}
+#'     \item{`node`}{character: bytes 11 to 16 as 12 digits.}
+#'   }
+#'   The hexadecimal columns are slices of the canonical text, in lower case,
+#'   with the version and variant bits left in place.
+#' @family inspection
+#' @export
+#' @examples
+#' x <- c("{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
+#'        "urn:uuid:018bcfe5-687b-7555-9555-555509080706")
+#' uuid_parse(x)
+#' uuid_parse(x, as = "raw")
+#' uuid_parse(x, as = "fields")
+#'
+#' # Strict: text that is not a UUID is an error.
+#' try(uuid_parse(c(x, "not a uuid")))
+uuid_parse <- function(x, as = c("string", "raw", "fields")) {
+  x <- check_text(x, "x")
+  as <- check_choice(as, c("string", "raw", "fields"), "as")
+  if (as == "string") {
+    check_uuid_text(x, "x")
+    return(scatter_na(x, uuid_core_parse_string, NA_character_))
+  }
+  check_no_na(x, "x")
+  check_uuid_text(x, "x")
+  if (as == "raw") return(uuid_core_parse_raw(x))
+  fields <- uuid_core_parse_fields(x)
+  attr(fields, "row.names") <- if (length(x) > 0L) c(NA_integer_, -length(x)) else integer(0)
+  class(fields) <- "data.frame"
+  fields
+}

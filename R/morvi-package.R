@@ -1,0 +1,42 @@
+#' morvi: fast generation and inspection of UUIDs
+#'
+#' Generates universally unique identifiers (UUIDs) of the versions laid down
+#' in RFC 9562 and inspects UUID text. Every function works on whole vectors
+#' in one native call.
+#'
+#' @section Generating:
+#' * [uuid_v4()]: random UUIDs, 122 bits from the operating system's secure
+#'   generator.
+#' * [uuid_v7()]: Unix milliseconds, a counter and random bits; strictly
+#'   increasing within an R session, so they sort by creation time.
+#' * [uuid_v6()] and [uuid_v1()]: 100-nanosecond Gregorian time, a clock
+#'   sequence and a random node identifier.
+#' * [uuid_v5()]: name-based, the SHA-1 digest of a namespace UUID and a name.
+#' * [uuid_nil()] and [uuid_max()]: the two fixed UUIDs.
+#'
+#' @section Inspecting:
+#' * [uuid_validate()]: is a text a UUID?
+#' * [uuid_version()]: the version number of each UUID.
+#' * [uuid_parse()]: canonical text, raw bytes or a data frame of fields.
+#' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
+#'
+#' @section Accepted text forms:
+#' The inspecting functions, and the `namespace` argument of [uuid_v5()],
+#' accept four forms, with hexadecimal digits in either case:
+#' * hyphenated, `"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"`;
+#' * simple, 32 digits without hyphens, `"5d3f81c2a7e44b198e630c2f9b7a41d8"`;
+#' * braced, `"{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"`;
+#' * URN, `"urn:uuid:5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"` (the prefix in
+#'   lower case only).
+#'
+#' No other text is a UUID: surrounding white space, other brackets or a
+#' mixture of the forms are refused. The package writes only the hyphenated
+#' form, in lower case.
+#'
+#' @section Errors:
+#' Invalid arguments raise an error of class `morvi_error` whose message
+#' names the argument and says what was expected, and whose call is the
+#' call of the function you used.
+#'
+#' @keywords internal
+"_PACKAGE"
