@@ -1,6 +1,7 @@
 #include "host/convert.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -9,12 +10,38 @@
 #include "host/protect.h"
 #include "uuid/abort.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace morvi::host {
+
+namespace {
+
+// Both buffers of a StringList are written in full right after they are
+// allocated. A large one comes straight from the kernel, and faulting it in
+// 4 KiB page by page is a large part of the cost of a long conversion; huge
+// pages cut the faults by a factor of 512. Advice only: where it is refused
+// nothing changes.
+void advise_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (size < 2 * kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 StringList::StringList(std::size_t count, std::size_t total_bytes)
     : count_(count),
       bytes_(new char[total_bytes > 0 ? total_bytes : 1]),
       offsets_(new std::size_t[count + 1]) {
+  advise_huge_pages(bytes_.get(), total_bytes);
+  advise_huge_pages(offsets_.get(), (count + 1) * sizeof(std::size_t));
   offsets_[0] = 0;
 }
 
@@ -116,11 +143,14 @@ Conversion<bool> convert_flag(SEXP object) {
 
 namespace {
 
-// Where the elements of a character argument come from.
+// Where the elements of a character argument come from. A character vector
+// that is not ALTREP is read through its data pointer, which gives the same
+// elements as STRING_ELT without a call per element.
 struct StringSource {
   enum Kind { kStrings, kElement, kFactor } kind;
   R_xlen_t count;
-  SEXP levels;  // for kFactor
+  SEXP levels;           // for kFactor
+  const SEXP* elements;  // for kStrings, null for an ALTREP vector
 };
 
 enum class WalkOutcome { kComplete, kNaElement, kInvalidFactorCode };
@@ -139,6 +169,37 @@ SEXP string_element(const StringSource& source, SEXP object, R_xlen_t i) {
   return nullptr;
 }
 
+// The first walk over elements given by `element(i)`: stops at a bad factor
+// code or an NA element, and otherwise adds up the byte counts.
+template <class Element>
+WalkOutcome count_bytes(R_xlen_t count, Element&& element, std::size_t& total_bytes) {
+  for (R_xlen_t i = 0; i < count; ++i) {
+    SEXP string = element(i);
+    if (string == nullptr) return WalkOutcome::kInvalidFactorCode;
+    if (string == NA_STRING) return WalkOutcome::kNaElement;
+    total_bytes += static_cast<std::size_t>(LENGTH(string));
+  }
+  return WalkOutcome::kComplete;
+}
+
+// The second walk: every element's bytes, one after the other, into `bytes`.
+template <class Element>
+void copy_bytes(R_xlen_t count, Element&& element, char* bytes, std::size_t* offsets) {
+  std::size_t at = 0;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    SEXP string = element(i);
+    auto length = static_cast<std::size_t>(LENGTH(string));
+    // UUID texts are mostly 36 bytes long: a copy of fixed length is inlined.
+    if (length == 36) {
+      std::memcpy(bytes + at, R_CHAR(string), 36);
+    } else {
+      std::memcpy(bytes + at, R_CHAR(string), length);
+    }
+    at += length;
+    offsets[i + 1] = at;
+  }
+}
+
 }  // namespace
 
 Conversion<StringList> convert_strings(SEXP object) {
@@ -151,27 +212,24 @@ Conversion<StringList> convert_strings(SEXP object) {
   call_protected([&] {
     type = TYPEOF(object);
     if (type == STRSXP) {
-      source = StringSource{StringSource::kStrings, Rf_xlength(object), nullptr};
+      source = StringSource{StringSource::kStrings, Rf_xlength(object), nullptr,
+                            ALTREP(object) ? nullptr : STRING_PTR_RO(object)};
     } else if (type == CHARSXP) {
-      source = StringSource{StringSource::kElement, 1, nullptr};
+      source = StringSource{StringSource::kElement, 1, nullptr, nullptr};
     } else if (Rf_isFactor(object)) {
       SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
       source = StringSource{StringSource::kFactor, Rf_xlength(object),
-                            TYPEOF(levels) == STRSXP ? levels : R_NilValue};
+                            TYPEOF(levels) == STRSXP ? levels : R_NilValue, nullptr};
     } else {
       return;
     }
-    for (R_xlen_t i = 0; i < source->count; ++i) {
-      SEXP element = string_element(*source, object, i);
-      if (element == nullptr) {
-        outcome = WalkOutcome::kInvalidFactorCode;
-        return;
-      }
-      if (element == NA_STRING) {
-        outcome = WalkOutcome::kNaElement;
-        return;
-      }
-      total_bytes += static_cast<std::size_t>(LENGTH(element));
+    if (const SEXP* elements = source->elements) {
+      outcome = count_bytes(
+          source->count, [elements](R_xlen_t i) { return elements[i]; }, total_bytes);
+    } else {
+      outcome = count_bytes(
+          source->count, [&](R_xlen_t i) { return string_element(*source, object, i); },
+          total_bytes);
     }
   });
 
@@ -184,15 +242,14 @@ Conversion<StringList> convert_strings(SEXP object) {
   // Second walk: copy the bytes into storage allocated once.
   StringList strings(static_cast<std::size_t>(source->count), total_bytes);
   call_protected([&] {
-    char* bytes = strings.bytes();
-    std::size_t* offsets = strings.offsets();
-    std::size_t at = 0;
-    for (R_xlen_t i = 0; i < source->count; ++i) {
-      SEXP element = string_element(*source, object, i);
-      auto length = static_cast<std::size_t>(LENGTH(element));
-      std::memcpy(bytes + at, R_CHAR(element), length);
-      at += length;
-      offsets[i + 1] = at;
+    if (const SEXP* elements = source->elements) {
+      copy_bytes(
+          source->count, [elements](R_xlen_t i) { return elements[i]; }, strings.bytes(),
+          strings.offsets());
+    } else {
+      copy_bytes(
+          source->count, [&](R_xlen_t i) { return string_element(*source, object, i); },
+          strings.bytes(), strings.offsets());
     }
   });
   return strings;

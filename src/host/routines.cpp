@@ -2,6 +2,7 @@
 // all alike) and the metadata table that registration walks.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/convert.h"
@@ -52,8 +53,15 @@ SEXP uuid_core_v5(StringList namespaces, StringList names, bool as_raw) {
   }
   std::vector<UuidBytes> values;
   values.reserve(names.size());
+  // Pairs mostly share one namespace: a text equal to the one before it has
+  // the value already parsed from that one.
+  UuidBytes namespace_value{};
+  std::string_view namespace_text;
   for_each_polled(names.size(), [&](std::size_t i) {
-    UuidBytes namespace_value = parse_uuid_arg("namespace", namespaces[i]);
+    if (i == 0 || namespaces[i] != namespace_text) {
+      namespace_text = namespaces[i];
+      namespace_value = parse_uuid_arg("namespace", namespace_text);
+    }
     values.push_back(derive_v5(namespace_value, names[i].data(), names[i].size()));
   });
   return build_uuid_result(values, as_raw);

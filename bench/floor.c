@@ -1,0 +1,183 @@
+/* The floors of the benchmark: the least work that R's API and the operating
+ * system impose on a routine that returns the same kind of result, with none
+ * of the package's logic (no argument conversion, no checks, no hashing, no
+ * parsing). Compiled at run time by bench/run.R with R CMD SHLIB.
+ *
+ *   floor_random_text(n)  one getrandom(16) per value, lower-case hex into a
+ *                         36-byte buffer, mkCharLenCE into a preallocated
+ *                         character vector: the floor of the v4, v1, v6 and
+ *                         v7 generators as text
+ *   floor_random_raw(n)   one getrandom(16) per value straight into a fresh
+ *                         RAWSXP(16) stored in a preallocated list: the floor
+ *                         of the generators with as_raw = TRUE
+ *   floor_draw_only(n)    n calls of getrandom(16) and nothing else: the share
+ *                         of the system call in the floors above
+ *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
+ *                         index mixed in (distinct texts, the same set on
+ *                         every call, as name-based UUIDs are), mkCharLenCE:
+ *                         the floor of v5 without the digest
+ *   floor_lengths(x, int) reads the length of every element and writes one
+ *                         logical (or integer) per element: the floor of
+ *                         validation and version detection
+ *   floor_lengths_raw(x)  reads every length and stores a RAWSXP(16) copied
+ *                         from a fixed buffer per element: the floor of
+ *                         parsing to raw
+ *   floor_reintern(x)     looks every element's bytes up again with
+ *                         mkCharLenCE: the floor of parsing to canonical text
+ *                         when the input is canonical
+ *   floor_fields(x)       the R side of the field view: nine columns, the
+ *                         text and its six slices looked up with mkCharLenCE,
+ *                         a version and a label per element
+ */
+#include <string.h>
+#include <sys/random.h>
+
+#include <R.h>
+#include <Rinternals.h>
+
+static const char hex_digits[] = "0123456789abcdef";
+
+static void format_canonical(const unsigned char *b, char *out) {
+  static const int group_end[] = {4, 6, 8, 10, 16};
+  int k = 0, at = 0;
+  for (int g = 0; g < 5; ++g) {
+    if (g > 0) out[at++] = '-';
+    for (; k < group_end[g]; ++k) {
+      out[at++] = hex_digits[b[k] >> 4];
+      out[at++] = hex_digits[b[k] & 0x0f];
+    }
+  }
+}
+
+static int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+static void draw16(unsigned char *b) {
+  size_t got = 0;
+  while (got < 16) {
+    ssize_t r = getrandom(b + got, 16 - got, 0);
+    if (r < 0) Rf_error("getrandom failed");
+    got += (size_t)r;
+  }
+}
+
+SEXP floor_random_text(SEXP n_) {
+  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  unsigned char b[16];
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    draw16(b);
+    b[6] = (unsigned char)(0x40 | (b[6] & 0x0f));
+    b[8] = (unsigned char)(0x80 | (b[8] & 0x3f));
+    format_canonical(b, text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_random_raw(SEXP n_) {
+  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    draw16(RAW(raw));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_draw_only(SEXP n_) {
+  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+  unsigned char b[16];
+  unsigned char sink = 0;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    draw16(b);
+    sink ^= b[0];
+  }
+  return Rf_ScalarRaw(sink);
+}
+
+SEXP floor_format_text(SEXP n_) {
+  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  unsigned char b[16] = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x51, 0xd1,
+                         0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8};
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    unsigned long long v = (unsigned long long)i * 0x9e3779b97f4a7c15ULL;
+    memcpy(b + 10, &v, 6);
+    b[0] = (unsigned char)(v >> 56);
+    format_canonical(b, text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_lengths(SEXP x, SEXP as_integer) {
+  R_xlen_t n = XLENGTH(x);
+  int integer = Rf_asLogical(as_integer);
+  SEXP out = PROTECT(Rf_allocVector(integer ? INTSXP : LGLSXP, n));
+  int *o = integer ? INTEGER(out) : LOGICAL(out);
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) o[i] = LENGTH(s[i]) == 36;
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_lengths_raw(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                                          0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    memcpy(RAW(raw), fixed, 16);
+    RAW(raw)[0] = (Rbyte)LENGTH(s[i]);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_reintern(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(CHAR(s[i]), LENGTH(s[i]), CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_fields(SEXP x) {
+  static const int offset[6] = {0, 9, 14, 19, 21, 24};
+  static const int length[6] = {8, 4, 4, 2, 2, 12};
+  static const char *labels[8] = {"ncs", "ncs", "ncs", "ncs",
+                                  "rfc4122", "rfc4122", "microsoft", "future"};
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 9));
+  SEXP col[9];
+  for (int c = 0; c < 9; ++c) {
+    col[c] = Rf_allocVector(c == 1 ? INTSXP : STRSXP, n);
+    SET_VECTOR_ELT(out, c, col[c]);
+  }
+  const SEXP *s = STRING_PTR_RO(x);
+  int *version = INTEGER(col[1]);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const char *text = CHAR(s[i]);
+    SET_STRING_ELT(col[0], i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+    version[i] = hex_value(text[14]);
+    const char *label = labels[hex_value(text[19]) >> 1];
+    SET_STRING_ELT(col[2], i, Rf_mkCharLenCE(label, (int)strlen(label), CE_UTF8));
+    for (int k = 0; k < 6; ++k) {
+      SET_STRING_ELT(col[3 + k], i, Rf_mkCharLenCE(text + offset[k], length[k], CE_UTF8));
+    }
+  }
+  UNPROTECT(1);
+  return out;
+}

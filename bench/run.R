@@ -1,0 +1,495 @@
+#!/usr/bin/env Rscript
+# Benchmarks of morvi against its peers and against the floor (bench/floor.c).
+#
+#   Rscript bench/run.R            n = 1e6, scaling up to 1e7; writes
+#                                  bench/results.md, the Benchmarks section of
+#                                  README.md and man/figures/bench.png
+#   Rscript bench/run.R --quick    n = 1e4, scaling up to 1e5, in well under a
+#                                  minute; writes bench/out/ only
+#   --installed                    benchmark the installed morvi instead of
+#                                  building the working tree into a temporary
+#                                  library first
+#   --replot                       measure nothing: write the tables and the
+#                                  figure again from the numbers of the last
+#                                  run (kept in bench/out/last-run.rds)
+#
+# Everything runs in this one R process, except Python's uuid.uuid5, which is
+# timed in its own. Contenders of a group are interleaved: every round runs
+# each of them once, in a fresh random order, after a gc(). Round 0 is the
+# warm-up: it also measures memory (bench's mem_alloc) and is not timed. The
+# benchmark prints and writes its numbers; it asserts nothing.
+
+args <- commandArgs(trailingOnly = TRUE)
+unknown <- setdiff(args, c("--quick", "--installed", "--replot"))
+if (length(unknown)) stop("unknown argument(s): ", paste(unknown, collapse = " "))
+quick <- "--quick" %in% args
+use_installed <- "--installed" %in% args
+replot <- "--replot" %in% args
+
+file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
+root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
+for (pkg in c("bench", "uuid", "ids")) {
+  if (!requireNamespace(pkg, quietly = TRUE)) {
+    stop("package '", pkg, "' is missing: run `bash tools/install-deps.sh bench` as root")
+  }
+}
+
+n <- if (quick) 1e4L else 1e6L
+rounds <- 5L
+scaling_sizes <- if (quick) 10^(3:5) else 10^(3:7)
+# A contender whose warm-up call takes longer than this is timed in
+# `slow_rounds` rounds only (the R-level loop of ids takes ~20 s per 1e6).
+slow_seconds <- 3
+slow_rounds <- 2L
+# Python's uuid.uuid5 is timed this many times after one warm-up pass.
+python_rounds <- 3L
+# Each timed round of a contender runs it for at least this long.
+min_time <- if (quick) 0.02 else 0.05
+out_dir <- if (quick) file.path(root, "bench", "out") else file.path(root, "bench")
+figure <- if (quick) file.path(out_dir, "bench.png") else file.path(root, "man", "figures", "bench.png")
+dir.create(dirname(figure), recursive = TRUE, showWarnings = FALSE)
+dir.create(out_dir, recursive = TRUE, showWarnings = FALSE)
+work <- tempfile("morvi-bench-")
+dir.create(work)
+set.seed(20240607)
+
+say <- function(...) cat(format(Sys.time(), "%H:%M:%S"), ..., "\n")
+
+last_run <- file.path(root, "bench", "out", "last-run.rds")
+if (replot) {
+  run <- readRDS(last_run)
+  if (!identical(run$quick, quick)) stop("the last run was ", if (run$quick) "" else "not ", "--quick")
+} else {
+  # ---- the package under test and the floor ----------------------------------
+
+  if (use_installed) {
+    library(morvi)
+    say("morvi: installed at", find.package("morvi"))
+  } else {
+    tree <- file.path(work, "morvi")
+    dir.create(tree)
+    invisible(file.copy(file.path(root, c("DESCRIPTION", "NAMESPACE", "R", "src")), tree, recursive = TRUE))
+    unlink(list.files(file.path(tree, "src"), pattern = "[.](o|so|dll)$", recursive = TRUE,
+                      full.names = TRUE))
+    lib <- file.path(work, "lib")
+    dir.create(lib)
+    say("morvi: building the working tree into", lib)
+    Sys.setenv(MAKEFLAGS = paste0("-j", max(1L, parallel::detectCores())))
+    log <- system2(file.path(R.home("bin"), "R"), c("CMD", "INSTALL", "--no-test-load", "-l",
+                   shQuote(lib), shQuote(tree)), stdout = TRUE, stderr = TRUE)
+    if (!is.null(attr(log, "status"))) stop("R CMD INSTALL failed:\n", paste(log, collapse = "\n"))
+    library(morvi, lib.loc = lib)
+  }
+  core <- asNamespace("morvi")
+
+  invisible(file.copy(file.path(root, "bench", "floor.c"), work))
+  floor_so <- file.path(work, paste0("floor", .Platform$dynlib.ext))
+  log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(floor_so),
+                 shQuote(file.path(work, "floor.c"))), stdout = TRUE, stderr = TRUE)
+  if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
+  floor_dll <- dyn.load(floor_so)
+  floor_fn <- function(name) getNativeSymbolInfo(name, floor_dll)
+  f_random_text <- floor_fn("floor_random_text")
+  f_random_raw <- floor_fn("floor_random_raw")
+  f_draw_only <- floor_fn("floor_draw_only")
+  f_format_text <- floor_fn("floor_format_text")
+  f_lengths <- floor_fn("floor_lengths")
+  f_lengths_raw <- floor_fn("floor_lengths_raw")
+  f_reintern <- floor_fn("floor_reintern")
+  f_fields <- floor_fn("floor_fields")
+
+  # ---- measurement -----------------------------------------------------------
+
+  # The bytes that R's memory profiling reports for the vectors of `x`: only
+  # vectors whose data exceed 128 bytes are reported (smaller ones, such as the
+  # CHARSXP of a UUID text or a raw(16), come from R's small-vector pages, which
+  # mem_alloc does not count for any contender).
+  result_alloc <- function(x) {
+    size <- switch(typeof(x), character = 8, list = 8, logical = 4, integer = 4, double = 8,
+                   raw = 1, complex = 16, 0)
+    bytes <- length(x) * size
+    own <- if (bytes > 128) 48 + ceiling(bytes / 8) * 8 else 0
+    if (is.list(x)) own <- own + sum(vapply(x, result_alloc, 0))
+    own + if (!is.null(attributes(x))) sum(vapply(attributes(x), result_alloc, 0)) else 0
+  }
+
+  # A contender: the group it is interleaved in, the task its row belongs to,
+  # who it is, and the call. `kind` is "morvi", "peer" or "floor".
+  contender <- function(task, who, kind, call) list(task = task, who = who, kind = kind, call = call)
+
+  # Runs the contenders interleaved and returns one row per contender: median
+  # seconds per call over all timed iterations and their count, and mem_alloc
+  # per call. Round 0 is the warm-up: one untimed call (which also tells the slow
+  # contenders), then one call under bench's memory profiling. Before every
+  # timed call R's heap is collected, so that no contender pays for the garbage
+  # of the one before it; each still pays for the collections its own
+  # allocations cause.
+  run_group <- function(name, contenders, size, memory = TRUE) {
+    say("group", name, "n =", format(size, big.mark = ",", scientific = FALSE))
+    k <- length(contenders)
+    times <- vector("list", k)
+    mem_alloc <- rep(NA_real_, k)
+    excess <- rep(NA_real_, k)
+    slow <- rep(FALSE, k)
+    for (r in 0:rounds) {
+      for (i in sample.int(k)) {
+        if (slow[i] && r > slow_rounds) next
+        co <- contenders[[i]]
+        invisible(gc())
+        if (r == 0) {
+          warm <- system.time(result <- eval(co$call, globalenv()), gcFirst = FALSE)[["elapsed"]]
+          slow[i] <- warm > slow_seconds
+          if (memory) {
+            m <- eval(bquote(bench::bench_memory(.(co$call))), globalenv())
+            mem_alloc[i] <- as.numeric(m$mem_alloc)
+            excess[i] <- mem_alloc[i] - result_alloc(result)
+          }
+          rm(result)
+        } else {
+          m <- bench::mark(exprs = list(co$call), min_time = min_time, min_iterations = 1,
+                           max_iterations = 1e5, check = FALSE, memory = FALSE, filter_gc = FALSE,
+                           env = globalenv())
+          times[[i]] <- c(times[[i]], as.numeric(m$time[[1]]))
+        }
+      }
+    }
+    data.frame(
+      group = name,
+      task = vapply(contenders, `[[`, "", "task"),
+      who = vapply(contenders, `[[`, "", "who"),
+      kind = vapply(contenders, `[[`, "", "kind"),
+      n = size,
+      seconds = vapply(times, median, 0),
+      iterations = lengths(times),
+      mem_alloc = mem_alloc,
+      excess = excess,
+      stringsAsFactors = FALSE
+    )
+  }
+
+  # ---- inputs, made once -------------------------------------------------------
+
+  dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+  texts <- core$uuid_core_v4(n, FALSE)
+  namespaces <- rep(dns, n)
+  names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
+  # The first time a million new strings reach R's global string cache the
+  # cache grows; do that now, before anything is timed.
+  invisible(core$uuid_core_v4(n, FALSE))
+  invisible(.Call(f_random_text, n))
+
+  # ---- the groups at n ---------------------------------------------------------
+
+  q <- function(e) substitute(e)
+  groups <- list(
+    text = list(
+      contender("v4 text", "morvi", "morvi", q(core$uuid_core_v4(n, FALSE))),
+      contender("v4 text", "uuid::UUIDgenerate(FALSE)", "peer", q(uuid::UUIDgenerate(FALSE, n))),
+      contender("v4 text", "ids::uuid", "peer", q(ids::uuid(n))),
+      contender("v4 text", "floor", "floor", q(.Call(f_random_text, n))),
+      contender("v1 text", "morvi", "morvi", q(core$uuid_core_v1(n, FALSE))),
+      contender("v1 text", "uuid::UUIDgenerate(TRUE)", "peer", q(uuid::UUIDgenerate(TRUE, n))),
+      contender("v6 text", "morvi", "morvi", q(core$uuid_core_v6(n, FALSE))),
+      contender("v7 text", "morvi", "morvi", q(core$uuid_core_v7(n, FALSE))),
+      contender("getrandom alone", "floor: getrandom(16), no R", "floor", q(.Call(f_draw_only, n)))
+    ),
+    raw = list(
+      contender("v4 raw", "morvi", "morvi", q(core$uuid_core_v4(n, TRUE))),
+      contender("v4 raw", "uuid::UUIDgenerate(FALSE, raw)", "peer",
+                q(uuid::UUIDgenerate(FALSE, n, output = "raw"))),
+      contender("v4 raw", "floor", "floor", q(.Call(f_random_raw, n)))
+    ),
+    v5 = list(
+      contender("v5 text", "morvi", "morvi", q(core$uuid_core_v5(namespaces, names_short, FALSE))),
+      contender("v5 text", "floor", "floor", q(.Call(f_format_text, n)))
+    ),
+    inspect = list(
+      contender("validate", "morvi", "morvi", q(core$uuid_core_validate(texts))),
+      contender("validate", "uuid::UUIDvalidate", "peer", q(uuid::UUIDvalidate(texts))),
+      contender("validate", "floor", "floor", q(.Call(f_lengths, texts, FALSE))),
+      contender("version", "morvi", "morvi", q(core$uuid_core_version(texts))),
+      contender("version", "floor", "floor", q(.Call(f_lengths, texts, TRUE))),
+      contender("parse to text", "morvi", "morvi", q(core$uuid_core_parse_string(texts))),
+      contender("parse to text", "uuid::UUIDparse(string)", "peer",
+                q(uuid::UUIDparse(texts, output = "string"))),
+      contender("parse to text", "floor", "floor", q(.Call(f_reintern, texts))),
+      contender("parse to raw", "morvi", "morvi", q(core$uuid_core_parse_raw(texts))),
+      contender("parse to raw", "uuid::UUIDparse(raw)", "peer",
+                q(uuid::UUIDparse(texts, output = "raw"))),
+      contender("parse to raw", "floor", "floor", q(.Call(f_lengths_raw, texts))),
+      contender("parse to fields", "morvi", "morvi", q(core$uuid_core_parse_fields(texts))),
+      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts)))
+    )
+  )
+  results <- do.call(rbind, lapply(names(groups), function(g) run_group(g, groups[[g]], n)))
+
+  # ---- Python's uuid.uuid5, in its own process ---------------------------------
+
+  python_code <- sprintf(paste(
+    "import statistics, time, uuid",
+    "ns = uuid.UUID('%s')",
+    "names = ['item%%06d' %% i for i in range(%d)]",
+    "def objects(): return [uuid.uuid5(ns, s) for s in names]",
+    "def texts(): return [str(uuid.uuid5(ns, s)) for s in names]",
+    "for f in (objects, texts):",
+    "    f()",
+    "    t = []",
+    "    for _ in range(%d):",
+    "        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)",
+    "    print(statistics.median(t), len(t))",
+    sep = "\n"), dns, n, python_rounds)
+  python <- Sys.which("python3")
+  if (nzchar(python)) {
+    say("python3 uuid.uuid5 n =", format(n, big.mark = ",", scientific = FALSE))
+    py <- tryCatch(system2(python, c("-c", shQuote(python_code)), stdout = TRUE), error = function(e) NULL)
+    if (length(py) == 2) {
+      py <- do.call(rbind, lapply(strsplit(py, " "), as.numeric))
+      results <- rbind(results, data.frame(
+        group = "python", task = "v5 text", who = c("python uuid.uuid5", "python str(uuid.uuid5)"),
+        kind = "peer", n = n, seconds = py[, 1], iterations = py[, 2], mem_alloc = NA_real_,
+        excess = NA_real_, stringsAsFactors = FALSE))
+    }
+  }
+
+  # ---- scaling -------------------------------------------------------------------
+
+  scaling <- list()
+  for (size in scaling_sizes) {
+    s <- as.integer(size)
+    x <- if (s == n) texts else core$uuid_core_v4(s, FALSE)
+    scaling[[length(scaling) + 1]] <- run_group("scaling", list(
+      contender("v4 text", "morvi", "morvi", bquote(core$uuid_core_v4(.(s), FALSE))),
+      contender("v7 text", "morvi", "morvi", bquote(core$uuid_core_v7(.(s), FALSE))),
+      contender("v4 text", "floor", "floor", bquote(.Call(f_random_text, .(s)))),
+      contender("validate", "morvi", "morvi", quote(core$uuid_core_validate(x))),
+      contender("validate", "floor", "floor", quote(.Call(f_lengths, x, FALSE)))
+    ), s, memory = s <= n)
+    rm(x)
+  }
+  scaling <- do.call(rbind, scaling)
+
+  cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
+                  error = function(e) NA_character_)
+  run <- list(
+    quick = quick, n = n, results = results, scaling = scaling, date = format(Sys.Date()),
+    machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
+                      Sys.info()[["sysname"]], Sys.info()[["release"]], R.version.string),
+    setup = sprintf(paste("n = %s per call, %d interleaved rounds after a warm-up round",
+                          "(contenders slower than %g s per call: %d rounds); medians over all",
+                          "timed calls; bench %s, uuid %s, ids %s."),
+                    format(n, big.mark = ",", scientific = FALSE), rounds, slow_seconds,
+                    slow_rounds, packageVersion("bench"), packageVersion("uuid"),
+                    packageVersion("ids")))
+  dir.create(dirname(last_run), recursive = TRUE, showWarnings = FALSE)
+  saveRDS(run, last_run)
+}
+n <- run$n
+results <- run$results
+scaling <- run$scaling
+
+# ---- report --------------------------------------------------------------------
+
+results$per_uuid <- results$seconds / results$n
+scaling$per_uuid <- scaling$seconds / scaling$n
+
+# Each task's floor and best (fastest) peer. The time-based generators share
+# the floor of version 4: one getrandom(16) and one new string per UUID.
+floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text")
+task_floor <- function(task) {
+  if (task %in% names(floor_task)) task <- floor_task[[task]]
+  f <- results$per_uuid[results$task == task & results$kind == "floor"]
+  if (length(f)) f[1] else NA_real_
+}
+task_best_peer <- function(task) {
+  p <- results$per_uuid[results$task == task & results$kind == "peer"]
+  if (length(p)) min(p) else NA_real_
+}
+results$vs_floor <- results$per_uuid / vapply(results$task, task_floor, 0)
+results$peer_speedup <- vapply(results$task, task_best_peer, 0) / results$per_uuid
+
+time_text <- function(s) {
+  ifelse(is.na(s), "",
+    ifelse(s >= 1e-3, sprintf("%.2f ms", s * 1e3),
+      ifelse(s >= 1e-6, sprintf("%.3f µs", s * 1e6), sprintf("%.1f ns", s * 1e9))))
+}
+bytes_text <- function(b) {
+  ifelse(is.na(b), "",
+    ifelse(abs(b) >= 2^20, sprintf("%.2f MiB", b / 2^20),
+      ifelse(abs(b) >= 2^10, sprintf("%.1f KiB", b / 2^10), sprintf("%.0f B", b))))
+}
+ratio_text <- function(r) ifelse(is.na(r) | !is.finite(r), "", sprintf("%.2f", r))
+md_table <- function(df) {
+  head <- paste0("| ", paste(names(df), collapse = " | "), " |")
+  rule <- paste0("|", paste(rep(" --- |", ncol(df)), collapse = ""))
+  body <- apply(df, 1, function(row) paste0("| ", paste(row, collapse = " | "), " |"))
+  c(head, rule, body)
+}
+
+task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v5 text", "validate",
+                "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
+kind_order <- c(morvi = 1, peer = 2, floor = 3)
+shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
+main_table <- data.frame(
+  task = shown$task,
+  contender = shown$who,
+  "time per UUID" = time_text(shown$per_uuid),
+  "best peer / this" = ratio_text(shown$peer_speedup),
+  "this / floor" = ratio_text(shown$vs_floor),
+  "mem_alloc per call" = bytes_text(shown$mem_alloc),
+  "over result" = bytes_text(shown$excess),
+  timed = shown$iterations,
+  check.names = FALSE
+)
+
+pick <- function(task, who) results$per_uuid[results$task == task & results$who == who][1]
+morvi_of <- function(task) pick(task, "morvi")
+target <- function(what, value, limit, better) {
+  met <- if (is.na(value)) NA else if (better == "low") value <= limit else value >= limit
+  data.frame(target = what, measured = ratio_text(value),
+             limit = paste(if (better == "low") "<=" else ">=", limit),
+             met = ifelse(is.na(met), "n/a", ifelse(met, "yes", "no")), check.names = FALSE)
+}
+excess_max <- max(results$excess[results$kind == "morvi"], na.rm = TRUE)
+targets <- rbind(
+  target("v4 text / floor", morvi_of("v4 text") / task_floor("v4 text"), 1.25, "low"),
+  target("v4 raw / floor", morvi_of("v4 raw") / task_floor("v4 raw"), 1.25, "low"),
+  target("v1 text / floor", morvi_of("v1 text") / task_floor("v1 text"), 1.25, "low"),
+  target("v6 text / floor", morvi_of("v6 text") / task_floor("v6 text"), 1.25, "low"),
+  target("v7 text / floor", morvi_of("v7 text") / task_floor("v7 text"), 1.25, "low"),
+  target("v1 text / v4 text", morvi_of("v1 text") / morvi_of("v4 text"), 1.3, "low"),
+  target("v6 text / v4 text", morvi_of("v6 text") / morvi_of("v4 text"), 1.3, "low"),
+  target("v7 text / v4 text", morvi_of("v7 text") / morvi_of("v4 text"), 1.3, "low"),
+  target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
+  target("uuid::UUIDgenerate(FALSE) / v4 text",
+         pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
+  target("uuid::UUIDvalidate / validate",
+         pick("validate", "uuid::UUIDvalidate") / morvi_of("validate"), 8, "high"),
+  target("uuid::UUIDparse(raw) / parse to raw",
+         pick("parse to raw", "uuid::UUIDparse(raw)") / morvi_of("parse to raw"), 2, "high")
+)
+targets <- rbind(targets, data.frame(
+  target = "largest mem_alloc over the result, any morvi call", measured = bytes_text(excess_max),
+  limit = "a constant", met = ifelse(excess_max <= 4096, "yes", "no"), check.names = FALSE))
+
+scaling$row <- paste(scaling$task, scaling$who, sep = " · ")
+scaling_wide <- do.call(rbind, lapply(split(scaling, scaling$row), function(d) {
+  d <- d[order(d$n), ]
+  row <- as.list(time_text(d$per_uuid))
+  names(row) <- sprintf("n = 1e%d", as.integer(round(log10(d$n))))
+  measured <- which(!is.na(d$mem_alloc))
+  last <- measured[length(measured)]
+  data.frame(task = d$task[1], contender = d$who[1], row,
+             "largest / smallest" = ratio_text(max(d$per_uuid) / min(d$per_uuid)),
+             "mem_alloc per UUID" = if (length(last)) {
+               sprintf("%s at n = 1e%d", bytes_text(d$mem_alloc[last] / d$n[last]),
+                       as.integer(round(log10(d$n[last]))))
+             } else "",
+             check.names = FALSE)
+}))
+scaling_wide <- scaling_wide[order(match(scaling_wide$task, task_order),
+                                   kind_order[ifelse(scaling_wide$contender == "floor", "floor", "morvi")]), ]
+
+report <- c(
+  sprintf("Measured %s on %s.", run$date, run$machine),
+  run$setup,
+  "",
+  md_table(main_table),
+  "",
+  paste("\"best peer / this\": how many times faster than the fastest peer of the task (below 1:",
+        "slower). \"this / floor\": time over the task's floor (bench/floor.c). \"mem_alloc\":",
+        "what bench::mark counts (R vectors above 128 bytes; no contender's small CHARSXPs or",
+        "raw(16)s); \"over result\": mem_alloc less the result's own vectors."),
+  "",
+  "Targets, as ratios in this run:",
+  "",
+  md_table(targets),
+  "",
+  "Scaling, time per UUID (text for the generators, canonical texts for validate):",
+  "",
+  md_table(scaling_wide)
+)
+writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),
+           file.path(out_dir, "results.md"))
+say("wrote", file.path(out_dir, "results.md"))
+
+if (!quick) {
+  readme_path <- file.path(root, "README.md")
+  readme <- readLines(readme_path)
+  start <- which(readme == "<!-- bench:start -->")
+  end <- which(readme == "<!-- bench:end -->")
+  if (length(start) == 1 && length(end) == 1 && start < end) {
+    readme <- c(readme[seq_len(start)], report, readme[end:length(readme)])
+    writeLines(readme, readme_path)
+    say("updated", readme_path)
+  } else {
+    say("README.md has no <!-- bench:start --> / <!-- bench:end --> pair; left alone")
+  }
+}
+
+# ---- plot ------------------------------------------------------------------------
+
+kind_colour <- c(morvi = "#1f5fa8", floor = "#9a9a9a", uuid = "#e08a1e", ids = "#c0392b",
+                 python = "#2e8b57", other = "#7b5ea7")
+colour_of <- function(who, kind) {
+  ifelse(kind == "morvi", kind_colour[["morvi"]],
+    ifelse(kind == "floor", kind_colour[["floor"]],
+      ifelse(grepl("^uuid::", who), kind_colour[["uuid"]],
+        ifelse(grepl("^ids::", who), kind_colour[["ids"]],
+          ifelse(grepl("^python", who), kind_colour[["python"]], kind_colour[["other"]])))))
+}
+png(figure, width = 2000, height = 1200, res = 150)
+layout(matrix(1:2, nrow = 1), widths = c(3, 2))
+
+# Left: one bar per task and contender, tasks top to bottom in table order.
+plotted <- shown[rev(seq_len(nrow(shown))), ]
+plotted <- plotted[plotted$task != "getrandom alone", ]
+par(mar = c(4.5, 16, 3, 1), mgp = c(2.6, 0.7, 0))
+ns <- plotted$per_uuid * 1e9
+gap <- cumsum(c(0, head(plotted$task, -1) != tail(plotted$task, -1)))
+y <- seq_along(ns) + gap * 0.8
+xlim <- c(10^floor(log10(min(ns))), 10^ceiling(log10(max(ns) * 4)))
+plot(ns, y, log = "x", xlim = xlim, ylim = range(y) + c(-0.5, 0.5), yaxt = "n", xaxt = "n",
+     yaxs = "i", type = "n", xlab = "time per UUID (ns, log scale)", ylab = "",
+     main = sprintf("Time per UUID, n = %s per call", format(n, big.mark = ",", scientific = FALSE)))
+ticks <- 10^(log10(xlim[1]):log10(xlim[2]))
+abline(v = ticks, col = "grey85")
+abline(v = c(2, 5) %o% ticks, col = "grey94")
+axis(1, at = ticks, labels = format(ticks, big.mark = ",", scientific = FALSE, trim = TRUE))
+segments(xlim[1], y, ns, y, col = colour_of(plotted$who, plotted$kind), lwd = 8, lend = 1)
+text(ns, y, time_text(plotted$per_uuid), pos = 4, cex = 0.68, offset = 0.3)
+axis(2, at = y, labels = paste(plotted$task, "·", sub("^floor: .*", "floor", plotted$who)),
+     las = 1, cex.axis = 0.7, tick = FALSE)
+legend("bottomright", legend = c("morvi", "floor", "uuid", "ids", "python"),
+       fill = kind_colour[c("morvi", "floor", "uuid", "ids", "python")], bg = "white", cex = 0.8)
+
+# Right: time per UUID against n; flat lines are linear cost.
+par(mar = c(4.5, 4.5, 3, 1))
+sc_rows <- c("v4 text · morvi", "v7 text · morvi", "v4 text · floor", "validate · morvi",
+             "validate · floor")
+sc_col <- c("#1f5fa8", "#6aa84f", "#1f5fa8", "#cc4125", "#cc4125")
+sc_lty <- c(1, 1, 2, 1, 2)
+sizes <- sort(unique(scaling$n))
+sy <- scaling$per_uuid * 1e9
+# One decade more on top leaves room for the legend above the lines.
+ylim <- c(10^floor(log10(min(sy))), 10^(ceiling(log10(max(sy))) + 1))
+plot(range(sizes), ylim, log = "xy", type = "n", xaxt = "n", yaxt = "n", xlab = "n per call",
+     ylab = "time per UUID (ns, log scale)", main = "Scaling")
+yticks <- 10^(log10(ylim[1]):log10(ylim[2]))
+abline(h = yticks, col = "grey85")
+abline(h = c(2, 5) %o% yticks, col = "grey94")
+abline(v = sizes, col = "grey94")
+axis(1, at = sizes, labels = parse(text = sprintf("10^%d", as.integer(round(log10(sizes))))))
+axis(2, at = yticks, labels = format(yticks, big.mark = ",", scientific = FALSE, trim = TRUE),
+     las = 1, cex.axis = 0.85)
+for (i in seq_along(sc_rows)) {
+  d <- scaling[scaling$row == sc_rows[i], ]
+  d <- d[order(d$n), ]
+  lines(d$n, d$per_uuid * 1e9, type = "b", pch = if (sc_lty[i] == 1) 19 else 1, col = sc_col[i],
+        lwd = 2, lty = sc_lty[i])
+}
+legend("topright", legend = sub(" · ", ", ", sc_rows), col = sc_col, lwd = 2, lty = sc_lty,
+       pch = ifelse(sc_lty == 1, 19, 1), bg = "white", cex = 0.8)
+invisible(dev.off())
+say("wrote", figure)
+
+cat("\n", paste(report, collapse = "\n"), "\n", sep = "")
