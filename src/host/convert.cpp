@@ -169,6 +169,16 @@ SEXP string_element(const StringSource& source, SEXP object, R_xlen_t i) {
   return nullptr;
 }
 
+// Runs `walk` with the element accessor of `source`: the data pointer where
+// there is one, so the hot loop makes no call per element, else string_element.
+template <class Walk>
+decltype(auto) with_elements(const StringSource& source, SEXP object, Walk&& walk) {
+  if (const SEXP* elements = source.elements) {
+    return walk([elements](R_xlen_t i) { return elements[i]; });
+  }
+  return walk([&source, object](R_xlen_t i) { return string_element(source, object, i); });
+}
+
 // The first walk over elements given by `element(i)`: stops at a bad factor
 // code or an NA element, and otherwise adds up the byte counts.
 template <class Element>
@@ -223,14 +233,9 @@ Conversion<StringList> convert_strings(SEXP object) {
     } else {
       return;
     }
-    if (const SEXP* elements = source->elements) {
-      outcome = count_bytes(
-          source->count, [elements](R_xlen_t i) { return elements[i]; }, total_bytes);
-    } else {
-      outcome = count_bytes(
-          source->count, [&](R_xlen_t i) { return string_element(*source, object, i); },
-          total_bytes);
-    }
+    outcome = with_elements(*source, object, [&](auto element) {
+      return count_bytes(source->count, element, total_bytes);
+    });
   });
 
   if (!source) return RoutineError{ErrorKind::ExpectedString, type};
@@ -242,15 +247,9 @@ Conversion<StringList> convert_strings(SEXP object) {
   // Second walk: copy the bytes into storage allocated once.
   StringList strings(static_cast<std::size_t>(source->count), total_bytes);
   call_protected([&] {
-    if (const SEXP* elements = source->elements) {
-      copy_bytes(
-          source->count, [elements](R_xlen_t i) { return elements[i]; }, strings.bytes(),
-          strings.offsets());
-    } else {
-      copy_bytes(
-          source->count, [&](R_xlen_t i) { return string_element(*source, object, i); },
-          strings.bytes(), strings.offsets());
-    }
+    with_elements(*source, object, [&](auto element) {
+      copy_bytes(source->count, element, strings.bytes(), strings.offsets());
+    });
   });
   return strings;
 }
