@@ -36,13 +36,15 @@ void advise_huge_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t
 
 }  // namespace
 
-StringList::StringList(std::size_t count, std::size_t total_bytes)
-    : count_(count),
-      bytes_(new char[total_bytes > 0 ? total_bytes : 1]),
-      offsets_(new std::size_t[count + 1]) {
-  advise_huge_pages(bytes_.get(), total_bytes);
+StringList::StringList(std::size_t count)
+    : count_(count), offsets_(new std::size_t[count + 1]) {
   advise_huge_pages(offsets_.get(), (count + 1) * sizeof(std::size_t));
   offsets_[0] = 0;
+}
+
+void StringList::allocate_bytes(std::size_t total_bytes) {
+  bytes_.reset(new char[total_bytes > 0 ? total_bytes : 1]);
+  advise_huge_pages(bytes_.get(), total_bytes);
 }
 
 namespace {
@@ -153,7 +155,7 @@ struct StringSource {
   const SEXP* elements;  // for kStrings, null for an ALTREP vector
 };
 
-enum class WalkOutcome { kComplete, kNaElement, kInvalidFactorCode };
+enum class WalkOutcome { kComplete, kNaElement, kInvalidFactorCode, kElementChanged };
 
 // Element i of the source; null for a factor code that names no level.
 SEXP string_element(const StringSource& source, SEXP object, R_xlen_t i) {
@@ -169,56 +171,91 @@ SEXP string_element(const StringSource& source, SEXP object, R_xlen_t i) {
   return nullptr;
 }
 
+// How far ahead the walks over a data pointer ask for elements. Each element
+// lives in its own small R object, so a walk over a long vector waits on memory;
+// a request a few elements ahead overlaps those waits. A hint only.
+constexpr R_xlen_t kPrefetchDistance = 16;
+
+// The elements behind a data pointer. They are fixed for the whole call: the
+// vector is an argument of the call, and an element (a CHARSXP) never changes.
+struct PointedElements {
+  static constexpr bool kFixed = true;
+  const SEXP* elements;
+  R_xlen_t count;
+  SEXP operator()(R_xlen_t i) const {
+    if (i + kPrefetchDistance < count) {
+      const auto ahead = reinterpret_cast<std::uintptr_t>(elements[i + kPrefetchDistance]);
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+    }
+    return elements[i];
+  }
+};
+
+// Elements got by a call each: an ALTREP vector, a factor or a lone element.
+// What an ALTREP class returns is up to its author, so the copy checks it.
+struct CalledElements {
+  static constexpr bool kFixed = false;
+  const StringSource* source;
+  SEXP object;
+  SEXP operator()(R_xlen_t i) const { return string_element(*source, object, i); }
+};
+
 // Runs `walk` with the element accessor of `source`: the data pointer where
 // there is one, so the hot loop makes no call per element, else string_element.
 template <class Walk>
 decltype(auto) with_elements(const StringSource& source, SEXP object, Walk&& walk) {
-  if (const SEXP* elements = source.elements) {
-    return walk([elements](R_xlen_t i) { return elements[i]; });
-  }
-  return walk([&source, object](R_xlen_t i) { return string_element(source, object, i); });
+  if (source.elements) return walk(PointedElements{source.elements, source.count});
+  return walk(CalledElements{&source, object});
 }
 
-// The first walk over elements given by `element(i)`: stops at a bad factor
-// code or an NA element, and otherwise adds up the byte counts.
-template <class Element>
-WalkOutcome count_bytes(R_xlen_t count, Element&& element, std::size_t& total_bytes) {
+// The first walk: stops at a bad factor code or an NA element, and otherwise
+// writes the running byte totals into offsets[1..count].
+template <class Elements>
+WalkOutcome record_offsets(R_xlen_t count, const Elements& element, std::size_t* offsets) {
+  std::size_t total = 0;
   for (R_xlen_t i = 0; i < count; ++i) {
     SEXP string = element(i);
     if (string == nullptr) return WalkOutcome::kInvalidFactorCode;
     if (string == NA_STRING) return WalkOutcome::kNaElement;
-    total_bytes += static_cast<std::size_t>(LENGTH(string));
+    total += static_cast<std::size_t>(LENGTH(string));
+    offsets[i + 1] = total;
   }
   return WalkOutcome::kComplete;
 }
 
-// The second walk: every element's bytes, one after the other, into `bytes`.
-template <class Element>
-void copy_bytes(R_xlen_t count, Element&& element, char* bytes, std::size_t* offsets) {
-  std::size_t at = 0;
+// The second walk: every element's bytes, where the first walk placed them.
+// An element that is not fixed is copied only when its length is still the
+// one recorded, so no copy runs past its place in `bytes`.
+template <class Elements>
+WalkOutcome copy_bytes(R_xlen_t count, const Elements& element, char* bytes,
+                       const std::size_t* offsets) {
   for (R_xlen_t i = 0; i < count; ++i) {
     SEXP string = element(i);
-    auto length = static_cast<std::size_t>(LENGTH(string));
+    const std::size_t at = offsets[i];
+    const std::size_t length = offsets[i + 1] - at;
+    if constexpr (!Elements::kFixed) {
+      if (string == nullptr || string == NA_STRING ||
+          static_cast<std::size_t>(LENGTH(string)) != length) {
+        return WalkOutcome::kElementChanged;
+      }
+    }
     // UUID texts are mostly 36 bytes long: a copy of fixed length is inlined.
     if (length == 36) {
       std::memcpy(bytes + at, R_CHAR(string), 36);
     } else {
       std::memcpy(bytes + at, R_CHAR(string), length);
     }
-    at += length;
-    offsets[i + 1] = at;
   }
+  return WalkOutcome::kComplete;
 }
 
 }  // namespace
 
 Conversion<StringList> convert_strings(SEXP object) {
   std::optional<StringSource> source;
-  WalkOutcome outcome = WalkOutcome::kComplete;
-  std::size_t total_bytes = 0;
   int type = 0;
 
-  // First walk: the source, NA elements, bad factor codes and the byte count.
   call_protected([&] {
     type = TYPEOF(object);
     if (type == STRSXP) {
@@ -230,27 +267,33 @@ Conversion<StringList> convert_strings(SEXP object) {
       SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
       source = StringSource{StringSource::kFactor, Rf_xlength(object),
                             TYPEOF(levels) == STRSXP ? levels : R_NilValue, nullptr};
-    } else {
-      return;
     }
-    outcome = with_elements(*source, object, [&](auto element) {
-      return count_bytes(source->count, element, total_bytes);
+  });
+  if (!source) return RoutineError{ErrorKind::ExpectedString, type};
+
+  // First walk: NA elements, bad factor codes and where each element's bytes go.
+  StringList strings(static_cast<std::size_t>(source->count));
+  WalkOutcome outcome = WalkOutcome::kComplete;
+  call_protected([&] {
+    outcome = with_elements(*source, object, [&](const auto& element) {
+      return record_offsets(source->count, element, strings.offsets());
     });
   });
-
-  if (!source) return RoutineError{ErrorKind::ExpectedString, type};
   if (outcome == WalkOutcome::kInvalidFactorCode) {
     MORVI_ABORT("the factor integer has an invalid value in it");
   }
   if (outcome == WalkOutcome::kNaElement) return RoutineError{ErrorKind::MustNotBeNA, type};
 
   // Second walk: copy the bytes into storage allocated once.
-  StringList strings(static_cast<std::size_t>(source->count), total_bytes);
+  strings.allocate_bytes(strings.offsets()[source->count]);
   call_protected([&] {
-    with_elements(*source, object, [&](auto element) {
-      copy_bytes(source->count, element, strings.bytes(), strings.offsets());
+    outcome = with_elements(*source, object, [&](const auto& element) {
+      return copy_bytes(source->count, element, strings.bytes(), strings.offsets());
     });
   });
+  if (outcome == WalkOutcome::kElementChanged) {
+    MORVI_ABORT("an element of the character vector changed while it was read");
+  }
   return strings;
 }
 

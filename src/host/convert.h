@@ -18,12 +18,16 @@ template <class T>
 using Conversion = std::variant<T, RoutineError>;
 
 // The byte strings of a character vector, exactly as R stores them, copied
-// into one buffer owned by the call: one allocation for the bytes and one for
-// the offsets, whatever the number of elements.
+// into one buffer owned by the call: one allocation for the offsets and one for
+// the bytes, whatever the number of elements.
 class StringList {
  public:
   StringList() = default;
-  StringList(std::size_t count, std::size_t total_bytes);
+  // Room for the offsets of `count` texts; offsets()[0] is 0 and the conversion
+  // writes offsets()[1..count], the running byte totals, before it allocates the
+  // bytes with allocate_bytes(offsets()[count]).
+  explicit StringList(std::size_t count);
+  void allocate_bytes(std::size_t total_bytes);
 
   std::size_t size() const noexcept { return count_; }
   std::string_view operator[](std::size_t i) const noexcept {
@@ -35,8 +39,8 @@ class StringList {
 
  private:
   std::size_t count_ = 0;
-  std::unique_ptr<char[]> bytes_;
   std::unique_ptr<std::size_t[]> offsets_;
+  std::unique_ptr<char[]> bytes_;
 };
 
 // A string scalar's bytes.

@@ -19,6 +19,30 @@ fault_shim <- local({
   }
 })
 
+# served_strings(texts, shifting): `texts` behind an ALTREP class of the shim
+# in shims/served_strings.c, built once per session.
+served_strings_dll <- local({
+  dll <- NULL
+  function() {
+    if (is.null(dll)) {
+      dir <- tempfile("morvi-served")
+      dir.create(dir)
+      file.copy(test_path("shims", "served_strings.c"), dir)
+      target <- file.path(dir, paste0("served_strings", .Platform$dynlib.ext))
+      log <- system2(file.path(R.home("bin"), "R"),
+                     c("CMD", "SHLIB", "-o", shQuote(target), shQuote(file.path(dir, "served_strings.c"))),
+                     stdout = TRUE, stderr = TRUE)
+      if (!is.null(attr(log, "status"))) stop("could not build the served-strings shim:\n", paste(log, collapse = "\n"))
+      dll <<- dyn.load(target)
+    }
+    dll
+  }
+})
+served_strings <- function(texts, shifting = FALSE) {
+  .Call(getNativeSymbolInfo("served_strings", served_strings_dll()), texts, shifting)
+}
+served_strings_is_altrep <- function(x) .Call(getNativeSymbolInfo("is_altrep", served_strings_dll()), x)
+
 child_env <- function(preload, env) {
   libs <- paste(.libPaths(), collapse = .Platform$path.sep)
   env <- c(paste0("R_LIBS=", libs), env)

@@ -99,6 +99,29 @@ test_that("a factor code that names no level aborts the call", {
   expect_error(morvi:::uuid_core_parse_raw(out_of_range), "^User function panicked: uuid_core_parse_raw$")
 })
 
+test_that("a vector served element by element converts like one in memory", {
+  skip_on_cran()  # compiles a shim
+  texts <- c(morvi:::uuid_core_v4(3, FALSE), "zzz", "", "urn:uuid:00000000-0000-0000-0000-000000000000")
+  served <- served_strings(texts)
+  expect_true(served_strings_is_altrep(served))
+  expect_identical(morvi:::uuid_core_validate(served), c(TRUE, TRUE, TRUE, FALSE, FALSE, TRUE))
+  expect_identical(morvi:::uuid_core_parse_string(served_strings(texts[1:3])), texts[1:3])
+  expect_error(morvi:::uuid_core_version(served_strings(c(texts[1], NA))), "^Must not be NA\\.$")
+})
+
+test_that("an element that changes between the two reads aborts instead of overrunning", {
+  skip_on_cran()  # compiles a shim
+  # An odd count, so that the second walk reads each element in the other phase.
+  texts <- morvi:::uuid_core_v4(3, FALSE)
+  for (routine in c("uuid_core_validate", "uuid_core_parse_raw")) {
+    out <- capture_abort(get(routine, envir = asNamespace("morvi"))(served_strings(texts, shifting = TRUE)))
+    expect_identical(out$error, paste("User function panicked:", routine))
+    expect_match(out$diagnostic, "an element of the character vector changed while it was read",
+                 fixed = TRUE)
+  }
+  expect_identical(morvi:::uuid_core_validate(texts), rep(TRUE, 3))
+})
+
 test_that("an interrupt check inside a long call does not disturb the result", {
   # 2^17 values pass through two interrupt checks in the generator loop and
   # two in the builder.
