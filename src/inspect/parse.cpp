@@ -1,6 +1,5 @@
 #include "inspect/parse.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 

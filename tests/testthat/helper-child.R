@@ -19,8 +19,7 @@ fault_shim <- local({
   }
 })
 
-# served_strings(texts, shifting): `texts` behind an ALTREP class of the shim
-# in shims/served_strings.c, built once per session.
+# The shim in shims/served_strings.c, built and loaded once per session.
 served_strings_dll <- local({
   dll <- NULL
   function() {
@@ -38,6 +37,7 @@ served_strings_dll <- local({
     dll
   }
 })
+# `texts` behind the shim's ALTREP class; see the shim for `shifting`.
 served_strings <- function(texts, shifting = FALSE) {
   .Call(getNativeSymbolInfo("served_strings", served_strings_dll()), texts, shifting)
 }
