@@ -98,9 +98,10 @@ std::string describe(const ClockError& error) {
 }
 
 void abort_clock(const ClockError& error) {
-  MORVI_ABORT(
+  MORVI_ABORT_OS(
+      "clock",
       "Getting elapsed time since UNIX_EPOCH. If this fails, we've somehow violated causality: " +
-      describe(error));
+          describe(error));
 }
 
 UnixTime time_or_abort(const ClockReading& reading) {

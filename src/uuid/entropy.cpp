@@ -38,7 +38,7 @@ std::string describe(const EntropyError& error) {
 }
 
 void abort_entropy(const EntropyError& error, const char* file, int line) {
-  raise_abort("could not retrieve random bytes for uuid: " + describe(error), file, line);
+  raise_abort("could not retrieve random bytes for uuid: " + describe(error), file, line, "random");
 }
 
 namespace {
