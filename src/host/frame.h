@@ -72,7 +72,7 @@ std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values
     return std::nullopt;
   } else {
     using Value = std::tuple_element_t<I, Values>;
-    auto converted = convert(args[I], static_cast<Value*>(nullptr));
+    auto converted = convert(args[I], static_cast<Value*>(nullptr), ArgIndex{static_cast<int>(I)});
     if (auto* error = std::get_if<RoutineError>(&converted)) return std::move(*error);
     std::get<I>(values) = std::move(std::get<Value>(converted));
     return convert_from<I + 1>(args, values);
