@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace morvi::host {
 
@@ -66,7 +67,39 @@ bool write_abort_diagnostic(const Abort& abort) noexcept {
   }
 }
 
+namespace {
+// The last Failure: its parts outlive the frame that caught it.
+const char* failure_kind = "";
+int failure_arg = -1;
+double failure_element = 0;
+std::string failure_detail;
+}  // namespace
+
+void raise_failure() {
+  SEXP ns = Rf_protect(R_FindNamespace(Rf_protect(Rf_mkString("morvi"))));
+  SEXP kind = Rf_protect(Rf_mkString(failure_kind));
+  SEXP arg = Rf_protect(Rf_ScalarInteger(failure_arg));
+  SEXP element = Rf_protect(Rf_ScalarReal(failure_element));
+  SEXP detail = Rf_protect(Rf_ScalarString(Rf_mkCharLenCE(
+      failure_detail.data(), static_cast<int>(failure_detail.size()), CE_BYTES)));
+  SEXP call = Rf_protect(Rf_lang5(Rf_install("native_failure"), kind, arg, element, detail));
+  Rf_eval(call, ns);
+  Rf_unprotect(7);
+  Rf_error("%s", "morvi: native_failure() returned");
+}
+
 namespace detail {
+
+void set_last_failure(Failure&& failure) noexcept {
+  failure_kind = failure.kind;
+  failure_arg = failure.arg;
+  failure_element = static_cast<double>(failure.element);
+  try {
+    failure_detail = std::move(failure.detail);
+  } catch (...) {
+    failure_detail.clear();
+  }
+}
 
 void set_panic_error(const char* routine) noexcept {
   set_error_with_routine("User function panicked: ", routine, "");

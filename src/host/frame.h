@@ -48,7 +48,7 @@ namespace detail {
 
 SEXP exchange_continuation(SEXP continuation) noexcept;
 
-enum class Outcome { kValue, kError, kJump };
+enum class Outcome { kValue, kError, kFailure, kJump };
 
 struct FrameOutcome {
   SEXP value;
@@ -80,6 +80,7 @@ std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values
 }
 
 void set_panic_error(const char* routine) noexcept;
+void set_last_failure(Failure&& failure) noexcept;
 void set_memory_error(const char* routine) noexcept;
 void set_internal_error(const char* routine) noexcept;
 
@@ -95,6 +96,9 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
       return {nullptr, Outcome::kError};
     }
     return {std::apply(Body, std::move(values)), Outcome::kValue};
+  } catch (Failure& failure) {
+    set_last_failure(std::move(failure));
+    return {nullptr, Outcome::kFailure};
   } catch (Abort& caught) {
     abort.emplace(std::move(caught));
   } catch (const RJump&) {
@@ -114,6 +118,10 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
 
 }  // namespace detail
 
+// Raises the last Failure as the R error that R/errors.R words, through
+// native_failure(). Call it only from a frame that holds no C++ object.
+[[noreturn]] void raise_failure();
+
 // The body of every wrap__ entry. It owns no C++ object, so that Rf_error
 // and R_ContinueUnwind may leave it.
 template <auto Body, class... Args>
@@ -125,6 +133,7 @@ SEXP enter_routine(const char* routine, Args... args) {
   if (result.outcome == detail::Outcome::kJump) R_ContinueUnwind(continuation);
   Rf_unprotect(1);
   if (result.outcome == detail::Outcome::kError) raise_r_error(last_error());
+  if (result.outcome == detail::Outcome::kFailure) raise_failure();
   return result.value;
 }
 

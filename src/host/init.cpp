@@ -8,6 +8,8 @@
 #include "host/metadata.h"
 #include "host/r_api.h"
 
+extern "C" const R_CallMethodDef morvi_extension_entries[];
+
 namespace {
 
 constexpr std::size_t kMaxRoutines = 32;
@@ -33,6 +35,9 @@ void fill_entry_table(EntryTable& table) noexcept {
     }
   } catch (...) {
     // Out of memory at load: register what was formed.
+  }
+  for (const R_CallMethodDef* e = morvi_extension_entries; e->name && count < kMaxRoutines; ++e) {
+    table.entries[count++] = *e;
   }
   table.entries[count] = {nullptr, nullptr, 0};
 }

@@ -10,6 +10,8 @@
 #include "host/metadata.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_input.h"
+#include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -106,6 +108,28 @@ SEXP fixed_value(const UuidBytes& value, bool as_raw) {
 SEXP uuid_core_nil(bool as_raw) { return fixed_value(kNilUuid, as_raw); }
 SEXP uuid_core_max(bool as_raw) { return fixed_value(kMaxUuid, as_raw); }
 
+// ---- extension routines ----------------------------------------------------
+
+SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
+SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
+SEXP morvi_parse_string(UuidInput x) { return format_uuids(x, TextStyle::kHyphenated, false); }
+SEXP morvi_parse_raw(UuidInput x) { return uuid_raw_list(x); }
+SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
+
+SEXP morvi_format(UuidInput x, Text style, bool upper) {
+  static constexpr struct {
+    const char* name;
+    TextStyle style;
+  } kStyles[] = {{"hyphenated", TextStyle::kHyphenated},
+                 {"simple", TextStyle::kSimple},
+                 {"braced", TextStyle::kBraced},
+                 {"urn", TextStyle::kUrn}};
+  for (const auto& known : kStyles) {
+    if (style.bytes == known.name) return format_uuids(x, known.style, upper);
+  }
+  throw Failure{"uuid_style", 1, 0, style.bytes};
+}
+
 }  // namespace
 }  // namespace morvi::host
 
@@ -127,7 +151,23 @@ SEXP wrap__uuid_core_nil(SEXP as_raw) { return enter_routine<r::uuid_core_nil>("
 SEXP wrap__uuid_core_max(SEXP as_raw) { return enter_routine<r::uuid_core_max>("uuid_core_max", as_raw); }
 SEXP wrap__get_morvi_metadata() { return enter_routine<r::get_morvi_metadata_routine>("get_morvi_metadata"); }
 SEXP wrap__make_morvi_wrappers(SEXP use_symbols, SEXP package_name) { return enter_routine<r::make_morvi_wrappers_routine>("make_morvi_wrappers", use_symbols, package_name); }
+SEXP wrap__morvi_validate(SEXP x) { return enter_routine<r::morvi_validate>("morvi_validate", x); }
+SEXP wrap__morvi_version(SEXP x) { return enter_routine<r::morvi_version>("morvi_version", x); }
+SEXP wrap__morvi_parse_string(SEXP x) { return enter_routine<r::morvi_parse_string>("morvi_parse_string", x); }
+SEXP wrap__morvi_parse_raw(SEXP x) { return enter_routine<r::morvi_parse_raw>("morvi_parse_raw", x); }
+SEXP wrap__morvi_parse_fields(SEXP x) { return enter_routine<r::morvi_parse_fields>("morvi_parse_fields", x); }
+SEXP wrap__morvi_format(SEXP x, SEXP style, SEXP upper) { return enter_routine<r::morvi_format>("morvi_format", x, style, upper); }
 }
+
+// Extension routines, registered after the fourteen (until the routine list lands).
+extern "C" const R_CallMethodDef morvi_extension_entries[] = {
+    {"wrap__morvi_validate", reinterpret_cast<DL_FUNC>(wrap__morvi_validate), 1},
+    {"wrap__morvi_version", reinterpret_cast<DL_FUNC>(wrap__morvi_version), 1},
+    {"wrap__morvi_parse_string", reinterpret_cast<DL_FUNC>(wrap__morvi_parse_string), 1},
+    {"wrap__morvi_parse_raw", reinterpret_cast<DL_FUNC>(wrap__morvi_parse_raw), 1},
+    {"wrap__morvi_parse_fields", reinterpret_cast<DL_FUNC>(wrap__morvi_parse_fields), 1},
+    {"wrap__morvi_format", reinterpret_cast<DL_FUNC>(wrap__morvi_format), 3},
+    {nullptr, nullptr, 0}};
 
 namespace morvi::host {
 
