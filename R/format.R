@@ -35,7 +35,5 @@
 #' uuid_format(m)
 #' uuid_format(list(b[[1]], NULL))
 uuid_format <- function(x, style = "hyphenated", upper = FALSE) {
-  style <- check_choice(style, c("hyphenated", "simple", "braced", "urn"), "style")
-  check_flag(upper, "upper")
   .Call(wrap__morvi_format, x, style, upper)
 }

@@ -56,6 +56,28 @@ SEXP ascii_string(const char* text, std::size_t length) {
 
 }  // namespace
 
+Conversion<StyleArg> convert_style(SEXP object) {
+  static constexpr struct {
+    const char* name;
+    TextStyle style;
+  } kStyles[] = {{"hyphenated", TextStyle::kHyphenated},
+                 {"simple", TextStyle::kSimple},
+                 {"braced", TextStyle::kBraced},
+                 {"urn", TextStyle::kUrn}};
+  const char* name = nullptr;
+  call_protected([&] {
+    if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
+      name = R_CHAR(STRING_ELT(object, 0));
+    }
+  });
+  if (name != nullptr) {
+    for (const auto& known : kStyles) {
+      if (std::strcmp(name, known.name) == 0) return StyleArg{known.style};
+    }
+  }
+  throw Failure("style");
+}
+
 SEXP validate_uuids(const UuidInput& x) {
   HeldVector result(LGLSXP, x.size());
   int* out = nullptr;

@@ -6,11 +6,20 @@
 // view, a data frame whose rows are numbered.
 #pragma once
 
+#include "host/convert.h"
 #include "host/r_api.h"
 #include "host/uuid_input.h"
 #include "uuid/text.h"
 
 namespace morvi::host {
+
+// A text style argument: one of "hyphenated", "simple", "braced" or "urn";
+// anything else is the Failure "style".
+struct StyleArg {
+  TextStyle style = TextStyle::kHyphenated;
+};
+Conversion<StyleArg> convert_style(SEXP object);
+inline Conversion<StyleArg> convert(SEXP object, StyleArg*) { return convert_style(object); }
 
 // Logical: TRUE for a value, FALSE for an invalid element (text the parser
 // refuses, bytes that are not 16), NA for a missing one.
