@@ -69,10 +69,16 @@ struct UuidItem {
   std::uint32_t length;      // kInvalid: the text's length in bytes, or the byte count
 };
 
+// What validation and version detection need of an element.
+struct UuidBrief {
+  UuidState state;
+  std::uint8_t version;  // kValue: the version nibble (RFC 9562 section 4.2)
+};
+
 class UuidInput {
  public:
   // How many elements a walk reads per region.
-  static constexpr std::size_t kChunk = 2048;
+  static constexpr std::size_t kChunk = 512;
 
   enum class Form : std::uint8_t { kText, kBytes };
 
@@ -93,8 +99,22 @@ class UuidInput {
     for (std::size_t first = 0; first < count_; first += kChunk) {
       if (first > 0) poll_interrupt();
       const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
-      read_chunk(first, count, items);
+      read_span(first, count, items);
       visit(first, static_cast<const UuidItem*>(items), count);
+    }
+  }
+
+  // The same with each element's state and version only, for callers that
+  // need no more (validation, version detection): text is checked but not
+  // decoded.
+  template <class Visit>
+  void for_each_brief_chunk(Visit&& visit) const {
+    UuidBrief states[kChunk];
+    for (std::size_t first = 0; first < count_; first += kChunk) {
+      if (first > 0) poll_interrupt();
+      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+      read_span(first, count, states);
+      visit(first, static_cast<const UuidBrief*>(states), count);
     }
   }
 
@@ -110,6 +130,8 @@ class UuidInput {
   // kFailureUuidMissing, kFailureUuidBytes with the byte count, or
   // kFailureUuidText with the text. Call outside a region.
   Failure refusal(std::size_t i, const UuidItem& item) const;
+  // The same for element i read again (after a brief walk).
+  Failure refusal_at(std::size_t i) const;
 
   // Sets the names that the result of an elementwise routine keeps: those of
   // a named character vector or list, or the column names of a raw matrix.
@@ -121,7 +143,10 @@ class UuidInput {
 
   friend UuidInput convert_uuid_input(SEXP object, int arg);
 
-  void read_chunk(std::size_t first, std::size_t count, UuidItem* items) const;
+  // Reads elements first .. first + count - 1 into `out` (UuidItem or
+  // UuidBrief) in one protected region.
+  template <class Out>
+  void read_span(std::size_t first, std::size_t count, Out* out) const;
 
   SEXP object_ = nullptr;
   SEXP levels_ = nullptr;       // kFactor
