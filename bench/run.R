@@ -97,6 +97,8 @@ if (replot) {
   f_lengths_raw <- floor_fn("floor_lengths_raw")
   f_reintern <- floor_fn("floor_reintern")
   f_fields <- floor_fn("floor_fields")
+  f_format_list <- floor_fn("floor_format_list")
+  f_list_lengths <- floor_fn("floor_list_lengths")
 
   # ---- measurement -----------------------------------------------------------
 
@@ -171,6 +173,7 @@ if (replot) {
 
   dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
   texts <- core$uuid_core_v4(n, FALSE)
+  bytes <- core$uuid_core_parse_raw(texts)
   namespaces <- rep(dns, n)
   names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
   # The first time a million new strings reach R's global string cache the
@@ -218,7 +221,22 @@ if (replot) {
                 q(uuid::UUIDparse(texts, output = "raw"))),
       contender("parse to raw", "floor", "floor", q(.Call(f_lengths_raw, texts))),
       contender("parse to fields", "morvi", "morvi", q(core$uuid_core_parse_fields(texts))),
-      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts)))
+      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts))),
+      # What users call: the exported functions, on text and on bytes.
+      contender("validate", "uuid_validate()", "morvi", q(uuid_validate(texts))),
+      contender("version", "uuid_version()", "morvi", q(uuid_version(texts))),
+      contender("parse to text", "uuid_parse()", "morvi", q(uuid_parse(texts))),
+      contender("parse to raw", "uuid_parse(as = \"raw\")", "morvi", q(uuid_parse(texts, as = "raw"))),
+      contender("parse to fields", "uuid_parse(as = \"fields\")", "morvi",
+                q(uuid_parse(texts, as = "fields"))),
+      contender("validate bytes", "uuid_validate()", "morvi", q(uuid_validate(bytes))),
+      contender("validate bytes", "floor", "floor", q(.Call(f_list_lengths, bytes))),
+      contender("version bytes", "uuid_version()", "morvi", q(uuid_version(bytes)))
+    ),
+    format = list(
+      contender("format bytes", "uuid_format()", "morvi", q(uuid_format(bytes))),
+      contender("format bytes", "uuid_parse(bytes)", "morvi", q(uuid_parse(bytes))),
+      contender("format bytes", "floor", "floor", q(.Call(f_format_list, bytes)))
     )
   )
   results <- do.call(rbind, lapply(names(groups), function(g) run_group(g, groups[[g]], n)))
@@ -294,7 +312,8 @@ scaling$per_uuid <- scaling$seconds / scaling$n
 
 # Each task's floor and best (fastest) peer. The time-based generators share
 # the floor of version 4: one getrandom(16) and one new string per UUID.
-floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text")
+floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text",
+                "version bytes" = "validate bytes")
 task_floor <- function(task) {
   if (task %in% names(floor_task)) task <- floor_task[[task]]
   f <- results$per_uuid[results$task == task & results$kind == "floor"]
@@ -326,7 +345,8 @@ md_table <- function(df) {
 }
 
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v5 text", "validate",
-                "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
+                "version", "parse to text", "parse to raw", "parse to fields", "validate bytes",
+                "version bytes", "format bytes", "getrandom alone")
 kind_order <- c(morvi = 1, peer = 2, floor = 3)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
@@ -360,6 +380,8 @@ targets <- rbind(
   target("v6 text / v4 text", morvi_of("v6 text") / morvi_of("v4 text"), 1.3, "low"),
   target("v7 text / v4 text", morvi_of("v7 text") / morvi_of("v4 text"), 1.3, "low"),
   target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
+  target("uuid_format() of bytes / floor", pick("format bytes", "uuid_format()") /
+           task_floor("format bytes"), 1.25, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",

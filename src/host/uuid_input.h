@@ -31,7 +31,7 @@
 //   }
 //
 // The walk reads each chunk in one call_protected region (the host lock is
-// held only there), polls for an interrupt between chunks, and hands the
+// held only there), polls for an interrupt every 65536 elements, and hands the
 // chunk's items to the visitor outside R. Strings are parsed where R keeps
 // them; nothing is copied per element.
 #pragma once
@@ -77,8 +77,10 @@ struct UuidBrief {
 
 class UuidInput {
  public:
-  // How many elements a walk reads per region.
+  // How many elements a walk reads per region, and how many pass between two
+  // checks for an interrupt (a multiple of the chunk).
   static constexpr std::size_t kChunk = 512;
+  static constexpr std::size_t kPollEvery = 128 * kChunk;
 
   enum class Form : std::uint8_t { kText, kBytes };
 
@@ -97,7 +99,7 @@ class UuidInput {
   void for_each_chunk(Visit&& visit) const {
     UuidItem items[kChunk];
     for (std::size_t first = 0; first < count_; first += kChunk) {
-      if (first > 0) poll_interrupt();
+      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
       const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
       read_span(first, count, items);
       visit(first, static_cast<const UuidItem*>(items), count);
@@ -111,7 +113,7 @@ class UuidInput {
   void for_each_brief_chunk(Visit&& visit) const {
     UuidBrief states[kChunk];
     for (std::size_t first = 0; first < count_; first += kChunk) {
-      if (first > 0) poll_interrupt();
+      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
       const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
       read_span(first, count, states);
       visit(first, static_cast<const UuidBrief*>(states), count);
