@@ -3,7 +3,7 @@
 # exported function, its native routine and its floor (bench/floor.c), and the
 # peak resident memory of each exported call in a child process.
 #
-#   Rscript bench/inspect.R [--n=1e6] [--rss-n=1e7] [--rounds=7] [--no-rss]
+#   Rscript bench/inspect.R [--n=1e6] [--rss-n=1e7] [--rounds=7] [--no-rss] [--no-time]
 #
 # Uses the installed morvi (run with R_LIBS pointing at the library to test).
 # Times: medians of `rounds` interleaved rounds (a fresh random order each
@@ -23,6 +23,7 @@ n <- as.integer(arg_value("n", 1e6))
 rss_n <- arg_value("rss-n", 1e7)
 rounds <- as.integer(arg_value("rounds", 7))
 do_rss <- !("--no-rss" %in% args)
+do_time <- !("--no-time" %in% args)
 
 file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
 root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
@@ -76,31 +77,35 @@ rows <- list(
 )
 
 times <- vector("list", length(rows))
-for (r in 0:rounds) {
+if (do_time) for (r in 0:rounds) {
   for (i in sample.int(length(rows))) {
     invisible(gc())
     t <- system.time(eval(rows[[i]][[3]]), gcFirst = FALSE)[["elapsed"]]
     if (r > 0) times[[i]] <- c(times[[i]], t)
   }
 }
-res <- data.frame(task = vapply(rows, `[[`, "", 1), who = vapply(rows, `[[`, "", 2),
-                  ms = vapply(times, median, 0) * 1e3, stringsAsFactors = FALSE)
-floor_of <- tapply(res$ms[res$who == "floor"], res$task[res$who == "floor"], identity)
-native_of <- function(task) {
-  m <- res$ms[res$task == task & startsWith(res$who, "native")]
-  if (length(m)) m[[1]] else NA_real_
+if (do_time) {
+  res <- data.frame(task = vapply(rows, `[[`, "", 1), who = vapply(rows, `[[`, "", 2),
+                    ms = vapply(times, median, 0) * 1e3, stringsAsFactors = FALSE)
+  floor_of <- tapply(res$ms[res$who == "floor"], res$task[res$who == "floor"], identity)
+  native_of <- function(task) {
+    m <- res$ms[res$task == task & startsWith(res$who, "native")]
+    if (length(m)) m[[1]] else NA_real_
+  }
+  res$vs_floor <- res$ms / vapply(res$task, function(t) {
+    f <- floor_of[t]
+    if (is.null(f) || is.na(f)) {
+      base <- sub(" bytes$", " text", t)
+      if (!is.na(floor_of[base])) floor_of[[base]] else NA_real_
+    } else f[[1]]
+  }, 0)
+  res$vs_native <- res$ms / vapply(res$task, native_of, 0)
+  res$vs_native[startsWith(res$who, "native") | res$who == "floor" | grepl("::", res$who)] <- NA
 }
-res$vs_floor <- res$ms / vapply(res$task, function(t) {
-  f <- floor_of[t]
-  if (is.null(f) || is.na(f)) {
-    base <- sub(" bytes$", " text", t)
-    if (!is.na(floor_of[base])) floor_of[[base]] else NA_real_
-  } else f[[1]]
-}, 0)
-res$vs_native <- res$ms / vapply(res$task, native_of, 0)
-res$vs_native[startsWith(res$who, "native") | res$who == "floor" | grepl("::", res$who)] <- NA
-cat(sprintf("n = %s, medians of %d interleaved rounds (ms)\n", format(n, big.mark = ","), rounds))
-print(format(res, digits = 3), row.names = FALSE)
+if (do_time) {
+  cat(sprintf("n = %s, medians of %d interleaved rounds (ms)\n", format(n, big.mark = ","), rounds))
+  print(format(res, digits = 3), row.names = FALSE)
+}
 
 # ---- peak resident memory per call, a child process each ---------------------
 if (do_rss) {
@@ -117,7 +122,8 @@ if (do_rss) {
       "before <- status('VmRSS')",
       "r <- %s",
       "after <- status('VmHWM')",
-      "size <- as.numeric(lobstr::obj_size(r))",
+      "# The result's own size: strings it shares with the input are not counted.",
+      "size <- as.numeric(lobstr::obj_size(x, r) - lobstr::obj_size(x))",
       "cat(before, after, size, '\\n')", sep = "\n"), rss_n, make, call)
     script <- tempfile(fileext = ".R", tmpdir = work)
     writeLines(code, script)
@@ -127,7 +133,8 @@ if (do_rss) {
   }
   make_text <- "rep(uuid_nil(), n)"
   make_distinct <- "uuid_v4(n)"
-  make_bytes <- "uuid_parse(uuid_v4(n), as = 'raw')"
+  # Made without text, so that no freed strings sit in the heap.
+  make_bytes <- "uuid_v4(n, as_raw = TRUE)"
   calls <- list(
     c("uuid_validate(text)", make_text, "uuid_validate(x)"),
     c("uuid::UUIDvalidate(text)", make_text, "uuid::UUIDvalidate(x)"),

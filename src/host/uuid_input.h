@@ -18,17 +18,27 @@
 //                         invalid
 //
 // Anything else is refused at conversion time with a morvi::Failure whose
-// kind R/errors.R words (see kFailure* below); `arg` is the argument's index
-// given to the conversion. A list element that is neither raw nor NULL is
-// refused when the walk reaches it, before any result is complete.
+// kind uuid_failure_message() in R/errors.R words (see kFailure* below);
+// `arg` is the argument's index, which the frame passes to the conversion.
+// A list element that is neither raw nor NULL is refused when the walk
+// reaches it. Whether a missing or invalid element is an answer (NA, FALSE)
+// or an error is the routine's choice: refusal() makes the error.
 //
-// Use in a routine body:
+// Use in a routine body (a parameter of type UuidInput selects this
+// conversion):
 //
 //   SEXP morvi_example(UuidInput x) {
-//     x.for_each([&](std::size_t i, const UuidItem& item) { ... });
-//     ...
-//     x.attach_names(result);   // inside a call_protected region
+//     ... allocate the result, as long as x.size() ...
+//     x.for_each([&](std::size_t i, const UuidItem& item) {
+//       if (item.state == UuidState::kInvalid) throw x.refusal(i, item);
+//       ... item.value, or NA for UuidState::kMissing ...
+//     });
+//     ... x.attach_names(result) inside a call_protected region ...
 //   }
+//
+// for_each_chunk hands over a chunk at a time (to store it in R in one
+// region); for_each_brief_chunk reads only state and version, the fastest
+// walk over text.
 //
 // The walk reads each chunk in one call_protected region (the host lock is
 // held only there), polls for an interrupt every 65536 elements, and hands the
