@@ -11,6 +11,8 @@
 #include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_input.h"
+#include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -118,6 +120,17 @@ SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_r
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
 
+// The inspectors over text or bytes (host/uuid_views.h).
+SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
+SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
+SEXP morvi_parse_string(UuidInput x) { return format_uuids(x, TextStyle::kHyphenated, false); }
+SEXP morvi_parse_raw(UuidInput x) { return uuid_raw_list(x); }
+SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
+
+SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
+  return format_uuids(x, style.style, upper.value);
+}
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -167,7 +180,13 @@ SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
   EXTENSION(morvi_v6, "n, as_raw")                                                               \
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
-  EXTENSION(morvi_max, "as_raw")
+  EXTENSION(morvi_max, "as_raw")                                                                 \
+  EXTENSION(morvi_validate, "x")                                                                 \
+  EXTENSION(morvi_version, "x")                                                                  \
+  EXTENSION(morvi_parse_string, "x")                                                             \
+  EXTENSION(morvi_parse_raw, "x")                                                                \
+  EXTENSION(morvi_parse_fields, "x")                                                             \
+  EXTENSION(morvi_format, "x, style, upper")
 
 // ---- What the list expands to ---------------------------------------------
 
