@@ -17,6 +17,34 @@ native_failure <- function(kind, arg, value, element, detail) {
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
     memory = "Not enough memory for this call.",
+    time_type = paste0("`", arg, "` must be a POSIXct vector or a numeric vector of seconds ",
+                       "since 1970, not ", describe(value), "."),
+    time_missing = ,
+    time_range = time_failure(arg, value),
+    time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
+                         length(value), "."),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
   abort_arg(message, call)
+}
+
+# The message for times that are NA or outside the range of version 7: every
+# such element is found, so the wording is that of the checks in checks.R.
+time_failure <- function(arg, value) {
+  seconds <- as.double(unclass(value))
+  missing <- which(is.na(seconds))
+  if (length(missing) > 0L) {
+    return(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
+                  if (length(missing) == 1L) " is NA." else " are NA."))
+  }
+  bad <- which(!(seconds >= 0 & seconds < v7_time_limit))
+  first <- seconds[[bad[[1L]]]]
+  shown <- if (inherits(value, "POSIXct")) {
+    paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
+  } else {
+    format(first, digits = 15)
+  }
+  paste0("`", arg, "` must lie from 1970-01-01 00:00:00 UTC to ",
+         "10889-08-02 05:31:50.655 UTC, the range of version 7, but ",
+         describe_positions(bad),
+         if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
 }

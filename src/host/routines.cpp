@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/convert.h"
@@ -11,6 +12,7 @@
 #include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/versions.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -117,6 +119,11 @@ SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_r
 SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
+SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
+  return name_based_v3(std::move(namespaces), std::move(names), as_raw);
+}
+SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
+SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
 
 }  // namespace
 
@@ -167,7 +174,10 @@ SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
   EXTENSION(morvi_v6, "n, as_raw")                                                               \
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
-  EXTENSION(morvi_max, "as_raw")
+  EXTENSION(morvi_max, "as_raw")                                                                 \
+  EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
+  EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
+  EXTENSION(morvi_v7_bounds, "time")
 
 // ---- What the list expands to ---------------------------------------------
 

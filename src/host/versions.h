@@ -1,0 +1,35 @@
+// The bodies of the extension routines for versions 3 and 8, version 7 at
+// given times and its bounds, conversion between versions 1 and 6, and the
+// timestamps of versions 1, 6 and 7. routines.cpp lists them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/convert.h"
+#include "host/r_api.h"
+
+namespace morvi::host {
+
+// The kinds of morvi::Failure these routines raise (worded in R/errors.R).
+inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct or plain numeric
+inline constexpr const char* kFailureTimeMissing = "time_missing";  // NA or NaN
+inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 or past 48 bits
+inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
+inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
+inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
+
+// Seconds since 1970: a double or integer vector, plain or of class POSIXct,
+// copied (integer NA becomes NaN). Anything else is the Failure
+// kFailureTimeType, which the frame charges to the argument.
+struct Seconds {
+  std::vector<double> values;
+};
+Conversion<Seconds> convert_seconds(SEXP object);
+inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
+
+SEXP name_based_v3(StringList namespaces, StringList names, Flag as_raw);
+SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
+SEXP v7_bounds(Seconds time);
+
+}  // namespace morvi::host
