@@ -185,6 +185,37 @@ check("morvi_max", call_routine(native("morvi_max", FALSE)),
 check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
       is_morvi_error("^`as_raw` must be TRUE or FALSE"))
 
+# Versions 3 and 7 at given times, and the bounds of version 7.
+check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
+      function(o) identical(o$value, c("5df41881-3aed-3515-88a7-2f4a814cf09e",
+                                       "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3")))
+check("morvi_v3 raw", call_routine(native("morvi_v3", dns, "www.example.com", TRUE)),
+      function(o) identical(o$value[[1]][1:4], as.raw(c(0x5d, 0xf4, 0x18, 0x81))))
+check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
+      panicked("morvi_v3"))
+check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
+      is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
+times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
+check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
+      function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
+        identical(substr(o$value[2], 1, 13), "00000000-0000"))
+check("morvi_v7_at recycled raw", call_routine(native("morvi_v7_at", 3L, TRUE, .POSIXct(1))),
+      raws_of_version(3, 7L))
+check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, NA))),
+      is_morvi_error("^`time` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_v7_at time out of range", call_routine(native("morvi_v7_at", 1L, FALSE, -1)),
+      is_morvi_error("^`time` must lie from 1970"))
+check("morvi_v7_at time of the wrong type", call_routine(native("morvi_v7_at", 1L, FALSE, "1")),
+      is_morvi_error("^`time` must be a POSIXct vector"))
+check("morvi_v7_at time of the wrong length", call_routine(native("morvi_v7_at", 3L, FALSE, 1:2)),
+      is_morvi_error("^`time` must have length 1 or `n` \\(3\\)"))
+check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000L))),
+      function(o) identical(o$value, list(
+        c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
+        c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
+check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656)),
+      is_morvi_error("^`time` must lie from 1970"))
+
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
   with_env <- function(vars, expr) {
