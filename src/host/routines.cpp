@@ -13,6 +13,8 @@
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/versions.h"
+#include "host/uuid_input.h"
+#include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -125,6 +127,17 @@ SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
 SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
 
+// The inspectors over text or bytes (host/uuid_views.h).
+SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
+SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
+SEXP morvi_parse_string(UuidInput x) { return format_uuids(x, TextStyle::kHyphenated, false); }
+SEXP morvi_parse_raw(UuidInput x) { return uuid_raw_list(x); }
+SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
+
+SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
+  return format_uuids(x, style.style, upper.value);
+}
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -175,6 +188,12 @@ SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
   EXTENSION(morvi_max, "as_raw")                                                                 \
+  EXTENSION(morvi_validate, "x")                                                                 \
+  EXTENSION(morvi_version, "x")                                                                  \
+  EXTENSION(morvi_parse_string, "x")                                                             \
+  EXTENSION(morvi_parse_raw, "x")                                                                \
+  EXTENSION(morvi_parse_fields, "x")                                                             \
+  EXTENSION(morvi_format, "x, style, upper")                                                     \
   EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
   EXTENSION(morvi_v7_bounds, "time")

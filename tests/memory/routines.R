@@ -215,6 +215,54 @@ check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000
         c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
 check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656)),
       is_morvi_error("^`time` must lie from 1970"))
+# The inspectors over text or bytes: each form of the argument, the walk
+# across chunks, and every kind of refusal (worded in R, which reads the
+# argument again).
+bytes_list <- list(example_raw, NULL, as.raw(1:3))
+bytes_matrix <- matrix(c(example_raw, example_raw), nrow = 16L, dimnames = list(NULL, c("a", "b")))
+check("morvi_validate text", call_routine(native("morvi_validate", c(a = forms[1], b = NA, c = "x"))),
+      function(o) identical(o$value, c(a = TRUE, b = NA, c = FALSE)))
+check("morvi_validate bytes", call_routine(native("morvi_validate", bytes_list)),
+      function(o) identical(o$value, c(TRUE, NA, FALSE)))
+check("morvi_validate deferred strings", call_routine(native("morvi_validate", as.character(1:300))),
+      function(o) identical(o$value, rep(FALSE, 300)))
+check("morvi_validate factor", call_routine(native("morvi_validate", factor(c("x", example, NA)))),
+      function(o) identical(o$value, c(FALSE, TRUE, NA)))
+check("morvi_validate not a UUID form", call_routine(native("morvi_validate", TRUE)),
+      is_morvi_error("^`x` must be a character vector or UUID bytes .*, not TRUE\\.$"))
+check("morvi_validate list element", call_routine(native("morvi_validate", list(example_raw, "x"))),
+      is_morvi_error("but element 2 is \"x\"\\.$"))
+check("morvi_version", call_routine(native("morvi_version", bytes_matrix)),
+      function(o) identical(o$value, c(a = 4L, b = 4L)))
+check("morvi_version short bytes", call_routine(native("morvi_version", bytes_list)),
+      is_morvi_error("but element 3 has 3 bytes\\.$"))
+check("morvi_parse_string", call_routine(native("morvi_parse_string", c(forms, NA))),
+      function(o) identical(o$value, c(rep(example, 5), NA)))
+check("morvi_parse_string bad text", call_routine(native("morvi_parse_string", c(example, "%s%n"))),
+      is_morvi_error("but element 2 is not: \"%s%n\"\\.$"))
+check("morvi_parse_raw", call_routine(native("morvi_parse_raw", c(example, NA))),
+      function(o) identical(o$value, list(example_raw, NULL)))
+check("morvi_parse_raw matrix rows", call_routine(native("morvi_parse_raw", matrix(raw(8), nrow = 4L))),
+      is_morvi_error("not a raw matrix with 4 rows\\.$"))
+check("morvi_parse_fields", call_routine(native("morvi_parse_fields", list(example_raw))),
+      function(o) identical(o$value$canonical, example) && identical(o$value$node, "0c2f9b7a41d8"))
+check("morvi_parse_fields NA", call_routine(native("morvi_parse_fields", c(example, NA))),
+      is_morvi_error("^`x` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_format", call_routine(native("morvi_format", bytes_list[1:2], "urn", TRUE)),
+      function(o) identical(o$value, c(paste0("urn:uuid:", toupper(example)), NA)))
+check("morvi_format bad style", call_routine(native("morvi_format", forms, "short", FALSE)),
+      is_morvi_error("^`style` must be one of .*, not \"short\"\\.$"))
+check("morvi_format bad flag", call_routine(native("morvi_format", forms, "simple", 1)),
+      is_morvi_error("^`upper` must be TRUE or FALSE, not 1\\.$"))
+check("morvi_format data frame", call_routine(native("morvi_format", data.frame(x = example), "simple", FALSE)),
+      is_morvi_error("not a data frame\\.$"))
+if (!torture) {
+  long <- native("uuid_core_v7", 70000L, FALSE)
+  check("morvi_format long walk", call_routine(native("morvi_format", native("morvi_parse_raw", long), "hyphenated", FALSE)),
+        function(o) identical(o$value, long))
+  check("morvi_parse_raw long walk refused late", call_routine(native("morvi_parse_raw", c(long, "x"))),
+        is_morvi_error("but element 70001 is not: \"x\"\\.$"))
+}
 
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
