@@ -23,6 +23,8 @@ native_failure <- function(kind, arg, value, element, detail) {
     time_range = time_failure(arg, value),
     time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
                          length(value), "."),
+    uuid_not_v1 = not_version_message(arg, value, 1L, detail),
+    uuid_not_v6 = not_version_message(arg, value, 6L, detail),
     style = paste0("`", arg, "` must be one of ",
                    paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
                    ", not ", describe(value), "."),
@@ -52,6 +54,24 @@ time_failure <- function(arg, value) {
          "10889-08-02 05:31:50.655 UTC, the range of version 7, but ",
          describe_positions(bad),
          if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
+}
+
+# For the converters between versions 1 and 6: every element that is not a
+# UUID of `version` and the RFC 9562 variant is listed; `first` is the
+# canonical text of the first.
+not_version_message <- function(arg, value, version, first) {
+  bytes <- .Call(wrap__morvi_parse_raw, value)
+  present <- lengths(bytes) == 16L
+  m <- matrix(as.integer(unlist(bytes, use.names = FALSE)), nrow = 16L)
+  ok <- rep(TRUE, length(bytes))
+  ok[present] <- m[7L, ] %/% 16L == version & m[9L, ] %/% 64L == 2L
+  bad <- which(!ok)
+  paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",
+         "variant, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is not: " else " are not; the first is ",
+         quote_text(first), ".")
+}
+
 # The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
 # first element at fault; the message lists every one, as the checks do.
 uuid_failure_message <- function(kind, arg, value, element) {

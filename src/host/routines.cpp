@@ -126,6 +126,10 @@ SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
 SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
+SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
+SEXP morvi_v1_to_v6(UuidInput x) { return convert_v1_to_v6(x); }
+SEXP morvi_v6_to_v1(UuidInput x) { return convert_v6_to_v1(x); }
+SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
 
 // The inspectors over text or bytes (host/uuid_views.h).
 SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
@@ -196,7 +200,11 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   EXTENSION(morvi_format, "x, style, upper")                                                     \
   EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
-  EXTENSION(morvi_v7_bounds, "time")
+  EXTENSION(morvi_v7_bounds, "time")                                                             \
+  EXTENSION(morvi_v8, "x, as_raw")                                                               \
+  EXTENSION(morvi_v1_to_v6, "x")                                                                 \
+  EXTENSION(morvi_v6_to_v1, "x")                                                                 \
+  EXTENSION(morvi_timestamp, "x")
 
 // ---- What the list expands to ---------------------------------------------
 

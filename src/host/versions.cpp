@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/result.h"
 #include "inspect/parse.h"
+#include "inspect/timestamp.h"
 #include "uuid/abort.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
@@ -34,6 +38,62 @@ std::vector<std::uint64_t> millis_of(const Seconds& time, int arg) {
     millis[i] = *ms;
   }
   return millis;
+}
+
+std::string canonical_text(const UuidBytes& value) {
+  std::string text(kCanonicalLength, '0');
+  format_canonical(value, &text[0]);
+  return text;
+}
+
+// The UUIDs map(i, value) for the values of `x`, as canonical texts or raw
+// vectors, with the names of `x`: NA (or NULL) where an element is missing;
+// an element that is no UUID is refused. The walk goes chunk by chunk, so
+// native memory is a constant; `map` runs outside R and may throw.
+template <class Map>
+SEXP map_uuids(const UuidInput& x, bool as_raw, Map&& map) {
+  HeldVector result(as_raw ? VECSXP : STRSXP, x.size());
+  std::unique_ptr<UuidBytes[]> mapped(new UuidBytes[UuidInput::kChunk]);
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kValue) {
+        mapped[k] = map(first + k, items[k].value);
+      } else if (items[k].state == UuidState::kInvalid) {
+        throw x.refusal(first + k, items[k]);
+      }
+    }
+    call_protected([&] {
+      SEXP out = result.get();
+      char text[kCanonicalLength];
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<R_xlen_t>(first + k);
+        if (items[k].state != UuidState::kValue) {
+          if (!as_raw) SET_STRING_ELT(out, at, NA_STRING);  // a list's NULL stays
+        } else if (as_raw) {
+          SEXP raw = Rf_allocVector(RAWSXP, 16);
+          SET_VECTOR_ELT(out, at, raw);
+          std::memcpy(RAW(raw), mapped[k].data(), 16);
+        } else {
+          format_canonical(mapped[k], text);
+          SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
+        }
+      }
+    });
+  });
+  return result.finish(x);
+}
+
+// Converts every element of version `from`, of the RFC 9562 variant (whose
+// layout the conversion knows), with `convert`; any other is the Failure
+// `kind` with its canonical text.
+SEXP convert_gregorian(const UuidInput& x, int from, const char* kind,
+                       UuidBytes (*convert)(const UuidBytes&) noexcept) {
+  return map_uuids(x, false, [&](std::size_t i, const UuidBytes& v) {
+    if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
+      throw Failure{kind, x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v)};
+    }
+    return convert(v);
+  });
 }
 
 }  // namespace
@@ -113,6 +173,32 @@ SEXP v7_bounds(Seconds time) {
     Rf_unprotect(1);
   });
   return result;
+}
+
+SEXP custom_v8(const UuidInput& x, bool as_raw) {
+  return map_uuids(x, as_raw, [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
+}
+
+SEXP convert_v1_to_v6(const UuidInput& x) { return convert_gregorian(x, 1, kFailureNotV1, v1_to_v6); }
+SEXP convert_v6_to_v1(const UuidInput& x) { return convert_gregorian(x, 6, kFailureNotV6, v6_to_v1); }
+
+SEXP timestamps(const UuidInput& x) {
+  HeldVector result(REALSXP, x.size());
+  double* out = nullptr;
+  call_protected([&] { out = REAL(result.get()); });
+  // Text that is no UUID has no time, as in uuid_version(); bytes that are
+  // not 16 long are refused, as there.
+  const bool bytes = x.is_bytes();
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    std::optional<double> seconds;
+    if (item.state == UuidState::kValue) {
+      seconds = timestamp_seconds(item.value);
+    } else if (item.state == UuidState::kInvalid && bytes) {
+      throw x.refusal(i, item);
+    }
+    out[i] = seconds ? *seconds : NA_REAL;
+  });
+  return result.finish(x);
 }
 
 }  // namespace morvi::host

@@ -8,6 +8,7 @@
 
 #include "host/convert.h"
 #include "host/r_api.h"
+#include "host/uuid_input.h"
 
 namespace morvi::host {
 
@@ -31,5 +32,18 @@ inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_secon
 SEXP name_based_v3(StringList namespaces, StringList names, Flag as_raw);
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 SEXP v7_bounds(Seconds time);
+
+// Version 8: the bytes of every element with version 8 and the RFC 9562
+// variant set; NA (NULL) stays, an element that is no UUID is refused.
+SEXP custom_v8(const UuidInput& x, bool as_raw);
+
+// Canonical texts in the other layout; NA stays. An element of another
+// version or variant is the Failure kFailureNotV1 or kFailureNotV6.
+SEXP convert_v1_to_v6(const UuidInput& x);
+SEXP convert_v6_to_v1(const UuidInput& x);
+
+// Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
+// every other element; bytes that are not 16 long are refused.
+SEXP timestamps(const UuidInput& x);
 
 }  // namespace morvi::host

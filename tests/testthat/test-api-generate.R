@@ -45,8 +45,8 @@ test_that("errors report the user's call, not an internal helper", {
   expect_identical(conditionCall(err), quote(uuid_v6(n = -1)))
   err <- tryCatch(uuid_max(as_raw = "yes"), error = identity)
   expect_identical(conditionCall(err), quote(uuid_max(as_raw = "yes")))
-  err <- tryCatch(uuid_v5(dns, c("a", TRUE)), error = identity)
-  expect_identical(conditionCall(err), quote(uuid_v5(dns, c("a", TRUE))))
+  err <- tryCatch(uuid_v5(dns, TRUE), error = identity)
+  expect_identical(conditionCall(err), quote(uuid_v5(dns, TRUE)))
 })
 
 test_that("nil and max as text and as one bare raw vector", {
