@@ -264,6 +264,29 @@ if (!torture) {
         is_morvi_error("but element 70001 is not: \"x\"\\.$"))
 }
 
+# Version 8, the v1/v6 converters and timestamps, on text and bytes.
+v1 <- "04c29687-833b-11ee-9234-0123456789ab"
+v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
+check("morvi_v8", call_routine(native("morvi_v8", list(as.raw(rep(255, 16)), NULL), FALSE)),
+      function(o) identical(o$value, c("ffffffff-ffff-8fff-bfff-ffffffffffff", NA)))
+check("morvi_v8 raw", call_routine(native("morvi_v8", c(a = example), TRUE)),
+      function(o) identical(names(o$value), "a") && identical(o$value[[1]][7], as.raw(0x8b)))
+check("morvi_v8 short bytes", call_routine(native("morvi_v8", list(raw(3)), FALSE)),
+      is_morvi_error("^`x` must hold 16 bytes per UUID"))
+check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA))), function(o) identical(o$value, c(v6, NA)))
+check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"))),
+      function(o) identical(o$value, v1))
+check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6))),
+      is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
+check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz")),
+      is_morvi_error("^`x` must contain only UUID text"))
+check("morvi_timestamp", call_routine(native("morvi_timestamp", c(v1, v6, "zz", NA, example))),
+      function(o) identical(o$value, c(1700000000.1234567, 1700000000.1234567, NA, NA, NA)))
+check("morvi_timestamp bytes", call_routine(native("morvi_timestamp", matrix(uuid_parse(v1, as = "raw")[[1]], 16))),
+      function(o) identical(o$value, 1700000000.1234567))
+check("morvi_timestamp bad form", call_routine(native("morvi_timestamp", 1)),
+      is_morvi_error("^`x` must be a character vector or UUID bytes"))
+
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
   with_env <- function(vars, expr) {
