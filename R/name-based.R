@@ -57,21 +57,20 @@
 #' latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
 #' identical(uuid_v5(dns, latin1), uuid_v5(dns, "caf\u00e9"))
 uuid_v5 <- function(namespace, name, as_raw = FALSE) {
-  name_based(namespace, name, as_raw, uuid_core_v5, sys.call())
+  name_based(namespace, name, as_raw, wrap__morvi_v5, sys.call())
 }
 
 #' @rdname uuid_v5
 #' @export
 uuid_v3 <- function(namespace, name, as_raw = FALSE) {
-  name_based(namespace, name, as_raw, function(namespace, name, as_raw) {
-    .Call(wrap__morvi_v3, namespace, name, as_raw)
-  }, sys.call())
+  name_based(namespace, name, as_raw, wrap__morvi_v3, sys.call())
 }
 
-# The checks, recycling, encoding and NA rules shared by versions 3 and 5;
-# `derive(namespace, name, as_raw)` is the native routine, given pairs of
-# equal length with no NA.
-name_based <- function(namespace, name, as_raw, derive, call) {
+# The checks, encoding and NA rules shared by versions 3 and 5. `routine`
+# is the native routine, which recycles a length-1 argument itself and is
+# given no NA; its own failures are internal ones, as every fault of the
+# user's is found here first.
+name_based <- function(namespace, name, as_raw, routine, call) {
   namespace <- check_text(namespace, "namespace", call)
   name <- check_text(name, "name", call)
   check_flag(as_raw, "as_raw", call)
@@ -84,14 +83,12 @@ name_based <- function(namespace, name, as_raw, derive, call) {
   }
   check_uuid_text(namespace, "namespace", call)
   name <- enc2utf8(name)
-  n <- max(n_namespace, n_name)
-  if (n_namespace == 0L || n_name == 0L) n <- 0L
-  if (n_namespace != n) namespace <- rep_len(namespace, n)
-  if (n_name != n) name <- rep_len(name, n)
-  missing <- is.na(namespace) | is.na(name)
-  if (!any(missing)) return(derive(namespace, name, as_raw))
+  if (!anyNA(namespace) && !anyNA(name)) return(.Call(routine, namespace, name, as_raw))
+  n <- if (n_namespace == 0L || n_name == 0L) 0L else max(n_namespace, n_name)
+  namespace <- rep_len(namespace, n)
+  name <- rep_len(name, n)
+  present <- !(is.na(namespace) | is.na(name))
   out <- if (as_raw) vector("list", n) else rep(NA_character_, n)
-  present <- !missing
-  if (any(present)) out[present] <- derive(namespace[present], name[present], as_raw)
+  if (any(present)) out[present] <- .Call(routine, namespace[present], name[present], as_raw)
   out
 }

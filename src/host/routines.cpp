@@ -122,7 +122,10 @@ SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_r
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
-  return name_based_v3(std::move(namespaces), std::move(names), as_raw);
+  return name_based(namespaces, names, as_raw.value, derive_v3);
+}
+SEXP morvi_v5(StringList namespaces, StringList names, Flag as_raw) {
+  return name_based(namespaces, names, as_raw.value, derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
 SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
@@ -199,6 +202,7 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   EXTENSION(morvi_parse_fields, "x")                                                             \
   EXTENSION(morvi_format, "x, style, upper")                                                     \
   EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
+  EXTENSION(morvi_v5, "namespace, name, as_raw")                                                 \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
   EXTENSION(morvi_v7_bounds, "time")                                                             \
   EXTENSION(morvi_v8, "x, as_raw")                                                               \

@@ -1,5 +1,6 @@
 #include "host/versions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -121,24 +122,32 @@ Conversion<Seconds> convert_seconds(SEXP object) {
   return seconds;
 }
 
-SEXP name_based_v3(StringList namespaces, StringList names, Flag as_raw) {
-  if (namespaces.size() != names.size()) {
-    MORVI_ABORT("`namespace` and `name` must be the same length: " +
-                std::to_string(namespaces.size()) + " and " + std::to_string(names.size()));
+SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+                NameDerivation derive) {
+  const std::size_t n_namespaces = namespaces.size();
+  const std::size_t n_names = names.size();
+  if (n_namespaces != n_names && n_namespaces != 1 && n_names != 1) {
+    MORVI_ABORT("`namespace` and `name` must have the same length, or one of them length 1: " +
+                std::to_string(n_namespaces) + " and " + std::to_string(n_names));
   }
+  const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
   std::vector<UuidBytes> values;
-  values.reserve(names.size());
+  values.reserve(count);
+  // Pairs mostly share one namespace: a text equal to the one before it has
+  // the value already parsed from that one.
   UuidBytes namespace_value{};
   std::string_view namespace_text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
-    if (i == 0 || namespaces[i] != namespace_text) {
-      namespace_text = namespaces[i];
+    const std::string_view text = namespaces[n_namespaces == 1 ? 0 : i];
+    if (i == 0 || text != namespace_text) {
+      namespace_text = text;
       namespace_value = parse_uuid_arg("namespace", namespace_text);
     }
-    values.push_back(derive_v3(namespace_value, names[i].data(), names[i].size()));
+    const std::string_view name = names[n_names == 1 ? 0 : i];
+    values.push_back(derive(namespace_value, name.data(), name.size()));
   }
-  return build_uuid_result(values, as_raw.value);
+  return build_uuid_result(values, as_raw);
 }
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {

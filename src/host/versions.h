@@ -29,7 +29,13 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
-SEXP name_based_v3(StringList namespaces, StringList names, Flag as_raw);
+// Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
+// argument recycled to the other's length, with `derive` (derive_v3 or
+// derive_v5). The R function has checked the namespaces and set NA aside:
+// what is left to fail here is an internal fault, an Abort.
+using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t) noexcept;
+SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+                NameDerivation derive);
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 SEXP v7_bounds(Seconds time);
 

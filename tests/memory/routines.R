@@ -191,6 +191,13 @@ check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.e
                                        "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3")))
 check("morvi_v3 raw", call_routine(native("morvi_v3", dns, "www.example.com", TRUE)),
       function(o) identical(o$value[[1]][1:4], as.raw(c(0x5d, 0xf4, 0x18, 0x81))))
+check("morvi_v5 recycled namespace", call_routine(native("morvi_v5", dns, c("www.example.com", "NA"), FALSE)),
+      function(o) identical(o$value, c("2ed6657d-e927-568b-95e1-2665a8aea6a2",
+                                       "8b5dcc67-03c9-51a8-8bf9-2246877b4b37")))
+check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns), "www.example.com", TRUE)),
+      function(o) length(o$value) == 2 && identical(o$value[[2]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))))
+check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE)),
+      panicked("morvi_v5"))
 check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
       panicked("morvi_v3"))
 check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
