@@ -57,20 +57,22 @@
 #' latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
 #' identical(uuid_v5(dns, latin1), uuid_v5(dns, "caf\u00e9"))
 uuid_v5 <- function(namespace, name, as_raw = FALSE) {
-  name_based(namespace, name, as_raw, wrap__morvi_v5, sys.call())
+  pairs <- name_based_pairs(namespace, name, as_raw, sys.call())
+  name_based_result(pairs, .Call(wrap__morvi_v5, pairs$namespace, pairs$name, as_raw))
 }
 
 #' @rdname uuid_v5
 #' @export
 uuid_v3 <- function(namespace, name, as_raw = FALSE) {
-  name_based(namespace, name, as_raw, wrap__morvi_v3, sys.call())
+  pairs <- name_based_pairs(namespace, name, as_raw, sys.call())
+  name_based_result(pairs, .Call(wrap__morvi_v3, pairs$namespace, pairs$name, as_raw))
 }
 
-# The checks, encoding and NA rules shared by versions 3 and 5. `routine`
-# is the native routine, which recycles a length-1 argument itself and is
-# given no NA; its own failures are internal ones, as every fault of the
-# user's is found here first.
-name_based <- function(namespace, name, as_raw, routine, call) {
+# The checks, encoding and NA rules shared by versions 3 and 5: the pairs
+# for the native routine (which recycles a length-1 argument itself and is
+# given no NA), and where their results go. Every fault of the caller's is
+# found here, so the routine's own failures are internal ones.
+name_based_pairs <- function(namespace, name, as_raw, call) {
   namespace <- check_text(namespace, "namespace", call)
   name <- check_text(name, "name", call)
   check_flag(as_raw, "as_raw", call)
@@ -83,12 +85,23 @@ name_based <- function(namespace, name, as_raw, routine, call) {
   }
   check_uuid_text(namespace, "namespace", call)
   name <- enc2utf8(name)
-  if (!anyNA(namespace) && !anyNA(name)) return(.Call(routine, namespace, name, as_raw))
+  if (!anyNA(namespace) && !anyNA(name)) {
+    return(list(namespace = namespace, name = name, present = NULL))
+  }
   n <- if (n_namespace == 0L || n_name == 0L) 0L else max(n_namespace, n_name)
   namespace <- rep_len(namespace, n)
   name <- rep_len(name, n)
   present <- !(is.na(namespace) | is.na(name))
-  out <- if (as_raw) vector("list", n) else rep(NA_character_, n)
-  if (any(present)) out[present] <- .Call(routine, namespace[present], name[present], as_raw)
+  list(namespace = namespace[present], name = name[present], present = present,
+       as_raw = as_raw)
+}
+
+# The routine's `values` in place, with NA (or NULL in the raw form) where a
+# namespace or name was NA.
+name_based_result <- function(pairs, values) {
+  if (is.null(pairs$present)) return(values)
+  out <- if (pairs$as_raw) vector("list", length(pairs$present))
+         else rep(NA_character_, length(pairs$present))
+  out[pairs$present] <- values
   out
 }
