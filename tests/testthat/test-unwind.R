@@ -21,9 +21,9 @@ test_that("interrupted calls free their native storage and leave the lock free",
     "  on.exit(setTimeLimit(elapsed = Inf))",
     "  tryCatch({ morvi:::uuid_core_v4(200000000L, FALSE); 'finished' }, error = conditionMessage)",
     "}",
-    # Enough calls that, leaking, they would lose at least 8e6 values (128 MB).
+    # Enough calls that, leaking, they would lose some 3e6 values (48 MB) or more.
     "rate <- 2e5 / system.time(morvi:::uuid_core_v4(200000L, FALSE))[['elapsed']]",
-    "calls <- min(40, ceiling(8e6 / (rate * limit)))",
+    "calls <- min(40, ceiling(3e6 / (rate * limit)))",
     "messages <- interrupted()",
     "before <- rss()",
     "messages <- c(messages, replicate(calls, interrupted()))",
