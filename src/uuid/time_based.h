@@ -264,4 +264,26 @@ UuidBytes generate_v7(V7CounterState& state, Random& random, Clock& clock) {
   return layout_v7(stamp.millis, stamp.counter, d);
 }
 
+// ---- after fork() -------------------------------------------------------------
+
+// A child of fork() starts with a copy of its parent's states. These make the
+// copy forget the parent's sequence, so that no child continues it; the process
+// wiring calls them in the child before it can make a UUID.
+//
+// The clock sequence is seeded afresh from the child's own draw at its next
+// version 1 or 6 UUID (a failed seed draw in the parent no longer counts).
+inline void forget_parent_sequence(ClockSequenceState& state) noexcept {
+  state.counter.store(0);
+  state.seeded.store(0);
+}
+
+// The version-7 counter is reseeded at the next UUID: a counter at its maximum
+// cannot count on, so the next advance reseeds, and does so one millisecond past
+// the parent's last one if the clock has not gone beyond it. The child's values
+// thus still sort after every value made before the fork. Call it with
+// `state.mutex` held, or where no other thread can use the state.
+inline void forget_parent_sequence(V7CounterState& state) noexcept {
+  state.counter = kV7CounterMax;
+}
+
 }  // namespace morvi

@@ -120,6 +120,10 @@ check("max NA flag", call_routine(native("uuid_core_max", NA)), is_error("Must n
 bad_factor <- structure(c(1L, NA_integer_), levels = example, class = "factor")
 check("validate", call_routine(native("uuid_core_validate", c(forms, "", "x", paste0(" ", example)))),
       function(o) identical(o$value, c(rep(TRUE, 5), FALSE, FALSE, FALSE)))
+# Longer than the conversion's read-ahead, and read through the data pointer:
+# a read past the last element shows under valgrind.
+check("validate past the read-ahead", call_routine(native("uuid_core_validate", rep(forms, 8))),
+      function(o) identical(o$value, rep(TRUE, 40)))
 check("validate factor", call_routine(native("uuid_core_validate", factor(c("x", example, "x")))),
       function(o) identical(o$value, c(FALSE, TRUE, FALSE)))
 # Deferred-string ALTREP: reading an element makes it, an allocation per element.
