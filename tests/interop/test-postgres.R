@@ -101,8 +101,11 @@ test_that("a uuid_v7_bounds() range query returns exactly the version 7 rows of 
   bounds <- uuid_v7_bounds(uuid_timestamp(ids[match(c(from, to), made)]))
   got <- DBI::dbGetQuery(con, sprintf("SELECT k FROM %s WHERE id BETWEEN '%s' AND '%s' ORDER BY k",
                                       table, bounds$lower[1], bounds$upper[2]))$k
-  expected <- which(made >= from & made <= to)
-  expect_identical(got, expected)
+  expect_identical(got, which(made >= from & made <= to))
+  # Half open: from the first UUID of one millisecond up to the first of another.
+  got <- DBI::dbGetQuery(con, sprintf("SELECT k FROM %s WHERE id >= '%s' AND id < '%s' ORDER BY k",
+                                      table, bounds$lower[1], bounds$lower[2]))$k
+  expect_identical(got, which(made >= from & made < to))
   # The rows just outside the range are there and are left out.
   expect_true(any(made < from) && any(made > to))
 })
