@@ -51,7 +51,9 @@ fi
 setup_failed=0
 start_postgres() {
   [ -x "$pgbin/initdb" ] || { echo "PostgreSQL server binaries not found in $pgbin"; return 1; }
-  pgroot=$(mktemp -d "${TMPDIR:-/tmp}/morvi-pg.XXXXXX")
+  # In /tmp, whatever TMPDIR says: the server user must reach it, and a socket
+  # path is limited to about 100 bytes.
+  pgroot=$(mktemp -d /tmp/morvi-pg.XXXXXX)
   if [ "$(id -u)" -eq 0 ]; then
     # PostgreSQL refuses to run as root.
     chown 65534:65534 "$pgroot"
