@@ -68,14 +68,6 @@ for (frame in frame_kinds) {
     expect_type(keys$bin, "list")
     picked <- keys[rev(seq(2, n, by = 7)), ]
     expect_identical(picked$bin, uuid_parse(picked$id, as = "raw"))
-    if ("uuid_format" %in% getNamespaceExports("morvi")) {
-      expect_identical(uuid_format(picked$bin), picked$id)
-    }
+    expect_identical(uuid_format(picked$bin), picked$id)
   })
 }
-
-test_that("uuid_format() gives back the text of a list column", {
-  skip_unless_exported("uuid_format")
-  keys <- tibble::tibble(bin = uuid_v7(50, as_raw = TRUE))
-  expect_identical(uuid_parse(uuid_format(keys$bin), as = "raw"), keys$bin)
-})

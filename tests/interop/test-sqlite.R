@@ -43,7 +43,6 @@ test_that("version 7 keys survive SQLite as TEXT and as BLOB, and sort there in 
 })
 
 test_that("uuid_format() turns the blobs read back from SQLite into the same text", {
-  skip_unless_exported("uuid_format")
   con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
   on.exit(DBI::dbDisconnect(con))
   ids <- uuid_v7(1000)
@@ -51,6 +50,8 @@ test_that("uuid_format() turns the blobs read back from SQLite into the same tex
   back <- DBI::dbGetQuery(con, "SELECT txt, bin FROM ids ORDER BY bin")
   expect_identical(uuid_format(back$bin), ids)
   expect_identical(uuid_format(back$bin, upper = TRUE), toupper(ids))
+  # The inspectors read the blobs as they are.
+  expect_identical(uuid_version(back$bin), rep(7L, length(ids)))
   # A NULL blob reads back as a NULL element, which formats as NA.
   DBI::dbExecute(con, "INSERT INTO ids VALUES (NULL, NULL)")
   with_null <- DBI::dbGetQuery(con, "SELECT bin FROM ids ORDER BY bin")$bin
