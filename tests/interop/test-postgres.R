@@ -59,6 +59,24 @@ for (generator in generators) {
   })
 }
 
+test_that("PostgreSQL reads the text forms of uuid_format() in either case, all but the URN", {
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  bytes <- uuid_v7(20, as_raw = TRUE)
+  ids <- uuid_format(bytes)
+  forms <- expand.grid(style = c("hyphenated", "simple", "braced"), upper = c(FALSE, TRUE),
+                       stringsAsFactors = FALSE)
+  texts <- unlist(Map(function(style, upper) uuid_format(bytes, style = style, upper = upper),
+                      forms$style, forms$upper))
+  DBI::dbWriteTable(con, "forms", data.frame(text = texts), row.names = FALSE)
+  on.exit(DBI::dbExecute(con, "DROP TABLE forms"), add = TRUE, after = FALSE)
+  expect_identical(pg_query(con, "SELECT text::uuid::text AS id FROM forms")$id, rep(ids, nrow(forms)))
+  # PostgreSQL has no URN form: it refuses the text rather than misreading it.
+  refused <- suppressWarnings(psql(sprintf("SELECT '%s'::uuid", uuid_format(bytes[[1]], style = "urn"))))
+  expect_identical(attr(refused, "status"), 1L)
+  expect_match(paste(refused, collapse = "\n"), "invalid input syntax for type uuid")
+})
+
 test_that("a bulk load through psql COPY keeps version 7 generation order under ORDER BY", {
   con <- pg_connect()
   on.exit(DBI::dbDisconnect(con))
