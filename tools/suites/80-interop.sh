@@ -16,7 +16,9 @@ out="$1"
 cd "$(dirname "$0")/../.."
 repo="$PWD"
 count="$out/80-interop.count"
-pgbin=/usr/lib/postgresql/15/bin
+# Debian's server binaries (version 15 on Debian 12); the newest one there is.
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+pgbin=${pgbin:-/usr/lib/postgresql/15/bin}
 work=$(mktemp -d)
 pgroot=""
 as_server=()
