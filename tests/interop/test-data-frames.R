@@ -71,3 +71,20 @@ for (frame in frame_kinds) {
     expect_identical(uuid_format(picked$bin), picked$id)
   })
 }
+
+test_that("a morvi_uuid column sorts, joins and groups in a data.frame and a tibble", {
+  skip_unless_exported("as_uuid")
+  n <- length(ids)
+  for (make in list(data.frame, tibble::tibble)) {
+    shuffled <- sample(n)
+    keys <- make(id = as_uuid(ids[shuffled]), k = shuffled)
+    sorted <- keys[order(keys$id), ]
+    expect_identical(as.character(sorted$id), ids)
+    expect_identical(sorted$k, seq_len(n))
+    chosen <- c(1L, 2L, n)
+    events <- make(id = as_uuid(ids[rep(chosen, 3:1)]), amount = 1:6)
+    joined <- merge(keys, events, by = "id")
+    expect_identical(sort(joined$k), rep(chosen, 3:1))
+    expect_identical(as.vector(table(as.character(events$id))[ids[chosen]]), 3:1)
+  }
+})
