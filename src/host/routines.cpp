@@ -14,6 +14,7 @@
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
+#include "uuid/entropy.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
@@ -117,6 +118,7 @@ SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_r
 SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
+SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
 }  // namespace
 
@@ -167,7 +169,8 @@ SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
   EXTENSION(morvi_v6, "n, as_raw")                                                               \
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
-  EXTENSION(morvi_max, "as_raw")
+  EXTENSION(morvi_max, "as_raw")                                                                 \
+  EXTENSION(morvi_random_source, "")
 
 // ---- What the list expands to ---------------------------------------------
 
