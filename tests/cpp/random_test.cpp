@@ -169,6 +169,20 @@ TEST(OsRandomConcurrency, DistinctDrawsAcrossThreadsAndReusedStates) {
 
 #if defined(__linux__)
 
+// AddressSanitizer's allocator (clang 14) can deadlock in a child forked while
+// other threads allocate, so under it the drawing threads end before the
+// forks: the children then reuse the states those threads handed back.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVI_FORK_WITH_LIVE_THREADS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVI_FORK_WITH_LIVE_THREADS 0
+#endif
+#endif
+#ifndef MORVI_FORK_WITH_LIVE_THREADS
+#define MORVI_FORK_WITH_LIVE_THREADS 1
+#endif
+
 // fork() while other threads are drawing: every child, and new threads in
 // every child, draw values that no child and not the parent ever draw. The
 // children write theirs to a pipe.
@@ -189,6 +203,9 @@ TEST(OsRandomFork, ChildrenAndParentNeverDrawAlike) {
     busy.emplace_back([&busy_drawn, t] {
       for (int i = 0; i < 4 * kDraws; ++i) busy_drawn[t].push_back(draw_key());
     });
+  }
+  if (!MORVI_FORK_WITH_LIVE_THREADS) {
+    for (std::thread& thread : busy) thread.join();
   }
   std::vector<int> pipes;
   std::vector<pid_t> children;
@@ -216,7 +233,9 @@ TEST(OsRandomFork, ChildrenAndParentNeverDrawAlike) {
     children.push_back(pid);
   }
   for (int i = 0; i < kDraws; ++i) keep(draw_key());
-  for (std::thread& thread : busy) thread.join();
+  for (std::thread& thread : busy) {
+    if (thread.joinable()) thread.join();
+  }
   for (const auto& keys : busy_drawn) {
     for (const std::string& key : keys) keep(key);
   }
