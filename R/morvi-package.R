@@ -13,6 +13,8 @@
 #'   sequence and a random node identifier.
 #' * [uuid_v5()]: name-based, the SHA-1 digest of a namespace UUID and a name.
 #' * [uuid_nil()] and [uuid_max()]: the two fixed UUIDs.
+#' * [uuid_random_source()]: the path of the random draws to the operating
+#'   system's generator in this process.
 #'
 #' @section Inspecting:
 #' * [uuid_validate()]: is a text a UUID?

@@ -21,6 +21,8 @@ increasing within an R session, so they sort by creation time.
 sequence and a random node identifier.
 \item \code{\link[=uuid_v5]{uuid_v5()}}: name-based, the SHA-1 digest of a namespace UUID and a name.
 \item \code{\link[=uuid_nil]{uuid_nil()}} and \code{\link[=uuid_max]{uuid_max()}}: the two fixed UUIDs.
+\item \code{\link[=uuid_random_source]{uuid_random_source()}}: the path of the random draws to the operating
+system's generator in this process.
 }
 }
 
