@@ -122,16 +122,27 @@ TEST(OsRandom, FillsAndDiffers) {
   EXPECT_LT(zeros, 30);
 }
 
-// The path in use is the one the test run expects. The suites that run this
-// binary on a chosen path say which in MORVI_EXPECT_RANDOM_SOURCE: "vdso" by
-// default where the kernel has it, "getrandom" with MORVI_RANDOM=syscall and
-// under valgrind, which hides the vDSO from the process.
+// The path in use is one of this platform's, and the one the test run
+// expects where it says: the suites that run this binary on a chosen path set
+// MORVI_EXPECT_RANDOM_SOURCE, "vdso" by default where the kernel has it,
+// "getrandom" with MORVI_RANDOM=syscall and under valgrind, which hides the
+// vDSO from the process.
 TEST(OsRandom, TakesTheExpectedPath) {
-  const char* expected = std::getenv("MORVI_EXPECT_RANDOM_SOURCE");
-  if (expected == nullptr || *expected == 0) GTEST_SKIP() << "no path expected by this run";
   std::uint8_t b[16];
   ASSERT_EQ(fill_random(b, sizeof b), std::nullopt);
-  EXPECT_STREQ(random_source_name(), expected);
+  const std::string name = random_source_name();
+#if defined(_WIN32)
+  const std::set<std::string> platform{"BCryptGenRandom"};
+#elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
+  const std::set<std::string> platform{"getentropy"};
+#else
+  const std::set<std::string> platform{"vdso", "getrandom"};
+#endif
+  EXPECT_EQ(platform.count(name), 1u) << name;
+  const char* expected = std::getenv("MORVI_EXPECT_RANDOM_SOURCE");
+  if (expected != nullptr && *expected != 0) {
+    EXPECT_EQ(name, expected);
+  }
 }
 
 // 16-byte draws as keys, so that any two equal draws show.

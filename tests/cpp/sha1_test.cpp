@@ -26,20 +26,20 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
   return out;
 }
 
-// Every test runs on both engines: the portable code and, where the processor
-// has the SHA extensions, the hardware one (skipped elsewhere, and said so).
+// Every test runs on each engine this processor has: the portable code and,
+// where it has the SHA extensions, the hardware one.
+std::vector<Sha1Engine> available_engines() {
+  std::vector<Sha1Engine> engines{Sha1Engine::portable};
+  if (sha1_hardware_available()) engines.push_back(Sha1Engine::hardware);
+  return engines;
+}
+
 class Sha1Test : public ::testing::TestWithParam<Sha1Engine> {
  protected:
-  void SetUp() override {
-    if (GetParam() == Sha1Engine::hardware && !sha1_hardware_available()) {
-      GTEST_SKIP() << "this processor has no SHA extensions";
-    }
-  }
   Sha1Digest digest(const void* data, std::size_t length) { return sha1(data, length, GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, Sha1Test,
-                         ::testing::Values(Sha1Engine::portable, Sha1Engine::hardware),
+INSTANTIATE_TEST_SUITE_P(Engines, Sha1Test, ::testing::ValuesIn(available_engines()),
                          [](const ::testing::TestParamInfo<Sha1Engine>& info) {
                            return info.param == Sha1Engine::portable ? "portable" : "hardware";
                          });
@@ -119,17 +119,16 @@ TEST_P(Sha1Test, SplitInvariance) {
   }
 }
 
-// The two engines agree on every length up to several blocks, each message
-// hashed both whole (several blocks per call) and in 61-byte pieces (one block
-// at a time, from the buffer). Distinct from the vectors above in kind: it
-// checks one engine against the other rather than against known digests.
-TEST(Sha1Engines, AgreeOnEveryLength) {
-  if (!sha1_hardware_available()) GTEST_SKIP() << "this processor has no SHA extensions";
+// Every length up to several blocks, hashed whole (several blocks per call)
+// and in 61-byte pieces (one block at a time, from the buffer), gives the
+// portable engine's digest of the whole: the engines are held to each other,
+// not only to the known digests above.
+TEST_P(Sha1Test, AgreesWithThePortableEngineOnEveryLength) {
   const std::vector<std::uint8_t> message = pattern(700);
   for (std::size_t n = 0; n <= message.size(); ++n) {
     const std::string portable = hex(sha1(message.data(), n, Sha1Engine::portable));
-    ASSERT_EQ(hex(sha1(message.data(), n, Sha1Engine::hardware)), portable) << "length " << n;
-    Sha1 pieces(Sha1Engine::hardware);
+    ASSERT_EQ(hex(digest(message.data(), n)), portable) << "length " << n;
+    Sha1 pieces(GetParam());
     for (std::size_t at = 0; at < n; at += 61) {
       pieces.update(message.data() + at, std::min<std::size_t>(61, n - at));
     }

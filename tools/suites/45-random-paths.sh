@@ -7,10 +7,10 @@
 #      path, with MORVI_RANDOM=syscall, and under valgrind, which hides the
 #      vDSO from the process so that the fallback to getrandom(2) runs (and
 #      must be clean: any valgrind error fails the run).
-#   2. strace counts the getrandom system calls of an R process making 1e5
-#      version 4 UUIDs, less those of one making 1: on the vDSO path fewer than
-#      10 (the kernel's key fetch per state and reseed), with MORVI_RANDOM=
-#      syscall at least 1e5 - 1.
+#   2. strace counts the 16-byte getrandom system calls (those of version 4
+#      draws; the C library's and the vDSO's own calls have other lengths)
+#      of an R process making 1e5 version 4 UUIDs: none on the vDSO path,
+#      1e5 with MORVI_RANDOM=syscall.
 #
 # The vDSO expectations apply where the kernel exports getrandom in its vDSO
 # (Linux 6.11+ on x86_64, 6.12+ on aarch64); elsewhere the default path must
@@ -87,37 +87,33 @@ if [ ! -f "$so" ] || [ -n "$(find src R DESCRIPTION NAMESPACE -type f -newer "$s
     { tail -30 "$work/build.log" "$work/install.log"; fail_setup "could not install morvi"; }
 fi
 
-# calls N [ENV...]: the getrandom system calls of an R process that makes N
-# version 4 UUIDs, threads and children included.
+# calls [ENV...]: the 16-byte getrandom system calls of an R process that makes
+# 1e5 version 4 UUIDs, its threads and children included; -1 if it failed.
 calls() {
-  local n="$1"
-  shift
-  env R_LIBS="$lib" "$@" strace -f -c -e trace=getrandom -o "$work/strace.txt" \
-    Rscript --vanilla -e "library(morvi); invisible(uuid_v4($n))" >/dev/null 2>&1 || { echo -1; return; }
-  awk '$NF == "getrandom" { print $4; found = 1 } END { if (!found) print 0 }' "$work/strace.txt"
+  env R_LIBS="$lib" "$@" strace -f -e trace=getrandom -s 0 -o "$work/strace.txt" \
+    Rscript --vanilla -e "library(morvi); invisible(uuid_v4(1e5))" >/dev/null 2>&1 || { echo -1; return; }
+  grep -c 'getrandom("".*, 16, 0) *= 16$' "$work/strace.txt"
 }
 
 if ! command -v strace >/dev/null; then
   echo "strace not found"
   failed=$((failed + 1))
 else
-  base=$(calls 1 MORVI_RANDOM=syscall)
-  many=$(calls 100000 MORVI_RANDOM=syscall)
-  if [ "$base" -ge 0 ] && [ "$many" -ge 0 ] && [ $((many - base)) -ge 99999 ]; then
-    echo "strace, system call forced: $((many - base)) getrandom calls for 1e5 UUIDs"
+  forced=$(calls MORVI_RANDOM=syscall)
+  if [ "$forced" -eq 100000 ]; then
+    echo "strace, system call forced: $forced getrandom(16) calls for 1e5 UUIDs"
     passed=$((passed + 1))
   else
-    echo "FAILED strace, system call forced: $base calls for 1 UUID, $many for 1e5"
+    echo "FAILED strace, system call forced: $forced getrandom(16) calls for 1e5 UUIDs"
     failed=$((failed + 1))
   fi
   if [ "$default" = vdso ]; then
-    base=$(calls 1)
-    many=$(calls 100000)
-    if [ "$base" -ge 0 ] && [ "$many" -ge 0 ] && [ $((many - base)) -lt 10 ]; then
-      echo "strace, vDSO path: $((many - base)) getrandom calls for 1e5 UUIDs ($base for 1)"
+    fast=$(calls)
+    if [ "$fast" -eq 0 ]; then
+      echo "strace, vDSO path: $fast getrandom(16) calls for 1e5 UUIDs"
       passed=$((passed + 1))
     else
-      echo "FAILED strace, vDSO path: $base calls for 1 UUID, $many for 1e5"
+      echo "FAILED strace, vDSO path: $fast getrandom(16) calls for 1e5 UUIDs"
       failed=$((failed + 1))
     fi
   else
