@@ -18,6 +18,7 @@
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
+#include "uuid/entropy.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
@@ -144,6 +145,7 @@ SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
 SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   return format_uuids(x, style.style, upper.value);
 }
+SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
 }  // namespace
 
@@ -208,7 +210,8 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   EXTENSION(morvi_v8, "x, as_raw")                                                               \
   EXTENSION(morvi_v1_to_v6, "x")                                                                 \
   EXTENSION(morvi_v6_to_v1, "x")                                                                 \
-  EXTENSION(morvi_timestamp, "x")
+  EXTENSION(morvi_timestamp, "x")                                                                \
+  EXTENSION(morvi_random_source, "")
 
 // ---- What the list expands to ---------------------------------------------
 
