@@ -8,6 +8,10 @@
 #include "host/metadata.h"
 #include "host/r_api.h"
 
+namespace morvi::host {
+extern const R_CallMethodDef kExtensionEntries[];
+}
+
 namespace {
 
 constexpr std::size_t kMaxRoutines = 32;
@@ -33,6 +37,10 @@ void fill_entry_table(EntryTable& table) noexcept {
     }
   } catch (...) {
     // Out of memory at load: register what was formed.
+  }
+  for (const R_CallMethodDef* extension = morvi::host::kExtensionEntries;
+       extension->name != nullptr && count < kMaxRoutines; ++extension) {
+    table.entries[count++] = *extension;
   }
   table.entries[count] = {nullptr, nullptr, 0};
 }

@@ -10,6 +10,7 @@
 #include "host/metadata.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_class.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -127,7 +128,24 @@ SEXP wrap__uuid_core_nil(SEXP as_raw) { return enter_routine<r::uuid_core_nil>("
 SEXP wrap__uuid_core_max(SEXP as_raw) { return enter_routine<r::uuid_core_max>("uuid_core_max", as_raw); }
 SEXP wrap__get_morvi_metadata() { return enter_routine<r::get_morvi_metadata_routine>("get_morvi_metadata"); }
 SEXP wrap__make_morvi_wrappers(SEXP use_symbols, SEXP package_name) { return enter_routine<r::make_morvi_wrappers_routine>("make_morvi_wrappers", use_symbols, package_name); }
+
+// Extension routines, registered after the fourteen.
+SEXP wrap__morvi_uuid_from_text(SEXP x) { return enter_routine<r::uuid_fields_from_text>("morvi_uuid_from_text", x); }
+SEXP wrap__morvi_uuid_from_bytes(SEXP x) { return enter_routine<r::uuid_fields_from_bytes>("morvi_uuid_from_bytes", x); }
+SEXP wrap__morvi_uuid_format(SEXP x) { return enter_routine<r::uuid_fields_format>("morvi_uuid_format", x); }
+SEXP wrap__morvi_uuid_raw(SEXP x) { return enter_routine<r::uuid_fields_raw>("morvi_uuid_raw", x); }
 }
+
+namespace morvi::host {
+extern const R_CallMethodDef kExtensionEntries[];
+const R_CallMethodDef kExtensionEntries[] = {
+    {"wrap__morvi_uuid_from_text", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_from_text), 1},
+    {"wrap__morvi_uuid_from_bytes", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_from_bytes), 1},
+    {"wrap__morvi_uuid_format", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_format), 1},
+    {"wrap__morvi_uuid_raw", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_raw), 1},
+    {nullptr, nullptr, 0},
+};
+}  // namespace morvi::host
 
 namespace morvi::host {
 

@@ -1,0 +1,258 @@
+#' A compact vector of UUIDs
+#'
+#' `as_uuid()` makes a vector of class `morvi_uuid` from UUID text, from raw
+#' bytes or from such a vector itself. The vector holds each UUID exactly, in
+#' 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
+#' bytes (so version 7 UUIDs sort by creation time), and works as a column of
+#' a data frame, a tibble or a data.table. `is_uuid()` tells whether an object
+#' is such a vector.
+#'
+#' @section Storage:
+#' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
+#' fields of one length:
+#'
+#' | field | bytes   | value                                  |
+#' |-------|---------|----------------------------------------|
+#' | `hi`  | 1 to 6  | the big-endian integer, 0 to 2^48 - 1  |
+#' | `mid` | 7 to 12 | the big-endian integer, 0 to 2^48 - 1  |
+#' | `lo`  | 13 to 16| the big-endian integer, 0 to 2^32 - 1  |
+#'
+#' Every field is a whole number below 2^53, so it is exact in a double and
+#' never a NaN or negative zero: no UUID can read as `NA` or compare equal to
+#' another, whatever its bits. Comparing the fields in order is comparing the
+#' bytes in order. A missing UUID has all three fields `NA`. The layout is
+#' fixed; code that reads the fields (`vctrs::field(x, "hi")`) may rely on it.
+#'
+#' @section Working with the vector:
+#' `as.character()`, `format()` and `print()` give the canonical text, with
+#' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
+#' `duplicated()`, `sort()`, `order()`, `rev()`, `==`, `<`, `is.na()`,
+#' `match()`, `%in%` and [vctrs::vec_match()] work as on other vectors.
+#' Assigning text into the vector (`x[2] <- "..."`) parses it; combining the
+#' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
+#' strings are not mixed by accident: convert one side first.
+#'
+#' The inspectors take the vector as they take text: [uuid_validate()],
+#' [uuid_version()], [uuid_parse()], [uuid_timestamp()].
+#'
+#' @section Data frames and databases:
+#' The vector is a column of a `data.frame`, a tibble (shown as `<uuid>` with
+#' canonical text in the cells) and a `data.table`. A database gets the UUIDs
+#' as text or as bytes, and gives them back the same way:
+#'
+#' ```
+#' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
+#' # as text (PostgreSQL casts it to its uuid type):
+#' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
+#' # as bytes, a BLOB or bytea column:
+#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_bytes(id))))
+#' # and back:
+#' back <- DBI::dbReadTable(con, "t")
+#' back$id <- as_uuid(back$id)
+#' ```
+#'
+#' @param x For `as_uuid()`: UUID text in any accepted form (a character
+#'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors
+#'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
+#'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
+#'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
+#'   elements give missing UUIDs. For `is_uuid()`: any object.
+#' @return `as_uuid()`: a `morvi_uuid` vector as long as `x` (as the number of
+#'   columns of a matrix), without names. `is_uuid()`: `TRUE` or `FALSE`.
+#' @seealso [uuid_bytes()] for the bytes of the vector.
+#' @export
+#' @examples
+#' x <- as_uuid(c("018bcfe5-687b-7555-9555-555509080706",
+#'                "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}", NA))
+#' x
+#' sort(x)
+#' x == x[2]
+#' as.character(x)
+#'
+#' ids <- uuid_v7(3, as = "uuid")
+#' identical(as_uuid(uuid_bytes(ids)), ids)
+#' data.frame(id = ids, n = 1:3)
+#'
+#' # Strict: text that is not a UUID is an error.
+#' try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
+as_uuid <- function(x) to_uuid(x, sys.call())
+
+#' @rdname as_uuid
+#' @export
+is_uuid <- function(x) inherits(x, "morvi_uuid")
+
+#' The bytes of a UUID vector
+#'
+#' Gives the 16 bytes of every UUID of a `morvi_uuid` vector (see
+#' [as_uuid()]), most significant byte first, in the two forms that
+#' [as_uuid()] reads back.
+#'
+#' @param x A `morvi_uuid` vector, or anything that [as_uuid()] accepts.
+#' @param form `"list"` (the default) for a list of raw vectors of 16 bytes,
+#'   with `NULL` for a missing UUID: the form of `as_raw = TRUE`, and what
+#'   `blob::as_blob()` takes. `"matrix"` for a raw matrix of 16 rows, one
+#'   column per UUID; it has no room for a missing UUID, so `x` must have
+#'   none.
+#' @return A list or a raw matrix, as long (as wide) as `x`.
+#' @export
+#' @examples
+#' ids <- uuid_v4(2, as = "uuid")
+#' uuid_bytes(ids)
+#' uuid_bytes(ids, form = "matrix")
+uuid_bytes <- function(x, form = c("list", "matrix")) {
+  call <- sys.call()
+  form <- check_choice(form, c("list", "matrix"), "form", call)
+  x <- to_uuid(x, call)
+  if (form == "list") return(.Call(wrap__morvi_uuid_raw, unclass(x)))
+  missing <- which(is.na(x))
+  if (length(missing) > 0L) {
+    abort_arg(paste0("`x` must not contain NA when `form` is \"matrix\", but ",
+                     describe_positions(missing),
+                     if (length(missing) == 1L) " is NA." else " are NA."), call)
+  }
+  lst <- .Call(wrap__morvi_uuid_raw, unclass(x))
+  matrix(unlist(lst, use.names = FALSE), nrow = 16L, ncol = length(lst))
+}
+
+# Internal helpers ------------------------------------------------------------
+
+new_uuid_vector <- function(fields) {
+  structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+}
+
+uuid_ptype <- function() {
+  new_uuid_vector(list(hi = double(), mid = double(), lo = double()))
+}
+
+# `x` as a `morvi_uuid` vector, with `call` in its errors: the conversion of
+# every exported function that takes UUIDs.
+to_uuid <- function(x, call) {
+  if (inherits(x, "morvi_uuid")) return(x)
+  if (is.character(x) || is.factor(x) || (is.logical(x) && !is.object(x) && all(is.na(x)))) {
+    x <- check_text(x, "x", call)
+    return(uuid_from_text(unname(x), call))
+  }
+  if (is.list(x) && !is.data.frame(x)) return(uuid_from_list(x, call))
+  if (is.raw(x) && !is.object(x)) return(uuid_from_raw(x, call))
+  abort_arg(paste0("`x` must be UUID text, UUID bytes or a <morvi_uuid> vector, not ",
+                   describe(x), "."), call)
+}
+
+uuid_from_text <- function(x, call) {
+  missing <- is.na(x)
+  if (!any(missing)) {
+    fields <- .Call(wrap__morvi_uuid_from_text, x)
+    if (anyNA(fields[[1L]])) check_uuid_text(x, "x", call)
+    return(new_uuid_vector(fields))
+  }
+  present <- x[!missing]
+  fields <- .Call(wrap__morvi_uuid_from_text, present)
+  if (anyNA(fields[[1L]])) check_uuid_text(x, "x", call)
+  out <- lapply(fields, function(f) {
+    full <- rep(NA_real_, length(x))
+    full[!missing] <- f
+    full
+  })
+  new_uuid_vector(out)
+}
+
+uuid_from_list <- function(x, call) {
+  fields <- .Call(wrap__morvi_uuid_from_bytes, unclass(x))
+  if (anyNA(fields[[1L]])) {
+    suspect <- which(is.na(fields[[1L]]))
+    bad <- suspect[!vapply(x[suspect], is.null, NA)]
+    if (length(bad) > 0L) {
+      abort_arg(paste0("`x` must contain only raw vectors of 16 bytes and NULLs, but element ",
+                       bad[[1L]], " is ", describe(unclass(x)[[bad[[1L]]]]), "."), call)
+    }
+  }
+  new_uuid_vector(fields)
+}
+
+uuid_from_raw <- function(x, call) {
+  dims <- dim(x)
+  if (is.null(dims)) {
+    if (length(x) != 16L) {
+      abort_arg(paste0("`x` must be 16 bytes when it is one raw vector, not ",
+                       length(x), " bytes."), call)
+    }
+  } else if (length(dims) != 2L || dims[[1L]] != 16L) {
+    abort_arg(paste0("`x` must be a raw matrix with 16 rows, not one with dimensions ",
+                     paste(dims, collapse = " x "), "."), call)
+  }
+  new_uuid_vector(.Call(wrap__morvi_uuid_from_bytes, as.vector(x)))
+}
+
+# Methods ---------------------------------------------------------------------
+
+#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
+NULL
+
+#' @export
+format.morvi_uuid <- function(x, ...) {
+  .Call(wrap__morvi_uuid_format, unclass(x))
+}
+
+#' @export
+as.character.morvi_uuid <- function(x, ...) {
+  .Call(wrap__morvi_uuid_format, unclass(x))
+}
+
+#' @export
+obj_print_data.morvi_uuid <- function(x, ...) {
+  if (length(x) == 0L) return(invisible(x))
+  text <- format(x)
+  text[is.na(text)] <- "NA"
+  print(text, quote = FALSE)
+  invisible(x)
+}
+
+#' @export
+vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
+
+#' @export
+vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
+
+#' @export
+sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
+  if (is.na(na.last)) x <- x[!is.na(x)]
+  largest <- isTRUE(na.last) != isTRUE(decreasing)
+  x[vctrs::vec_order(x, direction = if (isTRUE(decreasing)) "desc" else "asc",
+                     na_value = if (largest) "largest" else "smallest")]
+}
+
+# Casts: between vectors of this class, and explicitly to and from text.
+# There is no common type with character, so c() does not mix them.
+
+#' @method vec_ptype2 morvi_uuid.morvi_uuid
+#' @export
+vec_ptype2.morvi_uuid.morvi_uuid <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_cast morvi_uuid.morvi_uuid
+#' @export
+vec_cast.morvi_uuid.morvi_uuid <- function(x, to, ...) x
+
+#' @method vec_cast morvi_uuid.character
+#' @export
+vec_cast.morvi_uuid.character <- function(x, to, ...) as_uuid(x)
+
+#' @method vec_cast character.morvi_uuid
+#' @export
+vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
+
+# base::match() and %in% compare objects through mtfrm(); the canonical text
+# is exact. vctrs::vec_match() compares the fields and is faster.
+mtfrm_morvi_uuid <- function(x) as.character(x)
+
+# A tibble shows the canonical text, left aligned, and NA as pillar shows it.
+pillar_shaft_morvi_uuid <- function(x, ...) {
+  pillar::new_pillar_shaft_simple(format(x), align = "left", na = pillar::style_na("NA"))
+}
+
+.onLoad <- function(libname, pkgname) {
+  if (exists("mtfrm", baseenv(), inherits = FALSE)) {
+    registerS3method("mtfrm", "morvi_uuid", mtfrm_morvi_uuid, envir = baseenv())
+  }
+  vctrs::s3_register("pillar::pillar_shaft", "morvi_uuid", pillar_shaft_morvi_uuid)
+  invisible()
+}
