@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(r-base-dev r-cran-testthat cmake g++ make libgtest-dev googletest)
+packages=(r-base-dev r-cran-testthat r-cran-vctrs cmake g++ make libgtest-dev googletest)
 # Every test suite names the extra packages it needs in a line "# needs: ...".
 for suite in tools/suites/*.sh; do
   packages+=($(sed -n 's/^# needs: //p' "$suite"))

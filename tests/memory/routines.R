@@ -143,6 +143,30 @@ check("parse_fields empty", call_routine(morvi:::uuid_core_parse_fields(characte
 check("parse_fields bad text", call_routine(morvi:::uuid_core_parse_fields(c(example, ""))),
       panicked("uuid_core_parse_fields"))
 
+# ---- the morvi_uuid vector's conversions -----------------------------------
+fields_of <- function(x) unclass(morvi::as_uuid(x))
+check("uuid from text", call_routine(.Call(morvi:::wrap__morvi_uuid_from_text, c(forms, "zz"))),
+      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
+        identical(o$value$lo[1], 0x9b7a41d8))
+check("uuid from text of the wrong type", call_routine(.Call(morvi:::wrap__morvi_uuid_from_text, 1)),
+      is_error("Expected Strings got Doubles"))
+check("uuid from bytes", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes,
+                                            list(example_raw, NULL, raw(3), 1))),
+      function(o) identical(o$value$mid, c(o$value$mid[1], NA, NA, NA)) && !is.na(o$value$mid[1]))
+check("uuid from a raw matrix", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes, c(example_raw, example_raw))),
+      function(o) identical(o$value$hi, rep(fields_of(example)$hi, 2)))
+check("uuid from bytes of the wrong type", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes, "x")),
+      panicked("morvi_uuid_from_bytes"))
+check("uuid format", call_routine(.Call(morvi:::wrap__morvi_uuid_format, fields_of(c(forms[2], NA)))),
+      function(o) identical(o$value, c(example, NA)))
+check("uuid format out of range", call_routine(.Call(morvi:::wrap__morvi_uuid_format,
+                                                     list(hi = 2^48, mid = 0, lo = 0))),
+      panicked("morvi_uuid_format"))
+check("uuid raw", call_routine(.Call(morvi:::wrap__morvi_uuid_raw, fields_of(c(NA, forms[3])))),
+      function(o) identical(o$value, list(NULL, example_raw)))
+check("uuid raw malformed", call_routine(.Call(morvi:::wrap__morvi_uuid_raw, list(1, 2))),
+      panicked("morvi_uuid_raw"))
+
 # ---- self-description -----------------------------------------------------
 check("metadata", call_routine(.Call(morvi:::wrap__get_morvi_metadata)),
       function(o) identical(names(o$value), c("name", "functions", "impls")) &&
