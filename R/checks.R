@@ -52,20 +52,6 @@ quote_text <- function(text) {
   quoted
 }
 
-check_count <- function(n, call = sys.call(-1L)) {
-  ok <- is.numeric(n) && !is.object(n) && length(n) == 1L && !is.na(n) &&
-    n >= 0 && n == trunc(n)
-  if (!ok) {
-    abort_arg(paste0("`n` must be a single non-negative whole number, not ",
-                     describe(n), "."), call)
-  }
-  if (n > .Machine$integer.max) {
-    abort_arg(paste0("`n` must be at most ", .Machine$integer.max, ", not ",
-                     describe(n), "."), call)
-  }
-  as.integer(n)
-}
-
 check_flag <- function(x, arg, call = sys.call(-1L)) {
   if (!isTRUE(x) && !isFALSE(x)) {
     abort_arg(paste0("`", arg, "` must be TRUE or FALSE, not ", describe(x), "."), call)

@@ -20,11 +20,7 @@
 #' uuid_v4(3)
 #' uuid_v4(1, as_raw = TRUE)
 #' uuid_v4(0)
-uuid_v4 <- function(n = 1L, as_raw = FALSE) {
-  n <- check_count(n)
-  check_flag(as_raw, "as_raw")
-  uuid_core_v4(n, as_raw)
-}
+uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 
 #' Time-ordered UUIDs from Unix time (version 7)
 #'
@@ -47,11 +43,7 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) {
 #' ids
 #' identical(ids, sort(ids))
 #' uuid_timestamp(ids[1])
-uuid_v7 <- function(n = 1L, as_raw = FALSE) {
-  n <- check_count(n)
-  check_flag(as_raw, "as_raw")
-  uuid_core_v7(n, as_raw)
-}
+uuid_v7 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v7, n, as_raw)
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
 #'
@@ -74,11 +66,7 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE) {
 #' @examples
 #' uuid_v6(3)
 #' uuid_timestamp(uuid_v6())
-uuid_v6 <- function(n = 1L, as_raw = FALSE) {
-  n <- check_count(n)
-  check_flag(as_raw, "as_raw")
-  uuid_core_v6(n, as_raw)
-}
+uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
 
 #' Time-based UUIDs (version 1)
 #'
@@ -100,11 +88,7 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE) {
 #' @examples
 #' uuid_v1(3)
 #' uuid_timestamp(uuid_v1())
-uuid_v1 <- function(n = 1L, as_raw = FALSE) {
-  n <- check_count(n)
-  check_flag(as_raw, "as_raw")
-  uuid_core_v1(n, as_raw)
-}
+uuid_v1 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v1, n, as_raw)
 
 #' Name-based UUIDs (version 5)
 #'
@@ -182,14 +166,8 @@ uuid_v5 <- function(namespace, name, as_raw = FALSE) {
 #' uuid_nil()
 #' uuid_max()
 #' uuid_nil(as_raw = TRUE)
-uuid_nil <- function(as_raw = FALSE) {
-  check_flag(as_raw, "as_raw")
-  uuid_core_nil(as_raw)
-}
+uuid_nil <- function(as_raw = FALSE) .Call(wrap__morvi_nil, as_raw)
 
 #' @rdname uuid_nil
 #' @export
-uuid_max <- function(as_raw = FALSE) {
-  check_flag(as_raw, "as_raw")
-  uuid_core_max(as_raw)
-}
+uuid_max <- function(as_raw = FALSE) .Call(wrap__morvi_max, as_raw)

@@ -53,11 +53,29 @@ Conversion<bool> convert_flag(SEXP object);
 Conversion<StringList> convert_strings(SEXP object);
 Conversion<Text> convert_text(SEXP object);
 
+// Conversions of the extension routines. They accept what the exported R
+// functions document and throw morvi::Failure for anything else, so the
+// caller sees one error in the package's own wording (R/errors.R):
+//   Count  a single non-negative whole number, at most 2147483647, as an
+//          integer or double without a class ("count", "count_max");
+//   Flag   TRUE or FALSE ("flag").
+struct Count {
+  std::int32_t value = 0;
+};
+struct Flag {
+  bool value = false;
+};
+
+Conversion<Count> convert_user_count(SEXP object);
+Conversion<Flag> convert_user_flag(SEXP object);
+
 // The conversion of an argument is chosen by the native type its routine
 // declares for it.
 inline Conversion<std::int32_t> convert(SEXP object, std::int32_t*) { return convert_count(object); }
 inline Conversion<bool> convert(SEXP object, bool*) { return convert_flag(object); }
 inline Conversion<StringList> convert(SEXP object, StringList*) { return convert_strings(object); }
 inline Conversion<Text> convert(SEXP object, Text*) { return convert_text(object); }
+inline Conversion<Count> convert(SEXP object, Count*) { return convert_user_count(object); }
+inline Conversion<Flag> convert(SEXP object, Flag*) { return convert_user_flag(object); }
 
 }  // namespace morvi::host

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace morvi::host {
 
@@ -79,6 +80,74 @@ void set_memory_error(const char* routine) noexcept {
 
 void set_internal_error(const char* routine) noexcept {
   set_error_with_routine("", routine, ": internal error");
+}
+
+namespace {
+
+// Plain storage: the slot is read after the C++ frames are gone, by code that
+// R's error leaves without unwinding.
+struct FailureSlot {
+  const char* kind = "internal";
+  int arg = -1;
+  std::int64_t element = 0;
+  std::unique_ptr<char[]> detail;
+};
+FailureSlot failure_slot;
+
+void set_failure_fields(const char* kind, int arg, std::int64_t element,
+                        std::string_view detail) noexcept {
+  failure_slot.kind = kind != nullptr ? kind : "internal";
+  failure_slot.arg = arg;
+  failure_slot.element = element;
+  failure_slot.detail.reset(new (std::nothrow) char[detail.size() + 1]);
+  if (failure_slot.detail) {
+    std::memcpy(failure_slot.detail.get(), detail.data(), detail.size());
+    failure_slot.detail[detail.size()] = '\0';
+  }
+}
+
+// Name `index` of "a, b, c" into `out` (empty when there is none).
+void argument_name(const char* names, int index, char* out, std::size_t size) noexcept {
+  std::string_view rest(names);
+  for (int i = 0; i < index && !rest.empty(); ++i) {
+    std::size_t comma = rest.find(", ");
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+  }
+  std::string_view name = rest.substr(0, rest.find(", "));
+  if (index < 0) name = {};
+  std::size_t length = name.size() < size - 1 ? name.size() : size - 1;
+  std::memcpy(out, name.data(), length);
+  out[length] = '\0';
+}
+
+}  // namespace
+
+void set_failure(const Failure& failure) noexcept {
+  set_failure_fields(failure.kind, failure.arg, failure.element, failure.detail);
+}
+
+void set_failure(const char* kind, std::string_view detail) noexcept {
+  set_failure_fields(kind, -1, 0, detail);
+}
+
+void raise_failure_of(const char* routine, const char* arg_names, SEXP const* args,
+                      std::size_t count) {
+  static char name[128];
+  argument_name(arg_names, failure_slot.arg, name, sizeof name);
+  const bool has_arg = failure_slot.arg >= 0 && static_cast<std::size_t>(failure_slot.arg) < count;
+  SEXP value = has_arg ? args[failure_slot.arg] : R_NilValue;
+  SEXP package = Rf_protect(Rf_mkString("morvi"));
+  SEXP ns = Rf_protect(R_FindNamespace(package));
+  SEXP fun = Rf_protect(Rf_findFun(Rf_install("native_failure"), ns));
+  SEXP kind = Rf_protect(Rf_mkString(failure_slot.kind));
+  SEXP arg = Rf_protect(Rf_mkString(name));
+  SEXP element = Rf_protect(Rf_ScalarReal(static_cast<double>(failure_slot.element)));
+  SEXP detail = Rf_protect(Rf_mkString(failure_slot.detail ? failure_slot.detail.get() : ""));
+  SEXP call = Rf_protect(Rf_lang6(fun, kind, arg, value, element, detail));
+  Rf_eval(call, ns);
+  // native_failure() always raises; this is reached only if it did not.
+  Rf_unprotect(8);
+  Rf_error("%s: %s", routine, failure_slot.kind);
 }
 
 }  // namespace detail

@@ -10,8 +10,9 @@
 //                                  C++ object is alive.
 //
 // A routine body is a plain function whose parameter types choose the
-// conversions (int32_t count, bool flag, StringList, Text) and which returns
-// the built R object.
+// conversions (int32_t count, bool flag, StringList, Text, and the
+// extension conversions of host/convert.h) and which returns the built R
+// object.
 #pragma once
 
 #include <array>
@@ -48,7 +49,7 @@ namespace detail {
 
 SEXP exchange_continuation(SEXP continuation) noexcept;
 
-enum class Outcome { kValue, kError, kJump };
+enum class Outcome { kValue, kError, kJump, kFailure };
 
 struct FrameOutcome {
   SEXP value;
@@ -65,16 +66,22 @@ struct BodyTraits<SEXP (*)(Params...)> {
 };
 
 // Converts argument I and the ones after it, in order, into `values`; stops
-// at the first failure, leaving later arguments unread.
+// at the first failure, leaving later arguments unread. A Failure that a
+// conversion throws is charged to its argument.
 template <std::size_t I, class Values, std::size_t N>
 std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values& values) {
   if constexpr (I == N) {
     return std::nullopt;
   } else {
     using Value = std::tuple_element_t<I, Values>;
-    auto converted = convert(args[I], static_cast<Value*>(nullptr));
-    if (auto* error = std::get_if<RoutineError>(&converted)) return std::move(*error);
-    std::get<I>(values) = std::move(std::get<Value>(converted));
+    try {
+      auto converted = convert(args[I], static_cast<Value*>(nullptr));
+      if (auto* error = std::get_if<RoutineError>(&converted)) return std::move(*error);
+      std::get<I>(values) = std::move(std::get<Value>(converted));
+    } catch (Failure& failure) {
+      if (failure.arg < 0) failure.arg = static_cast<int>(I);
+      throw;
+    }
     return convert_from<I + 1>(args, values);
   }
 }
@@ -83,7 +90,16 @@ void set_panic_error(const char* routine) noexcept;
 void set_memory_error(const char* routine) noexcept;
 void set_internal_error(const char* routine) noexcept;
 
-template <auto Body, std::size_t N>
+// The failure slot: the caller's fault that an extension routine reports,
+// kept until the entry hands it to R.
+void set_failure(const Failure& failure) noexcept;
+void set_failure(const char* kind, std::string_view detail) noexcept;
+
+// Runs one call of a routine body. A contract routine reports every failure
+// by its fixed texts. An extension routine reports a Failure, and an Abort
+// of the operating system's sources or exhausted memory, as the caller's
+// error (kFailure); an internal Abort the same way as a contract routine.
+template <auto Body, bool Extension, std::size_t N>
 FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) noexcept {
   using Traits = BodyTraits<decltype(Body)>;
   static_assert(Traits::arity == N, "entry and body disagree on the argument count");
@@ -96,10 +112,21 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
     }
     return {std::apply(Body, std::move(values)), Outcome::kValue};
   } catch (Abort& caught) {
+    if (Extension && caught.kind != nullptr) {
+      set_failure(caught.kind, caught.message);
+      return {nullptr, Outcome::kFailure};
+    }
     abort.emplace(std::move(caught));
+  } catch (const Failure& failure) {
+    set_failure(failure);
+    return {nullptr, Outcome::kFailure};
   } catch (const RJump&) {
     return {nullptr, Outcome::kJump};
   } catch (const std::bad_alloc&) {
+    if (Extension) {
+      set_failure("memory", "");
+      return {nullptr, Outcome::kFailure};
+    }
     set_memory_error(routine);
     return {nullptr, Outcome::kError};
   } catch (...) {
@@ -112,20 +139,54 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
   return {nullptr, Outcome::kError};
 }
 
+// Raises the failure in the slot as R's classed error, worded by the R
+// function native_failure() of the package namespace with the argument's
+// name (taken from `arg_names`, "a, b, c") and value at hand. Call it only
+// from a frame that holds no C++ object.
+template <std::size_t N>
+[[noreturn]] void raise_failure(const char* routine, const char* arg_names,
+                                const std::array<SEXP, N>& args);
+[[noreturn]] void raise_failure_of(const char* routine, const char* arg_names, SEXP const* args,
+                                   std::size_t count);
+
+template <std::size_t N>
+void raise_failure(const char* routine, const char* arg_names, const std::array<SEXP, N>& args) {
+  raise_failure_of(routine, arg_names, args.data(), N);
+}
+
 }  // namespace detail
 
-// The body of every wrap__ entry. It owns no C++ object, so that Rf_error
-// and R_ContinueUnwind may leave it.
-template <auto Body, class... Args>
-SEXP enter_routine(const char* routine, Args... args) {
+// The body of every wrap__ entry. It owns no C++ object, so that Rf_error,
+// R_ContinueUnwind and the raising of a failure may leave it.
+template <auto Body, bool Extension, class... Args>
+SEXP enter_routine(const char* routine, const char* arg_names, Args... args) {
   SEXP continuation = Rf_protect(R_MakeUnwindCont());
   SEXP outer = detail::exchange_continuation(continuation);
-  detail::FrameOutcome result = detail::run_routine<Body>(routine, std::array<SEXP, sizeof...(Args)>{args...});
+  const std::array<SEXP, sizeof...(Args)> argv{args...};
+  detail::FrameOutcome result = detail::run_routine<Body, Extension>(routine, argv);
   detail::exchange_continuation(outer);
   if (result.outcome == detail::Outcome::kJump) R_ContinueUnwind(continuation);
   Rf_unprotect(1);
   if (result.outcome == detail::Outcome::kError) raise_r_error(last_error());
+  if (result.outcome == detail::Outcome::kFailure) detail::raise_failure(routine, arg_names, argv);
   return result.value;
 }
+
+// The .Call entry of the routine `Body` named `Name`: a function of as many
+// SEXP arguments as the body has parameters.
+template <std::size_t>
+using EntryArg = SEXP;
+
+template <auto Body, const char* Name, const char* ArgNames, bool Extension,
+          class Indices = std::make_index_sequence<detail::BodyTraits<decltype(Body)>::arity>>
+struct Entry;
+
+template <auto Body, const char* Name, const char* ArgNames, bool Extension, std::size_t... I>
+struct Entry<Body, Name, ArgNames, Extension, std::index_sequence<I...>> {
+  static constexpr int arity = sizeof...(I);
+  static SEXP call(EntryArg<I>... args) {
+    return enter_routine<Body, Extension>(Name, ArgNames, args...);
+  }
+};
 
 }  // namespace morvi::host

@@ -48,9 +48,7 @@ SEXP argument_object(const ArgRecord& arg) {
 SEXP routine_object(const RoutineRecord& record) {
   SEXP out = Rf_protect(named_list(kRoutineNames, 7));
   SET_VECTOR_ELT(out, 0, utf8_scalar(record.doc));
-  SET_VECTOR_ELT(out, 1, utf8_scalar(record.core_name));
-  SET_VECTOR_ELT(out, 2, utf8_scalar(record.mod_name));
-  SET_VECTOR_ELT(out, 3, utf8_scalar(record.r_name));
+  for (int field = 1; field <= 3; ++field) SET_VECTOR_ELT(out, field, utf8_scalar(record.name));
   SEXP args = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(record.args.size()));
   SET_VECTOR_ELT(out, 4, args);
   for (std::size_t i = 0; i < record.args.size(); ++i) {
@@ -73,8 +71,8 @@ std::string joined_names(const std::vector<ArgRecord>& args) {
 
 }  // namespace
 
-std::string make_morvi_wrappers(bool use_symbols, std::string_view package_name) {
-  const Metadata table = get_morvi_metadata();
+std::string wrapper_source(bool use_symbols, std::string_view package_name) {
+  const Metadata table = metadata_table();
   const std::string package(package_name);
   const char* flag = use_symbols ? "TRUE" : "FALSE";
   std::string out;
@@ -99,8 +97,8 @@ std::string make_morvi_wrappers(bool use_symbols, std::string_view package_name)
     }
     out += "\n";
     const std::string args = joined_names(record.args);
-    const std::string entry = "wrap__" + std::string(record.mod_name);
-    out += std::string(record.r_name) + " <- function(" + args + ") .Call(";
+    const std::string entry = "wrap__" + std::string(record.name);
+    out += std::string(record.name) + " <- function(" + args + ") .Call(";
     out += use_symbols ? entry : "\"" + entry + "\"";
     if (!record.args.empty()) out += ", " + args;
     if (!use_symbols) out += ", PACKAGE = \"" + package + "\"";
@@ -109,8 +107,8 @@ std::string make_morvi_wrappers(bool use_symbols, std::string_view package_name)
   return out;
 }
 
-SEXP get_morvi_metadata_routine() {
-  const Metadata table = get_morvi_metadata();
+SEXP build_metadata_object() {
+  const Metadata table = metadata_table();
   SEXP result = R_NilValue;
   call_protected([&] {
     result = Rf_protect(named_list(kTableNames, 3));
@@ -124,10 +122,6 @@ SEXP get_morvi_metadata_routine() {
     Rf_unprotect(1);
   });
   return result;
-}
-
-SEXP make_morvi_wrappers_routine(bool use_symbols, Text package_name) {
-  return build_string_scalar(make_morvi_wrappers(use_symbols, package_name.bytes));
 }
 
 }  // namespace morvi::host

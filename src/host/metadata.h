@@ -14,34 +14,30 @@ namespace morvi::host {
 struct ArgRecord {
   std::string_view name;
   std::string_view arg_type;
-  std::string_view default_value;  // empty: no default (none in this table)
 };
 
+// The routine's name serves as its core, module and R name alike.
 struct RoutineRecord {
   std::string_view doc;
-  std::string_view core_name;
-  std::string_view mod_name;
-  std::string_view r_name;
+  std::string_view name;
   std::vector<ArgRecord> args;
   std::string_view return_type;
-  DL_FUNC entry;
   bool hidden;
-};
-
-struct ClassRecord {
-  std::string_view name;
 };
 
 struct Metadata {
   std::string_view name;
-  std::vector<RoutineRecord> functions;
-  std::vector<ClassRecord> impls;  // always empty: the package defines no classes
+  std::vector<RoutineRecord> functions;  // the class records are always none
 };
 
-// A new table on each call, built from the constant records.
-Metadata get_morvi_metadata();
+// A new table on each call, made from the contract entries of the routine
+// list (host/routines.cpp), in their order.
+Metadata metadata_table();
+
+// The table as the nested R list that get_morvi_metadata returns.
+SEXP build_metadata_object();
 
 // The R source that defines one wrapper function per visible routine.
-std::string make_morvi_wrappers(bool use_symbols, std::string_view package_name);
+std::string wrapper_source(bool use_symbols, std::string_view package_name);
 
 }  // namespace morvi::host

@@ -1,13 +1,15 @@
-// The registered routines: their bodies, their wrap__ entries (one line each,
-// all alike) and the metadata table that registration walks.
+// The registered routines: their bodies and the one list from which their
+// .Call entries, the registration table and the metadata records are made.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/convert.h"
 #include "host/frame.h"
 #include "host/metadata.h"
+#include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/uuid_class.h"
@@ -19,9 +21,6 @@
 #include "uuid/process.h"
 
 namespace morvi::host {
-
-SEXP get_morvi_metadata_routine();
-SEXP make_morvi_wrappers_routine(bool use_symbols, Text package_name);
 
 namespace {
 
@@ -107,108 +106,139 @@ SEXP fixed_value(const UuidBytes& value, bool as_raw) {
 SEXP uuid_core_nil(bool as_raw) { return fixed_value(kNilUuid, as_raw); }
 SEXP uuid_core_max(bool as_raw) { return fixed_value(kMaxUuid, as_raw); }
 
-}  // namespace
-}  // namespace morvi::host
-
-using morvi::host::enter_routine;
-namespace r = morvi::host;
-
-extern "C" {
-SEXP wrap__uuid_core_v7(SEXP n, SEXP as_raw) { return enter_routine<r::uuid_core_v7>("uuid_core_v7", n, as_raw); }
-SEXP wrap__uuid_core_v4(SEXP n, SEXP as_raw) { return enter_routine<r::uuid_core_v4>("uuid_core_v4", n, as_raw); }
-SEXP wrap__uuid_core_v6(SEXP n, SEXP as_raw) { return enter_routine<r::uuid_core_v6>("uuid_core_v6", n, as_raw); }
-SEXP wrap__uuid_core_v1(SEXP n, SEXP as_raw) { return enter_routine<r::uuid_core_v1>("uuid_core_v1", n, as_raw); }
-SEXP wrap__uuid_core_v5(SEXP ns, SEXP name, SEXP as_raw) { return enter_routine<r::uuid_core_v5>("uuid_core_v5", ns, name, as_raw); }
-SEXP wrap__uuid_core_validate(SEXP x) { return enter_routine<r::uuid_core_validate>("uuid_core_validate", x); }
-SEXP wrap__uuid_core_version(SEXP x) { return enter_routine<r::uuid_core_version>("uuid_core_version", x); }
-SEXP wrap__uuid_core_parse_string(SEXP x) { return enter_routine<r::uuid_core_parse_string>("uuid_core_parse_string", x); }
-SEXP wrap__uuid_core_parse_raw(SEXP x) { return enter_routine<r::uuid_core_parse_raw>("uuid_core_parse_raw", x); }
-SEXP wrap__uuid_core_parse_fields(SEXP x) { return enter_routine<r::uuid_core_parse_fields>("uuid_core_parse_fields", x); }
-SEXP wrap__uuid_core_nil(SEXP as_raw) { return enter_routine<r::uuid_core_nil>("uuid_core_nil", as_raw); }
-SEXP wrap__uuid_core_max(SEXP as_raw) { return enter_routine<r::uuid_core_max>("uuid_core_max", as_raw); }
-SEXP wrap__get_morvi_metadata() { return enter_routine<r::get_morvi_metadata_routine>("get_morvi_metadata"); }
-SEXP wrap__make_morvi_wrappers(SEXP use_symbols, SEXP package_name) { return enter_routine<r::make_morvi_wrappers_routine>("make_morvi_wrappers", use_symbols, package_name); }
-
-// Extension routines, registered after the fourteen.
-SEXP wrap__morvi_uuid_from_text(SEXP x) { return enter_routine<r::uuid_fields_from_text>("morvi_uuid_from_text", x); }
-SEXP wrap__morvi_uuid_from_bytes(SEXP x) { return enter_routine<r::uuid_fields_from_bytes>("morvi_uuid_from_bytes", x); }
-SEXP wrap__morvi_uuid_format(SEXP x) { return enter_routine<r::uuid_fields_format>("morvi_uuid_format", x); }
-SEXP wrap__morvi_uuid_raw(SEXP x) { return enter_routine<r::uuid_fields_raw>("morvi_uuid_raw", x); }
+SEXP get_morvi_metadata() { return build_metadata_object(); }
+SEXP make_morvi_wrappers(bool use_symbols, Text package_name) {
+  return build_string_scalar(wrapper_source(use_symbols, package_name.bytes));
 }
 
-namespace morvi::host {
-extern const R_CallMethodDef kExtensionEntries[];
-const R_CallMethodDef kExtensionEntries[] = {
-    {"wrap__morvi_uuid_from_text", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_from_text), 1},
-    {"wrap__morvi_uuid_from_bytes", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_from_bytes), 1},
-    {"wrap__morvi_uuid_format", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_format), 1},
-    {"wrap__morvi_uuid_raw", reinterpret_cast<DL_FUNC>(wrap__morvi_uuid_raw), 1},
-    {nullptr, nullptr, 0},
-};
-}  // namespace morvi::host
+// ---- Extension bodies: what the exported R functions call. ----------------
 
-namespace morvi::host {
+SEXP morvi_v7(Count n, Flag as_raw) { return generated<process_v7>(n.value, as_raw.value); }
+SEXP morvi_v4(Count n, Flag as_raw) { return generated<process_v4>(n.value, as_raw.value); }
+SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_raw.value); }
+SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
+SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
+SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
+
+// The morvi_uuid vector's conversions (host/uuid_class.h).
+SEXP morvi_uuid_from_text(StringList x) { return uuid_fields_from_text(std::move(x)); }
+SEXP morvi_uuid_from_bytes(ByteColumn x) { return uuid_fields_from_bytes(std::move(x)); }
+SEXP morvi_uuid_format(UuidColumn x) { return uuid_fields_format(std::move(x)); }
+SEXP morvi_uuid_raw(UuidColumn x) { return uuid_fields_raw(std::move(x)); }
+
+}  // namespace
+
+// ---- The routine list -------------------------------------------------------
+//
+// Every routine, in registration order. The fourteen CONTRACT routines come
+// first, in the order of the metadata table; their records (argument records,
+// result type, hidden flag, doc text) are the metadata that R sees and that
+// the wrapper source is generated from. EXTENSION routines follow: registered
+// after them and run through the same frame, but left out of the metadata and
+// the wrapper source; a Failure they raise reaches R as a `morvi_error`.
+//
+// To add a routine:
+//   1. write its body above: a function named as the routine, returning SEXP,
+//      whose parameter types choose the conversions (host/convert.h);
+//   2. add one EXTENSION line at the end: the name and the argument names
+//      that errors use, "a, b" (or "" for none);
+//   3. write its R function in R/, calling .Call(wrap__<name>, ...) directly;
+//   4. call it in tests/memory/routines.R (which fails when a registered
+//      routine is missing from it) and test it in tests/testthat/.
+// New source files go into src/Makevars.objects.
+#define MORVI_ROUTINES(CONTRACT, EXTENSION)                                                      \
+  CONTRACT(uuid_core_v7, (kCount, kAsRaw), "RAny", false,                                        \
+           " Generate version 7 UUIDs using the current time.\n @noRd")                          \
+  CONTRACT(uuid_core_v4, (kCount, kAsRaw), "RAny", false,                                        \
+           " Generate version 4 UUIDs using the operating system RNG.\n @noRd")                  \
+  CONTRACT(uuid_core_v6, (kCount, kAsRaw), "RAny", false,                                        \
+           " Generate version 6 UUIDs using a random node identifier.\n @noRd")                  \
+  CONTRACT(uuid_core_v1, (kCount, kAsRaw), "RAny", false,                                        \
+           " Generate legacy version 1 UUIDs using a random node identifier.\n @noRd")           \
+  CONTRACT(uuid_core_v5, (kNamespaces, kNames, kAsRaw), "RAny", false,                           \
+           " Generate deterministic version 5 UUIDs from namespace/name pairs.\n @noRd")         \
+  CONTRACT(uuid_core_validate, (kTexts), "vector", false, " Validate UUID strings.\n @noRd")     \
+  CONTRACT(uuid_core_version, (kTexts), "vector", false,                                         \
+           " Detect UUID version numbers, returning `NA` for invalid inputs.\n @noRd")           \
+  CONTRACT(uuid_core_parse_string, (kTexts), "vector", false,                                    \
+           " Parse UUID strings and return canonical strings.\n @noRd")                          \
+  CONTRACT(uuid_core_parse_raw, (kTexts), "RAny", false,                                         \
+           " Parse UUID strings and return a list of raw 16-byte values.\n @noRd")               \
+  CONTRACT(uuid_core_parse_fields, (kTexts), "RList", false,                                     \
+           " Parse UUID strings and expose RFC 9562 field slices.\n @noRd")                      \
+  CONTRACT(uuid_core_nil, (kAsRaw), "RAny", false, " Return the nil UUID.\n @noRd")              \
+  CONTRACT(uuid_core_max, (kAsRaw), "RAny", false, " Return the max UUID.\n @noRd")              \
+  CONTRACT(get_morvi_metadata, (), "Metadata", true, "Metadata access function.")                \
+  CONTRACT(make_morvi_wrappers, (kUseSymbols, kPackageName), "text", true, "Wrapper generator.") \
+  EXTENSION(morvi_v7, "n, as_raw")                                                               \
+  EXTENSION(morvi_v4, "n, as_raw")                                                               \
+  EXTENSION(morvi_v6, "n, as_raw")                                                               \
+  EXTENSION(morvi_v1, "n, as_raw")                                                               \
+  EXTENSION(morvi_nil, "as_raw")                                                                 \
+  EXTENSION(morvi_max, "as_raw")                                                                 \
+  EXTENSION(morvi_uuid_from_text, "x")                                                           \
+  EXTENSION(morvi_uuid_from_bytes, "x")                                                          \
+  EXTENSION(morvi_uuid_format, "x")                                                              \
+  EXTENSION(morvi_uuid_raw, "x")
+
+// ---- What the list expands to ---------------------------------------------
 
 namespace {
 
-template <class Entry>
-DL_FUNC entry_of(Entry* entry) {
-  return reinterpret_cast<DL_FUNC>(entry);
+constexpr ArgRecord kCount{"n", "int32"};
+constexpr ArgRecord kAsRaw{"as_raw", "boolean"};
+constexpr ArgRecord kTexts{"x", "vector"};
+constexpr ArgRecord kNamespaces{"namespace", "vector"};
+constexpr ArgRecord kNames{"name", "vector"};
+constexpr ArgRecord kUseSymbols{"use_symbols", "boolean"};
+constexpr ArgRecord kPackageName{"package_name", "textref"};
+
+#define MORVI_BRACED(...) {__VA_ARGS__}
+
+// The names, as objects with linkage, so that they can be template arguments.
+#define MORVI_CONTRACT_NAME(name, args, result, hidden, doc) \
+  constexpr char name##_name[] = #name;                      \
+  constexpr char name##_args[] = "";
+#define MORVI_EXTENSION_NAME(name, args) \
+  constexpr char name##_name[] = #name;  \
+  constexpr char name##_args[] = args;
+MORVI_ROUTINES(MORVI_CONTRACT_NAME, MORVI_EXTENSION_NAME)
+
+// Counts the names in "a, b, c".
+constexpr int count_names(const char* names) {
+  if (*names == '\0') return 0;
+  int count = 1;
+  for (; *names != '\0'; ++names) count += *names == ',';
+  return count;
 }
 
-RoutineRecord routine(std::string_view name, std::string_view doc, std::vector<ArgRecord> args,
-                      std::string_view return_type, DL_FUNC entry, bool hidden = false) {
-  return RoutineRecord{doc, name, name, name, std::move(args), return_type, entry, hidden};
+template <auto Body, const char* Name, const char* Args, bool Extension>
+CallEntry call_entry(const char* entry_name) {
+  using E = Entry<Body, Name, Args, Extension>;
+  static_assert(!Extension || count_names(Args) == E::arity,
+                "an extension's argument names and its body's parameters disagree");
+  // Through void (*)(), the type that stands for any function pointer.
+  auto fun = reinterpret_cast<void (*)()>(&E::call);
+  return CallEntry{entry_name, reinterpret_cast<DL_FUNC>(fun), E::arity};
 }
 
-const ArgRecord kCount{"n", "int32", {}};
-const ArgRecord kAsRaw{"as_raw", "boolean", {}};
-const ArgRecord kTexts{"x", "vector", {}};
+#define MORVI_CONTRACT_ENTRY(name, args, result, hidden, doc) \
+  call_entry<name, name##_name, name##_args, false>("wrap__" #name),
+#define MORVI_EXTENSION_ENTRY(name, args) \
+  call_entry<name, name##_name, name##_args, true>("wrap__" #name),
 
 }  // namespace
 
-Metadata get_morvi_metadata() {
-  return Metadata{
-      "morvi",
-      {
-          routine("uuid_core_v7", " Generate version 7 UUIDs using the current time.\n @noRd",
-                  {kCount, kAsRaw}, "RAny", entry_of(wrap__uuid_core_v7)),
-          routine("uuid_core_v4", " Generate version 4 UUIDs using the operating system RNG.\n @noRd",
-                  {kCount, kAsRaw}, "RAny", entry_of(wrap__uuid_core_v4)),
-          routine("uuid_core_v6", " Generate version 6 UUIDs using a random node identifier.\n @noRd",
-                  {kCount, kAsRaw}, "RAny", entry_of(wrap__uuid_core_v6)),
-          routine("uuid_core_v1",
-                  " Generate legacy version 1 UUIDs using a random node identifier.\n @noRd",
-                  {kCount, kAsRaw}, "RAny", entry_of(wrap__uuid_core_v1)),
-          routine("uuid_core_v5",
-                  " Generate deterministic version 5 UUIDs from namespace/name pairs.\n @noRd",
-                  {{"namespace", "vector", {}}, {"name", "vector", {}}, kAsRaw}, "RAny",
-                  entry_of(wrap__uuid_core_v5)),
-          routine("uuid_core_validate", " Validate UUID strings.\n @noRd", {kTexts}, "vector",
-                  entry_of(wrap__uuid_core_validate)),
-          routine("uuid_core_version",
-                  " Detect UUID version numbers, returning `NA` for invalid inputs.\n @noRd",
-                  {kTexts}, "vector", entry_of(wrap__uuid_core_version)),
-          routine("uuid_core_parse_string", " Parse UUID strings and return canonical strings.\n @noRd",
-                  {kTexts}, "vector", entry_of(wrap__uuid_core_parse_string)),
-          routine("uuid_core_parse_raw",
-                  " Parse UUID strings and return a list of raw 16-byte values.\n @noRd", {kTexts},
-                  "RAny", entry_of(wrap__uuid_core_parse_raw)),
-          routine("uuid_core_parse_fields",
-                  " Parse UUID strings and expose RFC 9562 field slices.\n @noRd", {kTexts}, "RList",
-                  entry_of(wrap__uuid_core_parse_fields)),
-          routine("uuid_core_nil", " Return the nil UUID.\n @noRd", {kAsRaw}, "RAny",
-                  entry_of(wrap__uuid_core_nil)),
-          routine("uuid_core_max", " Return the max UUID.\n @noRd", {kAsRaw}, "RAny",
-                  entry_of(wrap__uuid_core_max)),
-          routine("get_morvi_metadata", "Metadata access function.", {}, "Metadata",
-                  entry_of(wrap__get_morvi_metadata), true),
-          routine("make_morvi_wrappers", "Wrapper generator.",
-                  {{"use_symbols", "boolean", {}}, {"package_name", "textref", {}}}, "text",
-                  entry_of(wrap__make_morvi_wrappers), true),
-      },
-      {},
-  };
+const CallEntry kRoutines[] = {MORVI_ROUTINES(MORVI_CONTRACT_ENTRY, MORVI_EXTENSION_ENTRY)};
+const std::size_t kRoutineCount = sizeof kRoutines / sizeof kRoutines[0];
+
+Metadata metadata_table() {
+#define MORVI_CONTRACT_RECORD(name, args, result, hidden, doc) \
+  RoutineRecord{doc, #name, std::vector<ArgRecord> MORVI_BRACED args, result, hidden},
+#define MORVI_EXTENSION_RECORD(name, args)
+  return Metadata{"morvi", {MORVI_ROUTINES(MORVI_CONTRACT_RECORD, MORVI_EXTENSION_RECORD)}};
+#undef MORVI_CONTRACT_RECORD
+#undef MORVI_EXTENSION_RECORD
 }
 
 }  // namespace morvi::host

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "host/protect.h"
 #include "inspect/parse.h"
@@ -55,11 +54,8 @@ Conversion<UuidColumn> convert_uuid_column(SEXP object) {
       }
     }
   });
-  if (malformed) MORVI_ABORT("a morvi_uuid record must hold three double fields of one length");
-  if (bad >= 0) {
-    MORVI_ABORT("element " + std::to_string(bad + 1) +
-                " of the morvi_uuid record has a field outside its range");
-  }
+  if (malformed) throw Failure{"uuid_record"};
+  if (bad >= 0) throw Failure{"uuid_record", -1, static_cast<std::int64_t>(bad) + 1};
   return column;
 }
 
@@ -99,7 +95,7 @@ Conversion<ByteColumn> convert_byte_column(SEXP object) {
       unexpected = true;
     }
   });
-  if (unexpected) MORVI_ABORT("bytes must be a list, or raw whose length is a multiple of 16");
+  if (unexpected) throw Failure{"uuid_bytes"};
   return column;
 }
 

@@ -31,7 +31,9 @@ struct ByteColumn {
 };
 
 // The fields of a `morvi_uuid` record: a list of three double vectors of one
-// length. Aborts, naming the element, when a field is out of its range.
+// length. Fails ("uuid_record") when it is not, or when an element has a field
+// out of its range (naming the element); fails ("uuid_bytes") for a byte
+// argument that is neither a list nor raw of a multiple of 16 bytes.
 Conversion<UuidColumn> convert_uuid_column(SEXP object);
 Conversion<ByteColumn> convert_byte_column(SEXP object);
 

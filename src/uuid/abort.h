@@ -30,10 +30,14 @@ struct Abort {
 }
 
 struct Failure {
-  const char* kind;          // picks the wording: a word that R/errors.R knows
-  int arg = -1;              // 0-based index of the argument at fault, or -1
-  std::int64_t element = 0;  // 1-based element at fault, or 0 for none
-  std::string detail;        // anything more the wording needs; may be empty
+  explicit Failure(const char* kind, int arg = -1, std::int64_t element = 0,
+                   std::string detail = {})
+      : kind(kind), arg(arg), element(element), detail(std::move(detail)) {}
+
+  const char* kind;      // picks the wording: a word that R/errors.R knows
+  int arg;               // 0-based index of the argument at fault, or -1
+  std::int64_t element;  // 1-based element at fault, or 0 for none
+  std::string detail;    // anything more the wording needs; may be empty
 };
 
 }  // namespace morvi

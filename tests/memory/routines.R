@@ -40,6 +40,14 @@ check <- function(name, outcome, test) {
   }
 }
 
+# Calls the registered routine `name` (its entry wrap__<name>) and notes that
+# the script covers it.
+called <- character()
+native <- function(name, ...) {
+  called <<- union(called, name)
+  .Call(get(paste0("wrap__", name), envir = asNamespace("morvi")), ...)
+}
+
 is_error <- function(text) function(o) identical(o$error, text)
 panicked <- function(routine) is_error(paste0("User function panicked: ", routine))
 
@@ -62,10 +70,10 @@ forms <- c(example, toupper(example), gsub("-", "", example, fixed = TRUE),
 dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
 
 # ---- generators ----------------------------------------------------------
-generators <- list(v4 = list(f = morvi:::uuid_core_v4, v = 4L),
-                   v1 = list(f = morvi:::uuid_core_v1, v = 1L),
-                   v6 = list(f = morvi:::uuid_core_v6, v = 6L),
-                   v7 = list(f = morvi:::uuid_core_v7, v = 7L))
+generators <- list(v4 = list(f = function(...) native("uuid_core_v4", ...), v = 4L),
+                   v1 = list(f = function(...) native("uuid_core_v1", ...), v = 1L),
+                   v6 = list(f = function(...) native("uuid_core_v6", ...), v = 6L),
+                   v7 = list(f = function(...) native("uuid_core_v7", ...), v = 7L))
 for (name in names(generators)) {
   g <- generators[[name]]
   routine <- paste0("uuid_core_", name)
@@ -83,102 +91,99 @@ for (name in names(generators)) {
 }
 if (!torture) {
   # A whole interrupt-check interval of values, text and raw.
-  check("v4 long batch", call_routine(morvi:::uuid_core_v4(70000L, FALSE)), texts_of_version(70000, 4L))
-  check("v7 long batch raw", call_routine(morvi:::uuid_core_v7(70000L, TRUE)), raws_of_version(70000, 7L))
+  check("v4 long batch", call_routine(native("uuid_core_v4", 70000L, FALSE)), texts_of_version(70000, 4L))
+  check("v7 long batch raw", call_routine(native("uuid_core_v7", 70000L, TRUE)), raws_of_version(70000, 7L))
 }
 
-check("v5 text", call_routine(morvi:::uuid_core_v5(c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
+check("v5 text", call_routine(native("uuid_core_v5", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
       function(o) identical(o$value[1], "2ed6657d-e927-568b-95e1-2665a8aea6a2") &&
         grepl(sprintf(hex36, 5L), o$value[2]))
-check("v5 raw", call_routine(morvi:::uuid_core_v5(dns, "www.example.com", TRUE)),
+check("v5 raw", call_routine(native("uuid_core_v5", dns, "www.example.com", TRUE)),
       function(o) identical(o$value[[1]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))))
-check("v5 lengths differ", call_routine(morvi:::uuid_core_v5(c(dns, dns), "a", FALSE)),
+check("v5 lengths differ", call_routine(native("uuid_core_v5", c(dns, dns), "a", FALSE)),
       panicked("uuid_core_v5"))
-check("v5 bad namespace", call_routine(morvi:::uuid_core_v5(c(dns, "nope"), c("a", "b"), TRUE)),
+check("v5 bad namespace", call_routine(native("uuid_core_v5", c(dns, "nope"), c("a", "b"), TRUE)),
       panicked("uuid_core_v5"))
-check("v5 namespace of the wrong type", call_routine(morvi:::uuid_core_v5(1, "a", FALSE)),
+check("v5 namespace of the wrong type", call_routine(native("uuid_core_v5", 1, "a", FALSE)),
       is_error("Expected Strings got Doubles"))
-check("v5 NA name", call_routine(morvi:::uuid_core_v5(dns, NA_character_, FALSE)),
+check("v5 NA name", call_routine(native("uuid_core_v5", dns, NA_character_, FALSE)),
       is_error("Must not be NA."))
 
 # ---- fixed values ---------------------------------------------------------
-check("nil", call_routine(morvi:::uuid_core_nil(FALSE)),
+check("nil", call_routine(native("uuid_core_nil", FALSE)),
       function(o) identical(o$value, "00000000-0000-0000-0000-000000000000"))
-check("max raw", call_routine(morvi:::uuid_core_max(TRUE)), function(o) identical(o$value, as.raw(rep(255, 16))))
-check("nil raw", call_routine(morvi:::uuid_core_nil(TRUE)), function(o) identical(o$value, raw(16)))
-check("max NA flag", call_routine(morvi:::uuid_core_max(NA)), is_error("Must not be NA."))
+check("max raw", call_routine(native("uuid_core_max", TRUE)), function(o) identical(o$value, as.raw(rep(255, 16))))
+check("nil raw", call_routine(native("uuid_core_nil", TRUE)), function(o) identical(o$value, raw(16)))
+check("max NA flag", call_routine(native("uuid_core_max", NA)), is_error("Must not be NA."))
 
 # ---- inspection -----------------------------------------------------------
 bad_factor <- structure(c(1L, NA_integer_), levels = example, class = "factor")
-check("validate", call_routine(morvi:::uuid_core_validate(c(forms, "", "x", paste0(" ", example)))),
+check("validate", call_routine(native("uuid_core_validate", c(forms, "", "x", paste0(" ", example)))),
       function(o) identical(o$value, c(rep(TRUE, 5), FALSE, FALSE, FALSE)))
-check("validate factor", call_routine(morvi:::uuid_core_validate(factor(c("x", example, "x")))),
+check("validate factor", call_routine(native("uuid_core_validate", factor(c("x", example, "x")))),
       function(o) identical(o$value, c(FALSE, TRUE, FALSE)))
 # Deferred-string ALTREP: reading an element makes it, an allocation per element.
-check("validate deferred strings", call_routine(morvi:::uuid_core_validate(as.character(1:300))),
+check("validate deferred strings", call_routine(native("uuid_core_validate", as.character(1:300))),
       function(o) identical(o$value, rep(FALSE, 300)))
-check("validate NULL", call_routine(morvi:::uuid_core_validate(NULL)), is_error("Expected Strings got Null"))
-check("validate bad factor code", call_routine(morvi:::uuid_core_validate(bad_factor)),
+check("validate NULL", call_routine(native("uuid_core_validate", NULL)), is_error("Expected Strings got Null"))
+check("validate bad factor code", call_routine(native("uuid_core_validate", bad_factor)),
       panicked("uuid_core_validate"))
-check("version", call_routine(morvi:::uuid_core_version(c(forms[1], "x", dns))),
+check("version", call_routine(native("uuid_core_version", c(forms[1], "x", dns))),
       function(o) identical(o$value, c(4L, NA, 1L)))
-check("version NA element", call_routine(morvi:::uuid_core_version(c(example, NA))), is_error("Must not be NA."))
-check("version bad factor code", call_routine(morvi:::uuid_core_version(bad_factor)),
+check("version NA element", call_routine(native("uuid_core_version", c(example, NA))), is_error("Must not be NA."))
+check("version bad factor code", call_routine(native("uuid_core_version", bad_factor)),
       panicked("uuid_core_version"))
-check("parse_string", call_routine(morvi:::uuid_core_parse_string(forms)),
+check("parse_string", call_routine(native("uuid_core_parse_string", forms)),
       function(o) identical(o$value, rep(example, 5)))
-check("parse_string bad text", call_routine(morvi:::uuid_core_parse_string(c(example, "%s%n"))),
+check("parse_string bad text", call_routine(native("uuid_core_parse_string", c(example, "%s%n"))),
       panicked("uuid_core_parse_string"))
-check("parse_raw", call_routine(morvi:::uuid_core_parse_raw(forms[c(2, 5)])),
+check("parse_raw", call_routine(native("uuid_core_parse_raw", forms[c(2, 5)])),
       function(o) identical(o$value, list(example_raw, example_raw)))
-check("parse_raw bad text", call_routine(morvi:::uuid_core_parse_raw(c(example, example, "zz"))),
+check("parse_raw bad text", call_routine(native("uuid_core_parse_raw", c(example, example, "zz"))),
       panicked("uuid_core_parse_raw"))
-check("parse_raw list", call_routine(morvi:::uuid_core_parse_raw(list(example))), is_error("Expected Strings got List"))
-check("parse_fields", call_routine(morvi:::uuid_core_parse_fields(forms[c(1, 3)])),
+check("parse_raw list", call_routine(native("uuid_core_parse_raw", list(example))), is_error("Expected Strings got List"))
+check("parse_fields", call_routine(native("uuid_core_parse_fields", forms[c(1, 3)])),
       function(o) identical(names(o$value)[c(1, 2, 9)], c("canonical", "version", "node")) &&
         identical(o$value$canonical, rep(example, 2)) && identical(o$value$version, c(4L, 4L)) &&
         identical(o$value$variant, rep("rfc4122", 2)) && identical(o$value$node, rep("0c2f9b7a41d8", 2)))
-check("parse_fields empty", call_routine(morvi:::uuid_core_parse_fields(character(0))),
+check("parse_fields empty", call_routine(native("uuid_core_parse_fields", character(0))),
       function(o) length(o$value) == 9 && all(lengths(o$value) == 0))
-check("parse_fields bad text", call_routine(morvi:::uuid_core_parse_fields(c(example, ""))),
+check("parse_fields bad text", call_routine(native("uuid_core_parse_fields", c(example, ""))),
       panicked("uuid_core_parse_fields"))
 
-# ---- the morvi_uuid vector's conversions -----------------------------------
-fields_of <- function(x) unclass(morvi::as_uuid(x))
-check("uuid from text", call_routine(.Call(morvi:::wrap__morvi_uuid_from_text, c(forms, "zz"))),
-      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
-        identical(o$value$lo[1], 0x9b7a41d8))
-check("uuid from text of the wrong type", call_routine(.Call(morvi:::wrap__morvi_uuid_from_text, 1)),
-      is_error("Expected Strings got Doubles"))
-check("uuid from bytes", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes,
-                                            list(example_raw, NULL, raw(3), 1))),
-      function(o) identical(o$value$mid, c(o$value$mid[1], NA, NA, NA)) && !is.na(o$value$mid[1]))
-check("uuid from a raw matrix", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes, c(example_raw, example_raw))),
-      function(o) identical(o$value$hi, rep(fields_of(example)$hi, 2)))
-check("uuid from bytes of the wrong type", call_routine(.Call(morvi:::wrap__morvi_uuid_from_bytes, "x")),
-      panicked("morvi_uuid_from_bytes"))
-check("uuid format", call_routine(.Call(morvi:::wrap__morvi_uuid_format, fields_of(c(forms[2], NA)))),
-      function(o) identical(o$value, c(example, NA)))
-check("uuid format out of range", call_routine(.Call(morvi:::wrap__morvi_uuid_format,
-                                                     list(hi = 2^48, mid = 0, lo = 0))),
-      panicked("morvi_uuid_format"))
-check("uuid raw", call_routine(.Call(morvi:::wrap__morvi_uuid_raw, fields_of(c(NA, forms[3])))),
-      function(o) identical(o$value, list(NULL, example_raw)))
-check("uuid raw malformed", call_routine(.Call(morvi:::wrap__morvi_uuid_raw, list(1, 2))),
-      panicked("morvi_uuid_raw"))
-
 # ---- self-description -----------------------------------------------------
-check("metadata", call_routine(.Call(morvi:::wrap__get_morvi_metadata)),
+check("metadata", call_routine(native("get_morvi_metadata")),
       function(o) identical(names(o$value), c("name", "functions", "impls")) &&
         length(o$value$functions) == 14 &&
         identical(o$value$functions[[5]]$args[[2]]$name, "name"))
-check("wrappers", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, TRUE, "morvi")),
+check("wrappers", call_routine(native("make_morvi_wrappers", TRUE, "morvi")),
       function(o) grepl("uuid_core_v4 <- function(n, as_raw) .Call(wrap__uuid_core_v4, n, as_raw)",
                         o$value, fixed = TRUE))
-check("wrappers by name", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, FALSE, quote(pkg))),
+check("wrappers by name", call_routine(native("make_morvi_wrappers", FALSE, quote(pkg))),
       function(o) grepl('PACKAGE = "pkg"', o$value, fixed = TRUE))
-check("wrappers NA name", call_routine(.Call(morvi:::wrap__make_morvi_wrappers, TRUE, NA_character_)),
+check("wrappers NA name", call_routine(native("make_morvi_wrappers", TRUE, NA_character_)),
       is_error("Must not be NA."))
+
+# ---- extension routines: the exported functions' native side ---------------
+# Their failures are morvi_errors, worded by the package's R code.
+is_morvi_error <- function(pattern) function(o) {
+  !is.null(o$error) && grepl(pattern, o$error)
+}
+for (name in c("v4", "v1", "v6", "v7")) {
+  routine <- paste0("morvi_", name)
+  v <- generators[[name]]$v
+  check(paste(routine, "text"), call_routine(native(routine, 3, FALSE)), texts_of_version(3, v))
+  check(paste(routine, "raw"), call_routine(native(routine, 2L, TRUE)), raws_of_version(2, v))
+  check(paste(routine, "bad count"), call_routine(native(routine, -1, FALSE)),
+        is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
+  check(paste(routine, "bad flag"), call_routine(native(routine, 1L, NA)),
+        is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
+}
+check("morvi_nil", call_routine(native("morvi_nil", TRUE)), function(o) identical(o$value, raw(16)))
+check("morvi_max", call_routine(native("morvi_max", FALSE)),
+      function(o) identical(o$value, "ffffffff-ffff-ffff-ffff-ffffffffffff"))
+check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
+      is_morvi_error("^`as_raw` must be TRUE or FALSE"))
 
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
@@ -204,6 +209,35 @@ if (shim) {
     check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
   }
 }
+
+# ---- the morvi_uuid vector's conversions -----------------------------------
+fields_of <- function(x) unclass(morvi::as_uuid(x))
+check("uuid from text", call_routine(native("morvi_uuid_from_text", c(forms, "zz"))),
+      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
+        identical(o$value$lo[1], 0x9b7a41d8))
+check("uuid from text of the wrong type", call_routine(native("morvi_uuid_from_text", 1)),
+      is_error("Expected Strings got Doubles"))
+check("uuid from bytes", call_routine(native("morvi_uuid_from_bytes",
+                                            list(example_raw, NULL, raw(3), 1))),
+      function(o) identical(o$value$mid, c(o$value$mid[1], NA, NA, NA)) && !is.na(o$value$mid[1]))
+check("uuid from a raw matrix", call_routine(native("morvi_uuid_from_bytes", c(example_raw, example_raw))),
+      function(o) identical(o$value$hi, rep(fields_of(example)$hi, 2)))
+check("uuid from bytes of the wrong type", call_routine(native("morvi_uuid_from_bytes", "x")),
+      is_morvi_error("^`x` must be a list of raw vectors or a raw matrix with 16 rows, not \"x\"\\.$"))
+check("uuid format", call_routine(native("morvi_uuid_format", fields_of(c(forms[2], NA)))),
+      function(o) identical(o$value, c(example, NA)))
+check("uuid format out of range", call_routine(native("morvi_uuid_format",
+                                                     list(hi = 2^48, mid = 0, lo = 0))),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
+check("uuid raw", call_routine(native("morvi_uuid_raw", fields_of(c(NA, forms[3])))),
+      function(o) identical(o$value, list(NULL, example_raw)))
+check("uuid raw malformed", call_routine(native("morvi_uuid_raw", list(1, 2))),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
+
+# ---- every registered routine is called above --------------------------------
+registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))
+check("every registered routine is covered", list(value = setdiff(registered, called)),
+      function(o) length(o$value) == 0)
 
 cat(if (failures == 0) "all cases passed\n" else sprintf("%d cases failed\n", failures))
 quit(status = if (failures == 0) 0 else 1, save = "no")

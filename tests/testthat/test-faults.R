@@ -128,3 +128,24 @@ test_that("versions 1 and 6: node draw, the one seed draw, and the clock", {
     expect_identical(sum(grepl(paste0(causality, ".*5\\.5"), run$child$stderr)), 1L)
   }
 })
+
+test_that("the exported generators report a failed source as a morvi_error, in plain words", {
+  skip_if_no_child_processes()
+  run <- run_steps(c(
+    "classed <- function(expr) tryCatch(expr, morvi_error = function(e) c(class(e)[1], conditionMessage(e), deparse(conditionCall(e))))",
+    "step('v4', classed(uuid_v4(3)), fail = '2:5')",
+    "step('v1 raw', classed(uuid_v1(2, as_raw = TRUE)), fail = '1:38')",
+    "step('v7 clock', classed(uuid_v7(2)), clock = '-5.5')",
+    "step('after', uuid_v4(2))"
+  ))
+  expect_identical(run$child$status, 0L)
+  s <- run$steps
+  expect_identical(s$v4$value[c(1, 3)], c("morvi_error", "uuid_v4(3)"))
+  expect_match(s$v4$value[2], "random number generator failed.*OS Error: 5")
+  expect_match(s$`v1 raw`$value[2], "random number generator failed.*OS Error: 38")
+  expect_identical(s$`v7 clock`$value[c(1, 3)], c("morvi_error", "uuid_v7(2)"))
+  expect_match(s$`v7 clock`$value[2], "system clock.*5\\.5")
+  expect_length(s$after$value, 2)
+  # The exported functions word the failure themselves: no abort diagnostic.
+  expect_false(any(grepl("morvi: abort", run$child$stderr, fixed = TRUE)))
+})

@@ -47,39 +47,41 @@ test_that("bad arguments to the generator are R errors", {
   expect_error(make_wrappers(TRUE, list("x")), "^Expected Strings got List$")
 })
 
-test_that("the metadata object has the table's shape", {
+test_that("the metadata object is the one the package has always published", {
   meta <- .Call(morvi:::wrap__get_morvi_metadata)
-  expect_named(meta, c("name", "functions", "impls"))
-  expect_identical(meta$name, "morvi")
-  expect_identical(meta$impls, list())
-  expect_null(names(meta$functions))
-  names_in_order <- vapply(meta$functions, `[[`, "", "mod_name")
-  expect_identical(names_in_order, c(
+  expect_identical(meta, readRDS(test_path("fixtures", "metadata.rds")))
+  expect_identical(vapply(meta$functions, `[[`, "", "mod_name"), c(
     "uuid_core_v7", "uuid_core_v4", "uuid_core_v6", "uuid_core_v1", "uuid_core_v5",
     "uuid_core_validate", "uuid_core_version", "uuid_core_parse_string", "uuid_core_parse_raw",
     "uuid_core_parse_fields", "uuid_core_nil", "uuid_core_max", "get_morvi_metadata",
     "make_morvi_wrappers"))
+  by_name <- setNames(meta$functions, vapply(meta$functions, `[[`, "", "mod_name"))
   for (record in meta$functions) {
     expect_named(record, c("doc", "core_name", "mod_name", "r_name", "args", "return.type", "hidden"))
     expect_identical(record$core_name, record$mod_name)
     expect_identical(record$r_name, record$mod_name)
   }
-  expect_identical(vapply(meta$functions, `[[`, NA, "hidden"), rep(c(FALSE, TRUE), c(12, 2)))
-  expect_identical(meta$functions[[13]]$args, list())
-  expect_identical(meta$functions[[5]]$args[[1]], list(name = "namespace", arg_type = "vector"))
-  expect_identical(meta$functions[[14]]$args[[2]], list(name = "package_name", arg_type = "textref"))
-  expect_identical(meta$functions[[1]]$doc, " Generate version 7 UUIDs using the current time.\n @noRd")
-  expect_identical(vapply(meta$functions, `[[`, "", "return.type")[c(1, 6, 10, 13, 14)],
-                   c("RAny", "vector", "RList", "Metadata", "text"))
+  expect_identical(names(which(vapply(by_name, `[[`, NA, "hidden"))),
+                   c("get_morvi_metadata", "make_morvi_wrappers"))
+  expect_identical(by_name$get_morvi_metadata$args, list())
+  expect_identical(by_name$uuid_core_v5$args[[1]], list(name = "namespace", arg_type = "vector"))
+  expect_identical(by_name$make_morvi_wrappers$args[[2]], list(name = "package_name", arg_type = "textref"))
+  expect_identical(meta$impls, list())
 })
 
-test_that("registration covers every record with its argument count", {
+test_that("the contract routines are registered first, in table order; extensions follow", {
   meta <- .Call(morvi:::wrap__get_morvi_metadata)
   registered <- getDLLRegisteredRoutines("morvi")$.Call
-  for (record in meta$functions) {
-    entry <- registered[[paste0("wrap__", record$mod_name)]]
-    expect_false(is.null(entry))
-    expect_identical(entry$numParameters, length(record$args))
+  entries <- paste(names(registered), vapply(registered, `[[`, 0L, "numParameters"))
+  contract <- readLines(test_path("fixtures", "registered-routines.txt"))
+  expect_identical(head(entries, length(contract)), contract)
+  expect_identical(contract, vapply(meta$functions, function(r) {
+    paste0("wrap__", r$mod_name, " ", length(r$args))
+  }, ""))
+  extensions <- names(registered)[-seq_along(contract)]
+  expect_true(length(extensions) > 0)
+  expect_true(all(startsWith(extensions, "wrap__morvi_")))
+  for (use_symbols in c(TRUE, FALSE)) {
+    expect_false(grepl("wrap__morvi_", make_wrappers(use_symbols, "morvi"), fixed = TRUE))
   }
-  expect_length(registered, length(meta$functions))
 })

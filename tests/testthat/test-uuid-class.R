@@ -114,12 +114,14 @@ test_that("bad input is an error that names `x` and what is wrong", {
 
 test_that("a record with a field outside its range is refused, not read", {
   u <- as_uuid(c(ref, ref))
+  expect_error(uuid_bytes(structure(list(1, 2), class = class(u))),
+               "its fields are not three double vectors of one length", class = "morvi_error")
   for (bad in list(-1, 2^48, 0.5, NaN)) {
     broken <- u
     vctrs::field(broken, "mid") <- c(vctrs::field(u, "mid")[1], bad)
-    outcome <- capture_abort(as.character(broken))
-    expect_identical(outcome$error, "User function panicked: morvi_uuid_format")
-    expect_match(outcome$diagnostic, "element 2 of the morvi_uuid record has a field outside its range")
+    expect_error(as.character(broken),
+                 "^`x` must be a valid <morvi_uuid> vector, but element 2 has a field outside its range; make it with as_uuid\\(\\)\\.$",
+                 class = "morvi_error")
   }
 })
 

@@ -7,7 +7,7 @@
 #      GetSystemTimePreciseAsFileTime (kernel32.dll), and no MinGW runtime DLL
 #      is needed;
 #   3. every GoogleTest test, run once under wine64 in a throwaway prefix;
-#   4. a compile-only check of every object that src/Makevars.win lists,
+#   4. a compile-only check of every object that src/Makevars.objects lists,
 #      src/host and src/morvi.cpp included, and that the list names every
 #      source file under src/.
 # Each GoogleTest test counts once; checks 2 and the list check count once
@@ -96,7 +96,7 @@ if [ -f "$exe" ]; then
 fi
 
 # ---- 4. compile-only check of the package sources for Windows
-# Compiles every object of src/Makevars.win with the MinGW-w64 compiler, as R
+# Compiles every object of src/Makevars.objects with the MinGW-w64 compiler, as R
 # builds a package (-std=gnu++17 -O2, src/ on the include path), with warnings
 # as errors. R's headers are Debian's: apart from Rconfig.h they are the same
 # on every platform, and their Windows branches key on _WIN32, which this
@@ -104,17 +104,17 @@ fi
 # for Windows declares them).
 # It proves that every file is valid C++17 for the 64-bit Windows target
 # (32-bit long, the Windows branches of the core, MinGW's standard library and
-# thread support) against the R API as declared, and that Makevars.win lists
+# thread support) against the R API as declared, and that src/Makevars.objects lists
 # every source file. It does not link against R.dll, does not use the
 # Rconfig.h that R for Windows generates (visibility attributes and alloca
 # come from Linux here) and runs nothing: the package's behaviour on Windows
 # is checked only through the core above.
-objects=$(sed -n '/^OBJECTS *=/,/^[[:space:]]*$/p' src/Makevars.win | sed 's/^OBJECTS *=//; s/\\//g' | xargs -n1 | sort)
+objects=$(sed -n '/^MORVI_OBJECTS *=/,/^[[:space:]]*$/p' src/Makevars.objects | sed 's/^MORVI_OBJECTS *=//; s/\\//g' | xargs -n1 | sort)
 sources=$(cd src && find . -name '*.cpp' | sed 's|^\./||; s|\.cpp$|.o|' | sort)
 if [ -n "$objects" ] && [ "$objects" = "$sources" ]; then
   pass
 else
-  fail "src/Makevars.win OBJECTS differ from the sources under src/:"
+  fail "src/Makevars.objects OBJECTS differ from the sources under src/:"
   diff <(echo "$objects") <(echo "$sources")
 fi
 compiled="$out/windows-compile"
