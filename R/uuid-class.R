@@ -138,6 +138,22 @@ to_uuid <- function(x, call) {
                    describe(x), "."), call)
 }
 
+# The form a generator was asked for with `as` (not NULL): "string", "raw" or
+# "uuid". `as_raw` must then be left FALSE, or agree.
+generated_form <- function(as_raw, as, call) {
+  as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
+  if (!identical(as_raw, FALSE) && !(isTRUE(as_raw) && as == "raw")) {
+    abort_arg(paste0("`as_raw` must be FALSE when `as` is \"", as, "\", not ",
+                     describe(as_raw), "."), call)
+  }
+  as
+}
+
+# The nil (all bits 0) or max (all bits 1) UUID as a vector of length 1.
+uuid_fixed <- function(bit) {
+  new_uuid_vector(list(hi = bit * (2^48 - 1), mid = bit * (2^48 - 1), lo = bit * (2^32 - 1)))
+}
+
 uuid_from_text <- function(x, call) {
   missing <- is.na(x)
   if (!any(missing)) {

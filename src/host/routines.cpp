@@ -120,6 +120,17 @@ SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_r
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
 
+// Generators whose result is a morvi_uuid vector's fields.
+template <UuidBytes (*Generate)()>
+SEXP generated_fields(Count n) {
+  return build_uuid_fields(generate_batch(n.value, Generate, poll_interrupt));
+}
+
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
+SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
+
 // The morvi_uuid vector's conversions (host/uuid_class.h).
 SEXP morvi_uuid_from_text(StringList x) { return uuid_fields_from_text(std::move(x)); }
 SEXP morvi_uuid_from_bytes(ByteColumn x) { return uuid_fields_from_bytes(std::move(x)); }
@@ -179,7 +190,11 @@ SEXP morvi_uuid_raw(UuidColumn x) { return uuid_fields_raw(std::move(x)); }
   EXTENSION(morvi_uuid_from_text, "x")                                                           \
   EXTENSION(morvi_uuid_from_bytes, "x")                                                          \
   EXTENSION(morvi_uuid_format, "x")                                                              \
-  EXTENSION(morvi_uuid_raw, "x")
+  EXTENSION(morvi_uuid_raw, "x")                                                                 \
+  EXTENSION(morvi_v7_uuid, "n")                                                                  \
+  EXTENSION(morvi_v4_uuid, "n")                                                                  \
+  EXTENSION(morvi_v6_uuid, "n")                                                                  \
+  EXTENSION(morvi_v1_uuid, "n")
 
 // ---- What the list expands to ---------------------------------------------
 

@@ -234,6 +234,15 @@ check("uuid raw", call_routine(native("morvi_uuid_raw", fields_of(c(NA, forms[3]
 check("uuid raw malformed", call_routine(native("morvi_uuid_raw", list(1, 2))),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
 
+for (name in c("v4", "v1", "v6", "v7")) {
+  routine <- paste0("morvi_", name, "_uuid")
+  v <- generators[[name]]$v
+  check(routine, call_routine(native(routine, 3)),
+        function(o) texts_of_version(3, v)(list(value = native("morvi_uuid_format", o$value))))
+  check(paste(routine, "bad count"), call_routine(native(routine, -1)),
+        is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
+}
+
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))
 check("every registered routine is covered", list(value = setdiff(registered, called)),

@@ -185,3 +185,30 @@ test_that("a database gets the vector as text or as bytes and gives it back", {
   expect_identical(as_uuid(back$text), as_uuid(back$bytes))
   expect_identical(as_uuid(back$text), sort(u, na.last = FALSE))
 })
+
+test_that("generators give the vector with as = \"uuid\" and keep as_raw", {
+  gens <- list(uuid_v1 = 1L, uuid_v4 = 4L, uuid_v6 = 6L, uuid_v7 = 7L)
+  for (g in names(gens)) {
+    f <- get(g, asNamespace("morvi"))
+    u <- f(5, as = "uuid")
+    expect_s3_class(u, "morvi_uuid")
+    expect_length(u, 5)
+    expect_identical(uuid_version(as.character(u)), rep(gens[[g]], 5))
+    expect_length(f(0, as = "uuid"), 0)
+    expect_true(is.character(f(2, as = "string")) && is.list(f(2, as = "raw")))
+    expect_true(is.list(f(2, as_raw = TRUE)) && is.list(f(2, TRUE, as = "raw")))
+    err <- expect_error(f(-1, as = "uuid"), "^`n` must be a single non-negative whole number, not -1\\.$",
+                        class = "morvi_error")
+    expect_identical(err$call[[1]], quote(f))
+    expect_error(f(2, as_raw = TRUE, as = "uuid"),
+                 "^`as_raw` must be FALSE when `as` is \"uuid\", not TRUE\\.$", class = "morvi_error")
+    expect_error(f(2, as = "blob"), "^`as` must be one of \"string\", \"raw\", \"uuid\", not \"blob\"\\.$",
+                 class = "morvi_error")
+  }
+  # Version 7 vectors made in one session sort by creation.
+  u <- c(uuid_v7(1000, as = "uuid"), uuid_v7(1000, as = "uuid"))
+  expect_identical(order(u), seq_along(u))
+  expect_identical(as.character(uuid_nil(as = "uuid")), uuid_nil())
+  expect_identical(uuid_max(as = "uuid"), as_uuid(uuid_max()))
+  expect_identical(uuid_nil(as = "raw"), uuid_nil(as_raw = TRUE))
+})
