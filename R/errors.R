@@ -17,12 +17,55 @@ native_failure <- function(kind, arg, value, element, detail) {
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
     memory = "Not enough memory for this call.",
-    uuid_record = paste0("`", arg, "` must be a valid <morvi_uuid> vector, but ",
+    style = paste0("`", arg, "` must be one of ",
+                   paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
+                   ", not ", describe(value), "."),
+    uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
+    uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
+    paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
+  abort_arg(message, call)
+}
+
+# The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
+# first element at fault; the message lists every one, as the checks do.
+uuid_failure_message <- function(kind, arg, value, element) {
+  lead <- paste0("`", arg, "` must ")
+  switch(kind,
+    uuid_input = paste0(lead, "be a character vector or UUID bytes (a list of raw vectors, a ",
+                        "raw matrix with 16 rows or a raw vector of length 16), not ",
+                        describe(value), "."),
+    uuid_matrix_rows = {
+      dim <- dim(value)
+      paste0(lead, "be a raw matrix with 16 rows, one UUID per column, not ",
+             if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
+             else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
+    },
+    uuid_list_element = paste0(lead, "be a list of raw vectors and NULLs, but element ", element,
+                               " is ", describe(value[[element]]), "."),
+    uuid_bytes = if (is.raw(value)) {
+      paste0(lead, "be a raw vector of length 16, not ", describe(value), ".")
+    } else {
+      bad <- which(vapply(value, function(v) is.raw(v) && length(v) != 16L, TRUE))
+      first <- length(value[[bad[[1L]]]])
+      paste0(lead, "hold 16 bytes per UUID, but ", describe_positions(bad),
+             if (length(bad) == 1L) " has " else " do not; the first has ",
+             first, if (first == 1L) " byte." else " bytes.")
+    },
+    uuid_text = {
+      bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
+      paste0(lead, "contain only UUID text, but ", describe_positions(bad),
+             if (length(bad) == 1L) " is not: " else " are not; the first is ",
+             quote_text(as.character(value[[bad[[1L]]]])), ".")
+    },
+    uuid_record = paste0(lead, "be a valid <morvi_uuid> vector, but ",
                          if (element > 0) paste0("element ", element, " has a field outside its range")
                          else "its fields are not three double vectors of one length",
                          "; make it with as_uuid()."),
-    uuid_bytes = paste0("`", arg, "` must be a list of raw vectors or a raw matrix with 16 rows, not ",
-                        describe(value), "."),
-    paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
-  abort_arg(message, call)
+    uuid_missing = {
+      null <- is.list(value) && !inherits(value, "morvi_uuid")
+      what <- if (null) "NULL" else "NA"
+      missing <- which(if (null) vapply(value, is.null, TRUE) else is.na(value))
+      paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
+             if (length(missing) == 1L) " is " else " are ", what, ".")
+    })
 }

@@ -4,8 +4,8 @@
 #' bytes or from such a vector itself. The vector holds each UUID exactly, in
 #' 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
 #' bytes (so version 7 UUIDs sort by creation time), and works as a column of
-#' a data frame, a tibble or a data.table. `is_uuid()` tells whether an object
-#' is such a vector.
+#' a data frame or a tibble. `is_uuid()` tells whether an object is such a
+#' vector.
 #'
 #' @section Storage:
 #' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
@@ -32,21 +32,37 @@
 #' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
 #' strings are not mixed by accident: convert one side first.
 #'
-#' The inspectors take the vector as they take text: [uuid_validate()],
-#' [uuid_version()], [uuid_parse()], [uuid_timestamp()].
+#' The inspectors and [uuid_format()] take the vector as they take text or
+#' bytes, reading its fields without parsing: [uuid_validate()],
+#' [uuid_version()], [uuid_parse()]. Its bytes are `uuid_parse(x, as = "raw")`
+#' (`NULL` for a missing UUID).
 #'
-#' @section Data frames and databases:
-#' The vector is a column of a `data.frame`, a tibble (shown as `<uuid>` with
-#' canonical text in the cells) and a `data.table`. A database gets the UUIDs
-#' as text or as bytes, and gives them back the same way:
+#' @section Data frames, data.table and databases:
+#' The vector is a column of a `data.frame` and of a tibble (shown as
+#' `<uuid>`, with canonical text in the cells).
+#'
+#' data.table (1.14) does not know vctrs records: it takes the vector for a
+#' list column, and subsetting its rows takes the record's fields instead, so
+#' the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
+#' data.table keys, joins and orders exactly as the bytes order (it compares
+#' strings byte by byte), and make the vector from the column when needed:
+#'
+#' ```
+#' dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
+#' data.table::setkey(dt, id)
+#' ids <- as_uuid(dt$id)
+#' ```
+#'
+#' A database gets the UUIDs as text or as bytes, and gives them back either
+#' way:
 #'
 #' ```
 #' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
 #' # as text (PostgreSQL casts it to its uuid type):
 #' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-#' # as bytes, a BLOB or bytea column:
-#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_bytes(id))))
-#' # and back:
+#' # as bytes, in a BLOB or bytea column:
+#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+#' # and back, from either:
 #' back <- DBI::dbReadTable(con, "t")
 #' back$id <- as_uuid(back$id)
 #' ```
@@ -56,10 +72,10 @@
 #'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
 #'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
 #'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
-#'   elements give missing UUIDs. For `is_uuid()`: any object.
+#'   elements give missing UUIDs; anything else that is no UUID is an error
+#'   naming the element. For `is_uuid()`: any object.
 #' @return `as_uuid()`: a `morvi_uuid` vector as long as `x` (as the number of
-#'   columns of a matrix), without names. `is_uuid()`: `TRUE` or `FALSE`.
-#' @seealso [uuid_bytes()] for the bytes of the vector.
+#'   columns of a matrix). It has no names: those of `x` are dropped. `is_uuid()`: `TRUE` or `FALSE`.
 #' @export
 #' @examples
 #' x <- as_uuid(c("018bcfe5-687b-7555-9555-555509080706",
@@ -70,49 +86,20 @@
 #' as.character(x)
 #'
 #' ids <- uuid_v7(3, as = "uuid")
-#' identical(as_uuid(uuid_bytes(ids)), ids)
+#' identical(as_uuid(uuid_parse(ids, as = "raw")), ids)
 #' data.frame(id = ids, n = 1:3)
 #'
 #' # Strict: text that is not a UUID is an error.
 #' try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
-as_uuid <- function(x) to_uuid(x, sys.call())
+as_uuid <- function(x) {
+  if (inherits(x, "morvi_uuid")) return(x)
+  fields <- .Call(wrap__morvi_uuid, x)
+  new_uuid_vector(fields)
+}
 
 #' @rdname as_uuid
 #' @export
 is_uuid <- function(x) inherits(x, "morvi_uuid")
-
-#' The bytes of a UUID vector
-#'
-#' Gives the 16 bytes of every UUID of a `morvi_uuid` vector (see
-#' [as_uuid()]), most significant byte first, in the two forms that
-#' [as_uuid()] reads back.
-#'
-#' @param x A `morvi_uuid` vector, or anything that [as_uuid()] accepts.
-#' @param form `"list"` (the default) for a list of raw vectors of 16 bytes,
-#'   with `NULL` for a missing UUID: the form of `as_raw = TRUE`, and what
-#'   `blob::as_blob()` takes. `"matrix"` for a raw matrix of 16 rows, one
-#'   column per UUID; it has no room for a missing UUID, so `x` must have
-#'   none.
-#' @return A list or a raw matrix, as long (as wide) as `x`.
-#' @export
-#' @examples
-#' ids <- uuid_v4(2, as = "uuid")
-#' uuid_bytes(ids)
-#' uuid_bytes(ids, form = "matrix")
-uuid_bytes <- function(x, form = c("list", "matrix")) {
-  call <- sys.call()
-  form <- check_choice(form, c("list", "matrix"), "form", call)
-  x <- to_uuid(x, call)
-  if (form == "list") return(.Call(wrap__morvi_uuid_raw, unclass(x)))
-  missing <- which(is.na(x))
-  if (length(missing) > 0L) {
-    abort_arg(paste0("`x` must not contain NA when `form` is \"matrix\", but ",
-                     describe_positions(missing),
-                     if (length(missing) == 1L) " is NA." else " are NA."), call)
-  }
-  lst <- .Call(wrap__morvi_uuid_raw, unclass(x))
-  matrix(unlist(lst, use.names = FALSE), nrow = 16L, ncol = length(lst))
-}
 
 # Internal helpers ------------------------------------------------------------
 
@@ -122,20 +109,6 @@ new_uuid_vector <- function(fields) {
 
 uuid_ptype <- function() {
   new_uuid_vector(list(hi = double(), mid = double(), lo = double()))
-}
-
-# `x` as a `morvi_uuid` vector, with `call` in its errors: the conversion of
-# every exported function that takes UUIDs.
-to_uuid <- function(x, call) {
-  if (inherits(x, "morvi_uuid")) return(x)
-  if (is.character(x) || is.factor(x) || (is.logical(x) && !is.object(x) && all(is.na(x)))) {
-    x <- check_text(x, "x", call)
-    return(uuid_from_text(unname(x), call))
-  }
-  if (is.list(x) && !is.data.frame(x)) return(uuid_from_list(x, call))
-  if (is.raw(x) && !is.object(x)) return(uuid_from_raw(x, call))
-  abort_arg(paste0("`x` must be UUID text, UUID bytes or a <morvi_uuid> vector, not ",
-                   describe(x), "."), call)
 }
 
 # The form a generator was asked for with `as` (not NULL): "string", "raw" or
@@ -154,51 +127,6 @@ uuid_fixed <- function(bit) {
   new_uuid_vector(list(hi = bit * (2^48 - 1), mid = bit * (2^48 - 1), lo = bit * (2^32 - 1)))
 }
 
-uuid_from_text <- function(x, call) {
-  missing <- is.na(x)
-  if (!any(missing)) {
-    fields <- .Call(wrap__morvi_uuid_from_text, x)
-    if (anyNA(fields[[1L]])) check_uuid_text(x, "x", call)
-    return(new_uuid_vector(fields))
-  }
-  present <- x[!missing]
-  fields <- .Call(wrap__morvi_uuid_from_text, present)
-  if (anyNA(fields[[1L]])) check_uuid_text(x, "x", call)
-  out <- lapply(fields, function(f) {
-    full <- rep(NA_real_, length(x))
-    full[!missing] <- f
-    full
-  })
-  new_uuid_vector(out)
-}
-
-uuid_from_list <- function(x, call) {
-  fields <- .Call(wrap__morvi_uuid_from_bytes, unclass(x))
-  if (anyNA(fields[[1L]])) {
-    suspect <- which(is.na(fields[[1L]]))
-    bad <- suspect[!vapply(x[suspect], is.null, NA)]
-    if (length(bad) > 0L) {
-      abort_arg(paste0("`x` must contain only raw vectors of 16 bytes and NULLs, but element ",
-                       bad[[1L]], " is ", describe(unclass(x)[[bad[[1L]]]]), "."), call)
-    }
-  }
-  new_uuid_vector(fields)
-}
-
-uuid_from_raw <- function(x, call) {
-  dims <- dim(x)
-  if (is.null(dims)) {
-    if (length(x) != 16L) {
-      abort_arg(paste0("`x` must be 16 bytes when it is one raw vector, not ",
-                       length(x), " bytes."), call)
-    }
-  } else if (length(dims) != 2L || dims[[1L]] != 16L) {
-    abort_arg(paste0("`x` must be a raw matrix with 16 rows, not one with dimensions ",
-                     paste(dims, collapse = " x "), "."), call)
-  }
-  new_uuid_vector(.Call(wrap__morvi_uuid_from_bytes, as.vector(x)))
-}
-
 # Methods ---------------------------------------------------------------------
 
 #' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
@@ -206,12 +134,12 @@ NULL
 
 #' @export
 format.morvi_uuid <- function(x, ...) {
-  .Call(wrap__morvi_uuid_format, unclass(x))
+  .Call(wrap__morvi_format, x, "hyphenated", FALSE)
 }
 
 #' @export
 as.character.morvi_uuid <- function(x, ...) {
-  .Call(wrap__morvi_uuid_format, unclass(x))
+  .Call(wrap__morvi_format, x, "hyphenated", FALSE)
 }
 
 #' @export

@@ -15,19 +15,20 @@ vector, or a factor; see \link{morvi-package}), bytes (a list of raw vectors
 of 16 bytes and \code{NULL}s, such as \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} or a
 \code{blob} gives; a raw matrix of 16 rows holding one UUID per column; or one
 raw vector of 16 bytes), or a \code{morvi_uuid} vector. \code{NA} text and \code{NULL}
-elements give missing UUIDs. For \code{is_uuid()}: any object.}
+elements give missing UUIDs; anything else that is no UUID is an error
+naming the element. For \code{is_uuid()}: any object.}
 }
 \value{
 \code{as_uuid()}: a \code{morvi_uuid} vector as long as \code{x} (as the number of
-columns of a matrix), without names. \code{is_uuid()}: \code{TRUE} or \code{FALSE}.
+columns of a matrix). It has no names: those of \code{x} are dropped. \code{is_uuid()}: \code{TRUE} or \code{FALSE}.
 }
 \description{
 \code{as_uuid()} makes a vector of class \code{morvi_uuid} from UUID text, from raw
 bytes or from such a vector itself. The vector holds each UUID exactly, in
 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
 bytes (so version 7 UUIDs sort by creation time), and works as a column of
-a data frame, a tibble or a data.table. \code{is_uuid()} tells whether an object
-is such a vector.
+a data frame or a tibble. \code{is_uuid()} tells whether an object is such a
+vector.
 }
 \section{Storage}{
 
@@ -57,22 +58,37 @@ Assigning text into the vector (\code{x[2] <- "..."}) parses it; combining the
 vector with text (\code{c(x, "...")}) is an error, so that UUIDs and other
 strings are not mixed by accident: convert one side first.
 
-The inspectors take the vector as they take text: \code{\link[=uuid_validate]{uuid_validate()}},
-\code{\link[=uuid_version]{uuid_version()}}, \code{\link[=uuid_parse]{uuid_parse()}}, \code{\link[=uuid_timestamp]{uuid_timestamp()}}.
+The inspectors and \code{\link[=uuid_format]{uuid_format()}} take the vector as they take text or
+bytes, reading its fields without parsing: \code{\link[=uuid_validate]{uuid_validate()}},
+\code{\link[=uuid_version]{uuid_version()}}, \code{\link[=uuid_parse]{uuid_parse()}}. Its bytes are \code{uuid_parse(x, as = "raw")}
+(\code{NULL} for a missing UUID).
 }
 
-\section{Data frames and databases}{
+\section{Data frames, data.table and databases}{
 
-The vector is a column of a \code{data.frame}, a tibble (shown as \verb{<uuid>} with
-canonical text in the cells) and a \code{data.table}. A database gets the UUIDs
-as text or as bytes, and gives them back the same way:
+The vector is a column of a \code{data.frame} and of a tibble (shown as
+\verb{<uuid>}, with canonical text in the cells).
+
+data.table (1.14) does not know vctrs records: it takes the vector for a
+list column, and subsetting its rows takes the record's fields instead, so
+the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
+data.table keys, joins and orders exactly as the bytes order (it compares
+strings byte by byte), and make the vector from the column when needed:
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
+data.table::setkey(dt, id)
+ids <- as_uuid(dt$id)
+}\if{html}{\out{</div>}}
+
+A database gets the UUIDs as text or as bytes, and gives them back either
+way:
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
 # as text (PostgreSQL casts it to its uuid type):
 DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-# as bytes, a BLOB or bytea column:
-DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_bytes(id))))
-# and back:
+# as bytes, in a BLOB or bytea column:
+DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+# and back, from either:
 back <- DBI::dbReadTable(con, "t")
 back$id <- as_uuid(back$id)
 }\if{html}{\out{</div>}}
@@ -87,12 +103,9 @@ x == x[2]
 as.character(x)
 
 ids <- uuid_v7(3, as = "uuid")
-identical(as_uuid(uuid_bytes(ids)), ids)
+identical(as_uuid(uuid_parse(ids, as = "raw")), ids)
 data.frame(id = ids, n = 1:3)
 
 # Strict: text that is not a UUID is an error.
 try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
-}
-\seealso{
-\code{\link[=uuid_bytes]{uuid_bytes()}} for the bytes of the vector.
 }

@@ -7,7 +7,18 @@
 uuid_timestamp(x)
 }
 \arguments{
-\item{x}{A character vector (a factor is taken as its labels).}
+\item{x}{UUIDs as text or as bytes:
+\itemize{
+\item a character vector (a factor is taken as its labels), or
+\item a list of raw vectors, one UUID each, with \code{NULL} for a missing one (as
+\code{as_raw = TRUE}, \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} and \code{blob::blob()}
+give), or
+\item a raw matrix with 16 rows, one UUID per column (the layout of the
+\code{uuid} package), or
+\item one raw vector of 16 bytes.
+}
+
+Text and bytes of the same UUID give the same answer.}
 }
 \value{
 A \code{POSIXct} vector as long as \code{x}, in the time zone UTC. It is \code{NA}
@@ -44,6 +55,7 @@ format(t, "\%Y-\%m-\%d \%H:\%M:\%OS6")
 }
 \seealso{
 Other inspection: 
+\code{\link{uuid_format}()},
 \code{\link{uuid_parse}()},
 \code{\link{uuid_validate}()},
 \code{\link{uuid_version}()}

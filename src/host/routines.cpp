@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "host/convert.h"
@@ -13,6 +12,8 @@
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/uuid_class.h"
+#include "host/uuid_input.h"
+#include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -131,11 +132,19 @@ SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
 SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
 SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
 
-// The morvi_uuid vector's conversions (host/uuid_class.h).
-SEXP morvi_uuid_from_text(StringList x) { return uuid_fields_from_text(std::move(x)); }
-SEXP morvi_uuid_from_bytes(ByteColumn x) { return uuid_fields_from_bytes(std::move(x)); }
-SEXP morvi_uuid_format(UuidColumn x) { return uuid_fields_format(std::move(x)); }
-SEXP morvi_uuid_raw(UuidColumn x) { return uuid_fields_raw(std::move(x)); }
+// A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
+SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
+
+// The inspectors over text or bytes (host/uuid_views.h).
+SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
+SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
+SEXP morvi_parse_string(UuidInput x) { return format_uuids(x, TextStyle::kHyphenated, false); }
+SEXP morvi_parse_raw(UuidInput x) { return uuid_raw_list(x); }
+SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
+
+SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
+  return format_uuids(x, style.style, upper.value);
+}
 
 }  // namespace
 
@@ -187,10 +196,13 @@ SEXP morvi_uuid_raw(UuidColumn x) { return uuid_fields_raw(std::move(x)); }
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
   EXTENSION(morvi_max, "as_raw")                                                                 \
-  EXTENSION(morvi_uuid_from_text, "x")                                                           \
-  EXTENSION(morvi_uuid_from_bytes, "x")                                                          \
-  EXTENSION(morvi_uuid_format, "x")                                                              \
-  EXTENSION(morvi_uuid_raw, "x")                                                                 \
+  EXTENSION(morvi_validate, "x")                                                                 \
+  EXTENSION(morvi_version, "x")                                                                  \
+  EXTENSION(morvi_parse_string, "x")                                                             \
+  EXTENSION(morvi_parse_raw, "x")                                                                \
+  EXTENSION(morvi_parse_fields, "x")                                                             \
+  EXTENSION(morvi_format, "x, style, upper")                                                     \
+  EXTENSION(morvi_uuid, "x")                                                                     \
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
   EXTENSION(morvi_v4_uuid, "n")                                                                  \
   EXTENSION(morvi_v6_uuid, "n")                                                                  \

@@ -185,6 +185,55 @@ check("morvi_max", call_routine(native("morvi_max", FALSE)),
 check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
       is_morvi_error("^`as_raw` must be TRUE or FALSE"))
 
+# The inspectors over text or bytes: each form of the argument, the walk
+# across chunks, and every kind of refusal (worded in R, which reads the
+# argument again).
+bytes_list <- list(example_raw, NULL, as.raw(1:3))
+bytes_matrix <- matrix(c(example_raw, example_raw), nrow = 16L, dimnames = list(NULL, c("a", "b")))
+check("morvi_validate text", call_routine(native("morvi_validate", c(a = forms[1], b = NA, c = "x"))),
+      function(o) identical(o$value, c(a = TRUE, b = NA, c = FALSE)))
+check("morvi_validate bytes", call_routine(native("morvi_validate", bytes_list)),
+      function(o) identical(o$value, c(TRUE, NA, FALSE)))
+check("morvi_validate deferred strings", call_routine(native("morvi_validate", as.character(1:300))),
+      function(o) identical(o$value, rep(FALSE, 300)))
+check("morvi_validate factor", call_routine(native("morvi_validate", factor(c("x", example, NA)))),
+      function(o) identical(o$value, c(FALSE, TRUE, NA)))
+check("morvi_validate not a UUID form", call_routine(native("morvi_validate", TRUE)),
+      is_morvi_error("^`x` must be a character vector or UUID bytes .*, not TRUE\\.$"))
+check("morvi_validate list element", call_routine(native("morvi_validate", list(example_raw, "x"))),
+      is_morvi_error("but element 2 is \"x\"\\.$"))
+check("morvi_version", call_routine(native("morvi_version", bytes_matrix)),
+      function(o) identical(o$value, c(a = 4L, b = 4L)))
+check("morvi_version short bytes", call_routine(native("morvi_version", bytes_list)),
+      is_morvi_error("but element 3 has 3 bytes\\.$"))
+check("morvi_parse_string", call_routine(native("morvi_parse_string", c(forms, NA))),
+      function(o) identical(o$value, c(rep(example, 5), NA)))
+check("morvi_parse_string bad text", call_routine(native("morvi_parse_string", c(example, "%s%n"))),
+      is_morvi_error("but element 2 is not: \"%s%n\"\\.$"))
+check("morvi_parse_raw", call_routine(native("morvi_parse_raw", c(example, NA))),
+      function(o) identical(o$value, list(example_raw, NULL)))
+check("morvi_parse_raw matrix rows", call_routine(native("morvi_parse_raw", matrix(raw(8), nrow = 4L))),
+      is_morvi_error("not a raw matrix with 4 rows\\.$"))
+check("morvi_parse_fields", call_routine(native("morvi_parse_fields", list(example_raw))),
+      function(o) identical(o$value$canonical, example) && identical(o$value$node, "0c2f9b7a41d8"))
+check("morvi_parse_fields NA", call_routine(native("morvi_parse_fields", c(example, NA))),
+      is_morvi_error("^`x` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_format", call_routine(native("morvi_format", bytes_list[1:2], "urn", TRUE)),
+      function(o) identical(o$value, c(paste0("urn:uuid:", toupper(example)), NA)))
+check("morvi_format bad style", call_routine(native("morvi_format", forms, "short", FALSE)),
+      is_morvi_error("^`style` must be one of .*, not \"short\"\\.$"))
+check("morvi_format bad flag", call_routine(native("morvi_format", forms, "simple", 1)),
+      is_morvi_error("^`upper` must be TRUE or FALSE, not 1\\.$"))
+check("morvi_format data frame", call_routine(native("morvi_format", data.frame(x = example), "simple", FALSE)),
+      is_morvi_error("not a data frame\\.$"))
+if (!torture) {
+  long <- native("uuid_core_v7", 70000L, FALSE)
+  check("morvi_format long walk", call_routine(native("morvi_format", native("morvi_parse_raw", long), "hyphenated", FALSE)),
+        function(o) identical(o$value, long))
+  check("morvi_parse_raw long walk refused late", call_routine(native("morvi_parse_raw", c(long, "x"))),
+        is_morvi_error("but element 70001 is not: \"x\"\\.$"))
+}
+
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
   with_env <- function(vars, expr) {
@@ -210,35 +259,33 @@ if (shim) {
   }
 }
 
-# ---- the morvi_uuid vector's conversions -----------------------------------
-fields_of <- function(x) unclass(morvi::as_uuid(x))
-check("uuid from text", call_routine(native("morvi_uuid_from_text", c(forms, "zz"))),
+# ---- the morvi_uuid vector -------------------------------------------------
+uuid_record <- function(fields) structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+check("uuid from text", call_routine(native("morvi_uuid", c(forms, NA))),
       function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
-        identical(o$value$lo[1], 0x9b7a41d8))
-check("uuid from text of the wrong type", call_routine(native("morvi_uuid_from_text", 1)),
-      is_error("Expected Strings got Doubles"))
-check("uuid from bytes", call_routine(native("morvi_uuid_from_bytes",
-                                            list(example_raw, NULL, raw(3), 1))),
-      function(o) identical(o$value$mid, c(o$value$mid[1], NA, NA, NA)) && !is.na(o$value$mid[1]))
-check("uuid from a raw matrix", call_routine(native("morvi_uuid_from_bytes", c(example_raw, example_raw))),
-      function(o) identical(o$value$hi, rep(fields_of(example)$hi, 2)))
-check("uuid from bytes of the wrong type", call_routine(native("morvi_uuid_from_bytes", "x")),
-      is_morvi_error("^`x` must be a list of raw vectors or a raw matrix with 16 rows, not \"x\"\\.$"))
-check("uuid format", call_routine(native("morvi_uuid_format", fields_of(c(forms[2], NA)))),
-      function(o) identical(o$value, c(example, NA)))
-check("uuid format out of range", call_routine(native("morvi_uuid_format",
-                                                     list(hi = 2^48, mid = 0, lo = 0))),
+        identical(o$value$lo[1], 0x9b7a41d8) && identical(names(o$value), c("hi", "mid", "lo")))
+check("uuid from bytes", call_routine(native("morvi_uuid", list(example_raw, NULL))),
+      function(o) identical(o$value$mid, c(0x4b198e630c2f, NA)))
+check("uuid from a record", call_routine(native("morvi_uuid", uuid_record(list(hi = 1, mid = 2, lo = 3)))),
+      function(o) identical(o$value, list(hi = 1, mid = 2, lo = 3)))
+check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
+      is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
+check("uuid record out of range", call_routine(native("morvi_uuid", uuid_record(list(hi = 2^48, mid = 0, lo = 0)))),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
-check("uuid raw", call_routine(native("morvi_uuid_raw", fields_of(c(NA, forms[3])))),
-      function(o) identical(o$value, list(NULL, example_raw)))
-check("uuid raw malformed", call_routine(native("morvi_uuid_raw", list(1, 2))),
+check("uuid record malformed", call_routine(native("morvi_format", uuid_record(list(1, 2)), "simple", FALSE)),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
+check("format a record", call_routine(native("morvi_format", uuid_record(list(hi = c(0, NA), mid = c(0, NA), lo = c(1, NA))),
+                                             "simple", FALSE)),
+      function(o) identical(o$value, c("00000000000000000000000000000001", NA)))
+check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
+      function(o) identical(o$value, 7L))
 
 for (name in c("v4", "v1", "v6", "v7")) {
   routine <- paste0("morvi_", name, "_uuid")
   v <- generators[[name]]$v
   check(routine, call_routine(native(routine, 3)),
-        function(o) texts_of_version(3, v)(list(value = native("morvi_uuid_format", o$value))))
+        function(o) texts_of_version(3, v)(list(value = native("morvi_format", uuid_record(o$value),
+                                                               "hyphenated", FALSE))))
   check(paste(routine, "bad count"), call_routine(native(routine, -1)),
         is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
 }

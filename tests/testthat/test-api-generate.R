@@ -58,7 +58,7 @@ test_that("uuid_v5 gives the known values and recycles a length-1 argument", {
   expect_identical(uuid_v5(c(dns, dns), c("abc", "")), unname(expected[1:2]))
   expect_identical(uuid_v5(dns, factor(c("abc", "abc"))), rep(expected[["abc"]], 2))
   raw <- uuid_v5(dns, c("abc", ""), as_raw = TRUE)
-  expect_identical(raw, uuid_parse(expected[1:2], as = "raw"))
+  expect_identical(raw, uuid_parse(unname(expected[1:2]), as = "raw"))
   # A length-1 argument recycles to length 0 as well.
   expect_identical(uuid_v5(dns, character(0)), character(0))
   expect_identical(uuid_v5(character(0), "abc", as_raw = TRUE), list())

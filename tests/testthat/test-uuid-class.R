@@ -37,7 +37,7 @@ test_that("adversarial bit patterns round trip, are present, distinct and sorted
   u <- as_uuid(bytes)
 
   expect_identical(as.character(u), text)
-  expect_identical(uuid_bytes(u), bytes)
+  expect_identical(uuid_parse(u, as = "raw"), bytes)
   expect_identical(as_uuid(text), u)
   expect_false(any(is.na(u)))
   expect_false(anyDuplicated(u) > 0)
@@ -82,8 +82,8 @@ test_that("every accepted form gives the same vector", {
   m <- cbind(ref_bytes, rev(ref_bytes))
   expect_identical(as.character(as_uuid(m)), c(ref, hex_text(rev(ref_bytes))))
   expect_identical(as_uuid(ref_bytes), u[1])
-  expect_identical(uuid_bytes(as_uuid(m), form = "matrix"), unname(m))
   expect_identical(as_uuid(c(a = ref)), u[1])
+  expect_identical(as_uuid(list(a = ref_bytes)), u[1])
   expect_identical(as_uuid(NA), u[2])
   expect_identical(as_uuid(character()), u[0])
   expect_identical(as_uuid(list()), u[0])
@@ -94,12 +94,12 @@ test_that("every accepted form gives the same vector", {
 test_that("bad input is an error that names `x` and what is wrong", {
   cases <- list(
     list(c(ref, "nope", "zz"), "^`x` must contain only UUID text, but elements 2 and 3 are not; the first is \"nope\"\\.$"),
-    list(c(NA, " 5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"), "but element 2 is not: \" 5d3f81c2"),
-    list(list(ref_bytes, ref_bytes[1:4]), "^`x` must contain only raw vectors of 16 bytes and NULLs, but element 2 is a raw vector of length 4\\.$"),
-    list(list(NULL, ref), "element 2 is \"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8\"\\.$"),
-    list(ref_bytes[-1], "^`x` must be 16 bytes when it is one raw vector, not 15 bytes\\.$"),
-    list(matrix(raw(32), 8), "^`x` must be a raw matrix with 16 rows, not one with dimensions 8 x 4\\.$"),
-    list(1:3, "^`x` must be UUID text, UUID bytes or a <morvi_uuid> vector, not an integer vector of length 3\\.$"),
+    list(c(NA, paste0(" ", ref)), "but element 2 is not: \" 5d3f81c2"),
+    list(list(ref_bytes, ref_bytes[1:4]), "^`x` must hold 16 bytes per UUID, but element 2 has 4 bytes\\.$"),
+    list(list(NULL, ref), "^`x` must be a list of raw vectors and NULLs, but element 2 is \"5d3f81c2"),
+    list(ref_bytes[-1], "^`x` must be a raw vector of length 16, not a raw vector of length 15\\.$"),
+    list(matrix(raw(32), 8), "^`x` must be a raw matrix with 16 rows, one UUID per column, not a raw matrix with 8 rows\\.$"),
+    list(1:3, "^`x` must be a character vector or UUID bytes .*, not an integer vector of length 3\\.$"),
     list(TRUE, "not TRUE\\.$"),
     list(data.frame(x = ref), "not a data frame\\.$")
   )
@@ -107,21 +107,21 @@ test_that("bad input is an error that names `x` and what is wrong", {
     err <- expect_error(as_uuid(case[[1]]), case[[2]], class = "morvi_error")
     expect_identical(err$call[[1]], quote(as_uuid))
   }
-  expect_error(uuid_bytes(as_uuid(c(ref, NA)), form = "matrix"),
-               "^`x` must not contain NA when `form` is \"matrix\", but element 2 is NA\\.$",
-               class = "morvi_error")
 })
 
 test_that("a record with a field outside its range is refused, not read", {
   u <- as_uuid(c(ref, ref))
-  expect_error(uuid_bytes(structure(list(1, 2), class = class(u))),
+  expect_error(uuid_parse(structure(list(1, 2), class = class(u)), as = "raw"),
                "its fields are not three double vectors of one length", class = "morvi_error")
   for (bad in list(-1, 2^48, 0.5, NaN)) {
     broken <- u
     vctrs::field(broken, "mid") <- c(vctrs::field(u, "mid")[1], bad)
-    expect_error(as.character(broken),
-                 "^`x` must be a valid <morvi_uuid> vector, but element 2 has a field outside its range; make it with as_uuid\\(\\)\\.$",
-                 class = "morvi_error")
+    for (f in list(as.character, uuid_version, uuid_format)) {
+      expect_error(f(broken),
+                   "^`x` must be a valid <morvi_uuid> vector, but element 2 has a field outside its range; make it with as_uuid\\(\\)\\.$",
+                   class = "morvi_error")
+    }
+    expect_identical(uuid_validate(broken), c(TRUE, FALSE))
   }
 })
 
@@ -180,7 +180,7 @@ test_that("a database gets the vector as text or as bytes and gives it back", {
   on.exit(DBI::dbDisconnect(con))
   u <- as_uuid(c(uuid_v7(3), NA))
   DBI::dbWriteTable(con, "t", data.frame(text = as.character(u),
-                                         bytes = blob::as_blob(uuid_bytes(u))))
+                                         bytes = blob::as_blob(uuid_parse(u, as = "raw"))))
   back <- DBI::dbGetQuery(con, "SELECT text, bytes FROM t ORDER BY bytes")
   expect_identical(as_uuid(back$text), as_uuid(back$bytes))
   expect_identical(as_uuid(back$text), sort(u, na.last = FALSE))
@@ -211,4 +211,18 @@ test_that("generators give the vector with as = \"uuid\" and keep as_raw", {
   expect_identical(as.character(uuid_nil(as = "uuid")), uuid_nil())
   expect_identical(uuid_max(as = "uuid"), as_uuid(uuid_max()))
   expect_identical(uuid_nil(as = "raw"), uuid_nil(as_raw = TRUE))
+})
+
+test_that("the inspectors and uuid_format answer for the vector as for its text and bytes", {
+  text <- c(uuid_v1(2), uuid_v4(2), uuid_v6(2), uuid_v7(2), uuid_nil(), uuid_max(), NA)
+  u <- as_uuid(text)
+  bytes <- uuid_parse(text, as = "raw")
+  for (f in list(uuid_validate, uuid_version, function(x) uuid_parse(x, as = "raw"),
+                 function(x) uuid_format(x, style = "braced", upper = TRUE))) {
+    expect_identical(f(u), f(text))
+    expect_identical(f(u), f(bytes))
+  }
+  expect_identical(uuid_parse(u[-11], as = "fields"), uuid_parse(text[-11], as = "fields"))
+  expect_error(uuid_parse(u, as = "fields"), "^`x` must not contain NA, but element 11 is NA\\.$",
+               class = "morvi_error")
 })
