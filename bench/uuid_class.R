@@ -27,27 +27,42 @@ us <- as_uuid(shuffled)
 bytes <- uuid_parse(texts, as = "raw")
 # Warm R's string cache for the texts that the contenders make.
 invisible(as.character(u))
-has_format <- exists("uuid_format", envir = core, inherits = FALSE)
+# uuid_timestamp() reads the vector by its fields once it takes UUID input.
+timestamp_takes_uuid <- !inherits(try(uuid_timestamp(u[1:2]), silent = TRUE), "try-error")
 
 q <- function(e) substitute(e)
 groups <- list(
   "from text" = list(
     "as_uuid(text)" = q(as_uuid(texts)),
-    "morvi_uuid_from_text (native)" = q(.Call(core$wrap__morvi_uuid_from_text, texts)),
+    "morvi_uuid (native)" = q(.Call(core$wrap__morvi_uuid, texts)),
     "uuid_parse(as = \"raw\")" = q(uuid_parse(texts, as = "raw"))
   ),
   "from bytes" = list(
     "as_uuid(list of raw)" = q(as_uuid(bytes)),
     "uuid_parse(as = \"raw\") of text" = q(uuid_parse(texts, as = "raw"))
   ),
-  "to text" = c(list(
+  "to text" = list(
     "as.character(uuid)" = q(as.character(u)),
-    "morvi_uuid_format (native)" = q(.Call(core$wrap__morvi_uuid_format, unclass(u))),
+    "uuid_format(list of raw)" = q(uuid_format(bytes)),
     "uuid_parse(text) (text to text)" = q(uuid_parse(texts))
-  ), if (has_format) list("uuid_format(list of raw)" = q(core$uuid_format(bytes)))),
+  ),
   "to bytes" = list(
-    "uuid_bytes(uuid)" = q(uuid_bytes(u)),
+    "uuid_parse(uuid, as = \"raw\")" = q(uuid_parse(u, as = "raw")),
     "uuid_parse(text, as = \"raw\")" = q(uuid_parse(texts, as = "raw"))
+  ),
+  "inspect" = c(list(
+    "uuid_version(uuid)" = q(uuid_version(u)),
+    "uuid_version(list of raw)" = q(uuid_version(bytes)),
+    "uuid_version(text)" = q(uuid_version(texts))
+  ), if (timestamp_takes_uuid) list(
+    "uuid_timestamp(uuid)" = q(uuid_timestamp(u)),
+    "uuid_timestamp(list of raw)" = q(uuid_timestamp(bytes)),
+    "uuid_timestamp(text)" = q(uuid_timestamp(texts))
+  )),
+  "generate" = list(
+    "uuid_v7(n, as = \"uuid\")" = q(uuid_v7(n, as = "uuid")),
+    "uuid_v7(n, as_raw = TRUE)" = q(uuid_v7(n, as_raw = TRUE)),
+    "uuid_v7(n)" = q(uuid_v7(n))
   ),
   "sort" = list(
     "sort(uuid)" = q(sort(us)),
@@ -97,7 +112,7 @@ size <- c(
   "morvi_uuid" = as.numeric(lobstr::obj_size(u)),
   "character (v7 text)" = as.numeric(lobstr::obj_size(texts)),
   "list of raw(16)" = as.numeric(lobstr::obj_size(bytes)),
-  "16-row raw matrix" = as.numeric(lobstr::obj_size(uuid_bytes(u, form = "matrix")))
+  "16-row raw matrix" = as.numeric(lobstr::obj_size(matrix(unlist(bytes), nrow = 16L)))
 )
 cat("\nbytes per UUID (lobstr::obj_size / n)\n")
 print(round(size / n, 1))
