@@ -205,6 +205,10 @@ test_that("generators give the vector with as = \"uuid\" and keep as_raw", {
     expect_error(f(2, as = "blob"), "^`as` must be one of \"string\", \"raw\", \"uuid\", not \"blob\"\\.$",
                  class = "morvi_error")
   }
+  at <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
+  expect_identical(uuid_timestamp(uuid_v7(time = at, as = "uuid")), at)
+  expect_error(uuid_v7(time = at, as_raw = TRUE, as = "uuid"), "^`as_raw` must be FALSE", class = "morvi_error")
+  expect_true(is.list(uuid_v7(time = at, as = "raw")))
   # Version 7 vectors made in one session sort by creation.
   u <- c(uuid_v7(1000, as = "uuid"), uuid_v7(1000, as = "uuid"))
   expect_identical(order(u), seq_along(u))
@@ -217,7 +221,7 @@ test_that("the inspectors and uuid_format answer for the vector as for its text 
   text <- c(uuid_v1(2), uuid_v4(2), uuid_v6(2), uuid_v7(2), uuid_nil(), uuid_max(), NA)
   u <- as_uuid(text)
   bytes <- uuid_parse(text, as = "raw")
-  for (f in list(uuid_validate, uuid_version, function(x) uuid_parse(x, as = "raw"),
+  for (f in list(uuid_validate, uuid_version, uuid_timestamp, function(x) uuid_parse(x, as = "raw"),
                  function(x) uuid_format(x, style = "braced", upper = TRUE))) {
     expect_identical(f(u), f(text))
     expect_identical(f(u), f(bytes))
