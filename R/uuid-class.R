@@ -111,15 +111,26 @@ uuid_ptype <- function() {
   new_uuid_vector(list(hi = double(), mid = double(), lo = double()))
 }
 
-# The form a generator was asked for with `as` (not NULL): "string", "raw" or
-# "uuid". `as_raw` must then be left FALSE, or agree.
+# The form a generator was asked for with `as`: "string", "raw" or "uuid", or
+# NULL when `as` is NULL (`as_raw` decides). `as_raw` must be left FALSE when
+# `as` is given, or agree with it.
 generated_form <- function(as_raw, as, call) {
+  if (is.null(as)) return(NULL)
   as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
   if (!identical(as_raw, FALSE) && !(isTRUE(as_raw) && as == "raw")) {
     abort_arg(paste0("`as_raw` must be FALSE when `as` is \"", as, "\", not ",
                      describe(as_raw), "."), call)
   }
   as
+}
+
+# The `as_raw` to hand a native generator for `form`, and its result in
+# `form`: a generator asked for the vector makes bytes, read without parsing.
+form_as_raw <- function(as_raw, form) if (is.null(form)) as_raw else form != "string"
+as_generated <- function(values, form) {
+  if (!identical(form, "uuid")) return(values)
+  fields <- .Call(wrap__morvi_uuid, values)
+  new_uuid_vector(fields)
 }
 
 # The nil (all bits 0) or max (all bits 1) UUID as a vector of length 1.

@@ -205,6 +205,13 @@ test_that("generators give the vector with as = \"uuid\" and keep as_raw", {
     expect_error(f(2, as = "blob"), "^`as` must be one of \"string\", \"raw\", \"uuid\", not \"blob\"\\.$",
                  class = "morvi_error")
   }
+  dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+  for (f in list(uuid_v3, uuid_v5)) {
+    expect_identical(f(dns, c("a", NA, "b"), as = "uuid"), as_uuid(f(dns, c("a", NA, "b"))))
+    expect_identical(f(dns, "a", as = "raw"), f(dns, "a", as_raw = TRUE))
+    expect_error(f(dns, "a", as_raw = NA, as = "uuid"), "^`as_raw` must be FALSE", class = "morvi_error")
+  }
+  expect_identical(uuid_v8(list(ref_bytes, NULL), as = "uuid"), as_uuid(uuid_v8(list(ref_bytes, NULL))))
   at <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
   expect_identical(uuid_timestamp(uuid_v7(time = at, as = "uuid")), at)
   expect_error(uuid_v7(time = at, as_raw = TRUE, as = "uuid"), "^`as_raw` must be FALSE", class = "morvi_error")
