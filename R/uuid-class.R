@@ -211,3 +211,12 @@ pillar_shaft_morvi_uuid <- function(x, ...) {
   vctrs::s3_register("pillar::pillar_shaft", "morvi_uuid", pillar_shaft_morvi_uuid)
   invisible()
 }
+
+# summary() of a data frame summarises every column: the count, the distinct
+# values and the missing ones.
+#' @export
+summary.morvi_uuid <- function(object, ...) {
+  structure(c(Length = length(object), Distinct = vctrs::vec_unique_count(object),
+              "NA's" = sum(is.na(object))),
+            class = c("summaryDefault", "table"))
+}
