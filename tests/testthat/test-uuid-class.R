@@ -158,7 +158,7 @@ test_that("a column of a data frame and a tibble, and the text workaround for a 
   expect_identical(df[order(df$id), "n"], c(2L, 1L, 3L))
   expect_identical(df[2:3, ]$id, u[2:3])
   expect_identical(merge(df, data.frame(id = u[2], m = "x"))$n, 2L)
-  expect_identical(c(summary(c(u, u[1]))), c(Length = 4, Distinct = 3, "NA's" = 1))
+  expect_identical(c(summary(c(u, u[1]))), c(Length = 4L, Distinct = 3L, "NA's" = 1L))
   expect_match(summary(df)[, 1], "Distinct:3", fixed = TRUE, all = FALSE)
 
   tb <- tibble::tibble(id = u)
