@@ -43,6 +43,14 @@ system's generator in this process.
 }
 }
 
+\section{A UUID vector}{
+
+\code{\link[=as_uuid]{as_uuid()}} makes a compact \code{morvi_uuid} vector from text or bytes (and
+every generator makes one with \code{as = "uuid"}): exact, 24 bytes per UUID,
+sorted and compared as the bytes, a column of a data frame or tibble. The
+inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
+}
+
 \section{Accepted text forms}{
 
 The inspecting functions, and the \code{namespace} argument of \code{\link[=uuid_v5]{uuid_v5()}} and

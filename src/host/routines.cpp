@@ -12,6 +12,7 @@
 #include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_class.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
 #include "host/uuid_views.h"
@@ -135,6 +136,20 @@ SEXP morvi_v1_to_v6(UuidInput x) { return convert_v1_to_v6(x); }
 SEXP morvi_v6_to_v1(UuidInput x) { return convert_v6_to_v1(x); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
 
+// Generators whose result is a morvi_uuid vector's fields.
+template <UuidBytes (*Generate)()>
+SEXP generated_fields(Count n) {
+  return build_uuid_fields(generate_batch(n.value, Generate, poll_interrupt));
+}
+
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
+SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
+
+// A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
+SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
+
 // The inspectors over text or bytes (host/uuid_views.h).
 SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
 SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
@@ -211,7 +226,12 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_v1_to_v6, "x")                                                                 \
   EXTENSION(morvi_v6_to_v1, "x")                                                                 \
   EXTENSION(morvi_timestamp, "x")                                                                \
-  EXTENSION(morvi_random_source, "")
+  EXTENSION(morvi_random_source, "")                                                             \
+  EXTENSION(morvi_uuid, "x")                                                                     \
+  EXTENSION(morvi_v7_uuid, "n")                                                                  \
+  EXTENSION(morvi_v4_uuid, "n")                                                                  \
+  EXTENSION(morvi_v6_uuid, "n")                                                                  \
+  EXTENSION(morvi_v1_uuid, "n")
 
 // ---- What the list expands to ---------------------------------------------
 

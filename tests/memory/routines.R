@@ -329,6 +329,37 @@ if (shim) {
   }
 }
 
+# ---- the morvi_uuid vector -------------------------------------------------
+uuid_record <- function(fields) structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+check("uuid from text", call_routine(native("morvi_uuid", c(forms, NA))),
+      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
+        identical(o$value$lo[1], 0x9b7a41d8) && identical(names(o$value), c("hi", "mid", "lo")))
+check("uuid from bytes", call_routine(native("morvi_uuid", list(example_raw, NULL))),
+      function(o) identical(o$value$mid, c(0x4b198e630c2f, NA)))
+check("uuid from a record", call_routine(native("morvi_uuid", uuid_record(list(hi = 1, mid = 2, lo = 3)))),
+      function(o) identical(o$value, list(hi = 1, mid = 2, lo = 3)))
+check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
+      is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
+check("uuid record out of range", call_routine(native("morvi_uuid", uuid_record(list(hi = 2^48, mid = 0, lo = 0)))),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
+check("uuid record malformed", call_routine(native("morvi_format", uuid_record(list(1, 2)), "simple", FALSE)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
+check("format a record", call_routine(native("morvi_format", uuid_record(list(hi = c(0, NA), mid = c(0, NA), lo = c(1, NA))),
+                                             "simple", FALSE)),
+      function(o) identical(o$value, c("00000000000000000000000000000001", NA)))
+check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
+      function(o) identical(o$value, 7L))
+
+for (name in c("v4", "v1", "v6", "v7")) {
+  routine <- paste0("morvi_", name, "_uuid")
+  v <- generators[[name]]$v
+  check(routine, call_routine(native(routine, 3)),
+        function(o) texts_of_version(3, v)(list(value = native("morvi_format", uuid_record(o$value),
+                                                               "hyphenated", FALSE))))
+  check(paste(routine, "bad count"), call_routine(native(routine, -1)),
+        is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
+}
+
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))
 check("every registered routine is covered", list(value = setdiff(registered, called)),
