@@ -1,10 +1,12 @@
 #include "host/uuid_input.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "inspect/parse.h"
+#include "uuid/packed.h"
 
 namespace morvi::host {
 
@@ -48,6 +50,40 @@ inline void read_string(SEXP string, UuidBrief& brief) noexcept {
   const std::size_t at = length == 32 ? 12 : length == 36 ? 14 : length == 38 ? 15 : 23;
   brief.state = UuidState::kValue;
   brief.version = parse_detail::kDigit[static_cast<unsigned char>(text[at])];
+}
+
+// One element of a morvi_uuid record.
+inline void read_record(double hi, double mid, double lo, UuidItem& item) noexcept {
+  if (std::optional<UuidBytes> value = unpack_uuid_doubles(hi, mid, lo)) {
+    item.value = *value;
+    item.state = UuidState::kValue;
+  } else if (std::isnan(hi) && std::isnan(mid) && std::isnan(lo)) {
+    set_missing(item);
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = 0;
+  }
+}
+
+inline void read_record(double hi, double mid, double lo, UuidBrief& brief) noexcept {
+  UuidItem item;
+  read_record(hi, mid, lo, item);
+  brief.state = item.state;
+  if (item.state == UuidState::kValue) brief.version = static_cast<std::uint8_t>(item.value[6] >> 4);
+}
+
+// The fields of a morvi_uuid record, or false when it has not three double
+// fields of one length.
+bool record_fields(SEXP object, const double* fields[3], std::size_t& count) {
+  if (TYPEOF(object) != VECSXP || Rf_xlength(object) != 3) return false;
+  const R_xlen_t length = Rf_xlength(VECTOR_ELT(object, 0));
+  for (int f = 0; f < 3; ++f) {
+    SEXP field = VECTOR_ELT(object, f);
+    if (TYPEOF(field) != REALSXP || Rf_xlength(field) != length) return false;
+    fields[f] = REAL_RO(field);
+  }
+  count = static_cast<std::size_t>(length);
+  return true;
 }
 
 inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) noexcept {
@@ -116,6 +152,10 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
     } else if (type == LGLSXP && !Rf_isObject(object) && is_all_na_logical(object)) {
       input.source_ = UuidInput::Source::kAllMissing;
       input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+    } else if (Rf_inherits(object, "morvi_uuid")) {
+      input.source_ = UuidInput::Source::kRecord;
+      input.form_ = UuidInput::Form::kBytes;
+      if (!record_fields(object, input.fields_, input.count_)) refused = kFailureUuidRecord;
     } else if (type == VECSXP && !data_frame) {
       input.source_ = UuidInput::Source::kList;
       input.form_ = UuidInput::Form::kBytes;
@@ -204,6 +244,11 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
       case Source::kRaw:
         read_bytes(RAW(object_), raw_length_, items[0]);
         break;
+      case Source::kRecord:
+        for (std::size_t k = 0; k < count; ++k) {
+          read_record(fields_[0][first + k], fields_[1][first + k], fields_[2][first + k], items[k]);
+        }
+        break;
     }
   });
   if (bad_element != 0) {
@@ -217,6 +262,7 @@ template void UuidInput::read_span(std::size_t, std::size_t, UuidBrief*) const;
 Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
   const auto element = static_cast<std::int64_t>(i + 1);
   if (item.state == UuidState::kMissing) return Failure{kFailureUuidMissing, arg_, element, {}};
+  if (source_ == Source::kRecord) return Failure{kFailureUuidRecord, arg_, element, {}};
   if (form_ == Form::kBytes) {
     return Failure{kFailureUuidBytes, arg_, element, std::to_string(item.length)};
   }

@@ -16,6 +16,10 @@
 //   raw matrix, 16 rows   one UUID per column
 //   raw vector            one element: a value when it has 16 bytes, else
 //                         invalid
+//   morvi_uuid vector     the record's three double fields (uuid/packed.h):
+//                         all three NA is missing, fields out of their ranges
+//                         invalid (refused as kFailureUuidRecord); read as
+//                         bytes, without parsing
 //
 // Anything else is refused at conversion time with a morvi::Failure whose
 // kind uuid_failure_message() in R/errors.R words (see kFailure* below);
@@ -66,6 +70,7 @@ inline constexpr const char* kFailureUuidMatrixRows = "uuid_matrix_rows";  // ra
 inline constexpr const char* kFailureUuidBytes = "uuid_bytes";  // bytes not 16; detail: the length
 inline constexpr const char* kFailureUuidText = "uuid_text";    // not UUID text; detail: the text
 inline constexpr const char* kFailureUuidMissing = "uuid_missing";  // NA or NULL where refused
+inline constexpr const char* kFailureUuidRecord = "uuid_record";  // morvi_uuid record malformed
 
 enum class UuidState : std::uint8_t {
   kValue,    // `value` holds the UUID
@@ -97,7 +102,8 @@ class UuidInput {
   UuidInput() = default;
 
   std::size_t size() const noexcept { return count_; }
-  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw).
+  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw,
+  // morvi_uuid record).
   Form form() const noexcept { return form_; }
   bool is_bytes() const noexcept { return form_ == Form::kBytes; }
   // The 0-based index of the routine argument this came from.
@@ -151,7 +157,9 @@ class UuidInput {
   void attach_names(SEXP result) const;
 
  private:
-  enum class Source : std::uint8_t { kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw };
+  enum class Source : std::uint8_t {
+    kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw, kRecord
+  };
 
   friend UuidInput convert_uuid_input(SEXP object, int arg);
 
@@ -164,6 +172,7 @@ class UuidInput {
   SEXP levels_ = nullptr;       // kFactor
   SEXP names_ = nullptr;        // null when the result keeps no names
   const SEXP* strings_ = nullptr;  // kStrings: the data pointer
+  const double* fields_[3] = {};   // kRecord: the hi, mid and lo fields
   std::size_t count_ = 0;
   std::size_t raw_length_ = 0;  // kRaw: the vector's length
   Source source_ = Source::kAllMissing;
