@@ -27,6 +27,7 @@
 #' * [uuid_validate()]: is a text a UUID?
 #' * [uuid_version()]: the version number of each UUID.
 #' * [uuid_parse()]: canonical text, raw bytes or a data frame of fields.
+#' * [uuid_format()]: bytes (or text) as text in any of the four forms below.
 #' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
 #'
 #' @section A UUID vector:
@@ -45,8 +46,16 @@
 #'   lower case only).
 #'
 #' No other text is a UUID: surrounding white space, other brackets or a
-#' mixture of the forms are refused. The package writes only the hyphenated
-#' form, in lower case.
+#' mixture of the forms are refused. The package writes the hyphenated form,
+#' in lower case, unless [uuid_format()] is asked for another.
+#'
+#' @section UUIDs as bytes:
+#' [uuid_validate()], [uuid_version()], [uuid_parse()] and [uuid_format()] also
+#' take UUIDs as bytes: a list of raw vectors
+#' of 16 bytes (with `NULL` for a missing one), as the generators give with
+#' `as_raw = TRUE` and a database gives a blob column; a raw matrix with 16
+#' rows, one UUID per column; or one raw vector of 16 bytes. Text and bytes of
+#' the same UUID give the same answer.
 #'
 #' @section Errors:
 #' Invalid arguments raise an error of class `morvi_error` whose message

@@ -106,6 +106,8 @@ if (replot) {
   f_lengths_real <- floor_fn("floor_lengths_real")
   f_reintern <- floor_fn("floor_reintern")
   f_fields <- floor_fn("floor_fields")
+  f_format_list <- floor_fn("floor_format_list")
+  f_list_lengths <- floor_fn("floor_list_lengths")
 
   # ---- measurement -----------------------------------------------------------
 
@@ -187,6 +189,7 @@ if (replot) {
 
   dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
   texts <- core$uuid_core_v4(n, FALSE)
+  bytes <- core$uuid_core_parse_raw(texts)
   namespaces <- rep(dns, n)
   names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
   # Time-based texts for the timestamp decoder, versions 1, 6 and 7 in turn,
@@ -250,21 +253,42 @@ if (replot) {
       contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
     ),
     inspect = list(
-      contender("validate", "morvi", "morvi", q(core$uuid_core_validate(texts))),
+      contender("validate", "morvi", "morvi", q(uuid_validate(texts))),
+      contender("validate", "native routine", "native", q(.Call(core$wrap__morvi_validate, texts))),
+      contender("validate", "uuid_core_validate", "native", q(core$uuid_core_validate(texts))),
       contender("validate", "uuid::UUIDvalidate", "peer", q(uuid::UUIDvalidate(texts))),
       contender("validate", "floor", "floor", q(.Call(f_lengths, texts, FALSE))),
-      contender("version", "morvi", "morvi", q(core$uuid_core_version(texts))),
+      contender("version", "morvi", "morvi", q(uuid_version(texts))),
+      contender("version", "native routine", "native", q(.Call(core$wrap__morvi_version, texts))),
+      contender("version", "uuid_core_version", "native", q(core$uuid_core_version(texts))),
       contender("version", "floor", "floor", q(.Call(f_lengths, texts, TRUE))),
-      contender("parse to text", "morvi", "morvi", q(core$uuid_core_parse_string(texts))),
+      contender("parse to text", "morvi", "morvi", q(uuid_parse(texts))),
+      contender("parse to text", "native routine", "native", q(.Call(core$wrap__morvi_parse_string, texts))),
+      contender("parse to text", "uuid_core_parse_string", "native", q(core$uuid_core_parse_string(texts))),
       contender("parse to text", "uuid::UUIDparse(string)", "peer",
                 q(uuid::UUIDparse(texts, output = "string"))),
       contender("parse to text", "floor", "floor", q(.Call(f_reintern, texts))),
-      contender("parse to raw", "morvi", "morvi", q(core$uuid_core_parse_raw(texts))),
+      contender("parse to raw", "morvi", "morvi", q(uuid_parse(texts, as = "raw"))),
+      contender("parse to raw", "native routine", "native", q(.Call(core$wrap__morvi_parse_raw, texts))),
+      contender("parse to raw", "uuid_core_parse_raw", "native", q(core$uuid_core_parse_raw(texts))),
       contender("parse to raw", "uuid::UUIDparse(raw)", "peer",
                 q(uuid::UUIDparse(texts, output = "raw"))),
       contender("parse to raw", "floor", "floor", q(.Call(f_lengths_raw, texts))),
-      contender("parse to fields", "morvi", "morvi", q(core$uuid_core_parse_fields(texts))),
-      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts)))
+      contender("parse to fields", "morvi", "morvi", q(uuid_parse(texts, as = "fields"))),
+      contender("parse to fields", "native routine", "native", q(.Call(core$wrap__morvi_parse_fields, texts))),
+      contender("parse to fields", "uuid_core_parse_fields", "native", q(core$uuid_core_parse_fields(texts))),
+      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts))),
+      # The same inspectors on bytes, as a list of raw vectors.
+      contender("validate bytes", "morvi", "morvi", q(uuid_validate(bytes))),
+      contender("validate bytes", "floor", "floor", q(.Call(f_list_lengths, bytes))),
+      contender("version bytes", "morvi", "morvi", q(uuid_version(bytes)))
+    ),
+    format = list(
+      contender("format bytes", "morvi", "morvi", q(uuid_format(bytes))),
+      contender("format bytes", "native routine", "native",
+                q(.Call(core$wrap__morvi_format, bytes, "hyphenated", FALSE))),
+      contender("format bytes", "uuid_parse(bytes)", "reference", q(uuid_parse(bytes))),
+      contender("format bytes", "floor", "floor", q(.Call(f_format_list, bytes)))
     )
   )
   results <- do.call(rbind, lapply(names(groups), function(g) run_group(g, groups[[g]], n)))
@@ -348,7 +372,8 @@ scaling$per_uuid <- scaling$seconds / scaling$n
 # Each task's floor and best (fastest) peer. The time-based generators share
 # the floor of version 4: one 16-byte draw and one new string per UUID. A
 # task with floors on both paths is measured against the one on morvi's path.
-floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text")
+floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text",
+                "version bytes" = "validate bytes")
 task_floor <- function(task) {
   if (task %in% names(floor_task)) task <- floor_task[[task]]
   floors <- results$task == task & results$kind == "floor"
@@ -383,7 +408,8 @@ md_table <- function(df) {
 
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
                 "v5 text", "timestamp", "validate",
-                "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
+                "version", "parse to text", "parse to raw", "parse to fields", "validate bytes",
+                "version bytes", "format bytes", "getrandom alone")
 kind_order <- c(morvi = 1, native = 2, reference = 3, peer = 4, floor = 5)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
@@ -420,6 +446,8 @@ targets <- rbind(
   target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
   target("timestamp / uuid_parse(as = \"raw\")",
          morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
+  target("uuid_format() of bytes / floor", morvi_of("format bytes") /
+           task_floor("format bytes"), 1.25, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",
