@@ -216,6 +216,11 @@ times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
 check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
       function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
         identical(substr(o$value[2], 1, 13), "00000000-0000"))
+if (!torture) {
+  # Several chunks, out of order: a sort of positions and scattered stores.
+  check("morvi_v7_at long unsorted", call_routine(native("morvi_v7_at", 5000L, FALSE, rev(seq_len(5000)) / 7)),
+        texts_of_version(5000, 7L))
+}
 check("morvi_v7_at recycled raw", call_routine(native("morvi_v7_at", 3L, TRUE, .POSIXct(1))),
       raws_of_version(3, 7L))
 check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, NA))),
