@@ -13,7 +13,7 @@ for suite in tools/suites/*.sh; do
 done
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(r-cran-bench r-cran-uuid r-cran-ids python3) ;;
+    bench) packages+=(r-cran-bench r-cran-uuid r-cran-ids r-cran-lobstr python3) ;;
     docs) packages+=(r-cran-roxygen2) ;;
     *) echo "unknown extra: $extra" >&2; exit 2 ;;
   esac
