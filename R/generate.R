@@ -34,7 +34,28 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 #'
 #' [uuid_timestamp()] recovers the millisecond.
 #'
+#' @section Given times:
+#' With `time`, each UUID carries that time's millisecond instead of the
+#' clock's, for instance to key rows by when they were really made, or to
+#' make UUIDs for tests at fixed times. Each time is floored to its
+#' millisecond: the last millisecond whose own time is not after it, so that
+#' `uuid_timestamp(uuid_v7(time = t))` gives back `t` when `t` is a whole
+#' millisecond (as `1.005` is meant to be, though the double lies a little
+#' below it). The UUIDs of one call that share a millisecond rise in the
+#' order of `time`, wherever they stand in it, and all UUIDs of a call
+#' differ; their counter is seeded afresh in each call, so UUIDs of two calls
+#' for the same millisecond do not sort by call. A call with `time` leaves
+#' the session's own counter alone: a later call without `time` still gives
+#' UUIDs above all those made earlier without it. [uuid_v7_bounds()] gives
+#' the range of UUIDs each millisecond can hold.
+#'
 #' @inheritParams uuid_v4
+#' @param time `NULL` (the default) for the clock's time, or the times of the
+#'   UUIDs: a `POSIXct` vector, or a numeric vector of seconds since
+#'   1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or `n`.
+#'   When `time` is given and `n` is not, `n` is `length(time)`. `NA`, times
+#'   before 1970 and times past the 48-bit millisecond field (after
+#'   10889-08-02 05:31:50.655 UTC) are errors that name the element.
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -43,7 +64,20 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 #' ids
 #' identical(ids, sort(ids))
 #' uuid_timestamp(ids[1])
-uuid_v7 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v7, n, as_raw)
+#'
+#' # At given times: backfilled rows keep their own creation time.
+#' made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
+#' backfill <- uuid_v7(time = made)
+#' format(uuid_timestamp(backfill), "%Y-%m-%d %H:%M:%OS3")
+#'
+#' # Three UUIDs of one millisecond rise in call order.
+#' uuid_v7(3, time = 1700000000.123)
+uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL) {
+  if (is.null(time)) return(.Call(wrap__morvi_v7, n, as_raw))
+  time <- as_seconds(time)
+  if (missing(n)) n <- length(time)
+  .Call(wrap__morvi_v7_at, n, as_raw, time)
+}
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
 #'
@@ -89,65 +123,6 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
 #' uuid_v1(3)
 #' uuid_timestamp(uuid_v1())
 uuid_v1 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v1, n, as_raw)
-
-#' Name-based UUIDs (version 5)
-#'
-#' Derives version 5 UUIDs from pairs of a namespace UUID and a name: the
-#' first 16 bytes of the SHA-1 digest of the namespace's 16 bytes followed by
-#' the name's bytes, with the version and variant bits set. The same pair gives
-#' the same UUID on any machine, at any time.
-#'
-#' RFC 9562 defines namespaces for common kinds of names (pass them as text
-#' like any other namespace):
-#'
-#' | Names | Namespace UUID |
-#' |---|---|
-#' | domain names | `"6ba7b810-9dad-11d1-80b4-00c04fd430c8"` |
-#' | URLs | `"6ba7b811-9dad-11d1-80b4-00c04fd430c8"` |
-#' | ISO object identifiers | `"6ba7b812-9dad-11d1-80b4-00c04fd430c8"` |
-#' | X.500 distinguished names | `"6ba7b814-9dad-11d1-80b4-00c04fd430c8"` |
-#'
-#' Any UUID serves as a namespace of your own, for instance one made once
-#' with [uuid_v4()] and kept.
-#'
-#' @param namespace A character vector of namespace UUIDs, in any form that
-#'   [uuid_validate()] accepts.
-#' @param name A character vector of names. Each name is hashed as the bytes R
-#'   stores for it, without re-encoding, so the same visible name in two
-#'   encodings gives two UUIDs; use [enc2utf8()] on names that may hold
-#'   non-ASCII characters to get the UUIDs other systems compute from UTF-8.
-#'   An empty string is a valid name.
-#' @inheritParams uuid_v4
-#' @details `namespace` and `name` must have the same length, or one of them
-#'   length 1, in which case it is recycled to the length of the other.
-#'   Neither may hold `NA`, and every namespace must be UUID text.
-#' @return With `as_raw = FALSE`, a character vector of canonical texts, one
-#'   per pair; with `as_raw = TRUE`, a list of raw vectors of 16 bytes.
-#' @family generators
-#' @export
-#' @examples
-#' dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
-#' uuid_v5(dns, "www.example.com")
-#' uuid_v5(dns, c("a.example", "b.example", "c.example"))
-#' identical(uuid_v5(dns, "x"), uuid_v5(toupper(dns), "x"))
-uuid_v5 <- function(namespace, name, as_raw = FALSE) {
-  namespace <- check_text(namespace, "namespace")
-  name <- check_text(name, "name")
-  check_flag(as_raw, "as_raw")
-  n_namespace <- length(namespace)
-  n_name <- length(name)
-  if (n_namespace != n_name && n_namespace != 1L && n_name != 1L) {
-    abort_arg(paste0("`namespace` and `name` must have the same length, or one of them ",
-                     "length 1, not lengths ", n_namespace, " and ", n_name, "."),
-              sys.call())
-  }
-  check_no_na(namespace, "namespace")
-  check_no_na(name, "name")
-  check_uuid_text(namespace, "namespace")
-  if (n_namespace == 1L) namespace <- rep_len(namespace, n_name)
-  if (n_name == 1L) name <- rep_len(name, n_namespace)
-  uuid_core_v5(namespace, name, as_raw)
-}
 
 #' The nil and max UUIDs
 #'

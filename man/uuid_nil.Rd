@@ -34,6 +34,7 @@ Other generators:
 \code{\link{uuid_v4}()},
 \code{\link{uuid_v5}()},
 \code{\link{uuid_v6}()},
-\code{\link{uuid_v7}()}
+\code{\link{uuid_v7}()},
+\code{\link{uuid_v8}()}
 }
 \concept{generators}

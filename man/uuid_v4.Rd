@@ -37,6 +37,7 @@ Other generators:
 \code{\link{uuid_v1}()},
 \code{\link{uuid_v5}()},
 \code{\link{uuid_v6}()},
-\code{\link{uuid_v7}()}
+\code{\link{uuid_v7}()},
+\code{\link{uuid_v8}()}
 }
 \concept{generators}

@@ -42,6 +42,7 @@ Other generators:
 \code{\link{uuid_v1}()},
 \code{\link{uuid_v4}()},
 \code{\link{uuid_v5}()},
-\code{\link{uuid_v7}()}
+\code{\link{uuid_v7}()},
+\code{\link{uuid_v8}()}
 }
 \concept{generators}

@@ -4,13 +4,20 @@
 \alias{uuid_v7}
 \title{Time-ordered UUIDs from Unix time (version 7)}
 \usage{
-uuid_v7(n = 1L, as_raw = FALSE)
+uuid_v7(n = 1L, as_raw = FALSE, time = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
 \code{n = 0} the result is empty.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{time}{\code{NULL} (the default) for the clock's time, or the times of the
+UUIDs: a \code{POSIXct} vector, or a numeric vector of seconds since
+1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or \code{n}.
+When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. \code{NA}, times
+before 1970 and times past the 48-bit millisecond field (after
+10889-08-02 05:31:50.655 UTC) are errors that name the element.}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -30,11 +37,36 @@ time, which suits them as database keys.
 \details{
 \code{\link[=uuid_timestamp]{uuid_timestamp()}} recovers the millisecond.
 }
+\section{Given times}{
+
+With \code{time}, each UUID carries that time's millisecond instead of the
+clock's, for instance to key rows by when they were really made, or to
+make UUIDs for tests at fixed times. Each time is floored to its
+millisecond: the last millisecond whose own time is not after it, so that
+\code{uuid_timestamp(uuid_v7(time = t))} gives back \code{t} when \code{t} is a whole
+millisecond (as \code{1.005} is meant to be, though the double lies a little
+below it). The UUIDs of one call that share a millisecond rise in the
+order of \code{time}, wherever they stand in it, and all UUIDs of a call
+differ; their counter is seeded afresh in each call, so UUIDs of two calls
+for the same millisecond do not sort by call. A call with \code{time} leaves
+the session's own counter alone: a later call without \code{time} still gives
+UUIDs above all those made earlier without it. \code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}} gives
+the range of UUIDs each millisecond can hold.
+}
+
 \examples{
 ids <- uuid_v7(5)
 ids
 identical(ids, sort(ids))
 uuid_timestamp(ids[1])
+
+# At given times: backfilled rows keep their own creation time.
+made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
+backfill <- uuid_v7(time = made)
+format(uuid_timestamp(backfill), "\%Y-\%m-\%d \%H:\%M:\%OS3")
+
+# Three UUIDs of one millisecond rise in call order.
+uuid_v7(3, time = 1700000000.123)
 }
 \seealso{
 Other generators: 
@@ -42,6 +74,7 @@ Other generators:
 \code{\link{uuid_v1}()},
 \code{\link{uuid_v4}()},
 \code{\link{uuid_v5}()},
-\code{\link{uuid_v6}()}
+\code{\link{uuid_v6}()},
+\code{\link{uuid_v8}()}
 }
 \concept{generators}

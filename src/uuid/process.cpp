@@ -68,4 +68,8 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, os_random, wall_clock);
 }
 
+std::vector<UuidBytes> process_v7_at(const std::vector<std::uint64_t>& millis, void (*poll)()) {
+  return generate_v7_at_batch(millis, os_random, poll);
+}
+
 }  // namespace morvi

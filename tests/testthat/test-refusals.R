@@ -12,10 +12,13 @@ test_that("logical values other than NA are not text, for every text argument", 
     name = list(function(v) uuid_v5(dns, v)),
     namespace = list(function(v) uuid_v5(v, "www.example.com"))
   )
+  # The inspectors take UUID bytes as well as text, and say so.
+  expected <- c(x = "a character vector or UUID bytes \\(.*\\)", name = "a character vector",
+                namespace = "a character vector")
   for (arg in names(calls)) {
     for (f in calls[[arg]]) {
       for (value in not_text) {
-        expect_error(f(value), paste0("^`", arg, "` must be a character vector, not ",
+        expect_error(f(value), paste0("^`", arg, "` must be ", expected[[arg]], ", not ",
                                       "(TRUE|FALSE|a logical vector of length 2)\\.$"),
                      class = "morvi_error")
       }
