@@ -40,6 +40,10 @@ for (pkg in c("lobstr", "uuid")) {
 inputs <- list(
   none = list(label = "-", build = ""),
   texts = list(label = "n version 7 texts", build = "x <- morvi::uuid_v7(n)"),
+  v1 = list(label = "n version 1 texts", build = "x1 <- morvi::uuid_v1(n)"),
+  v6 = list(label = "n version 6 texts", build = "x6 <- morvi::uuid_v6(n)"),
+  bytes = list(label = "n raw(16)", build = "b <- morvi::uuid_v4(n, as_raw = TRUE)"),
+  times = list(label = "n POSIXct", build = "t <- .POSIXct(1.7e9 + seq_len(n) / 1000, tz = 'UTC')"),
   names = list(label = "n names", build = paste(
     "ns <- '6ba7b810-9dad-11d1-80b4-00c04fd430c8';",
     "names <- paste0('host-', seq_len(n), '.example.com')"))
@@ -47,14 +51,15 @@ inputs <- list(
 
 # Every generator and inspector; uuid_nil() and uuid_max() make one value and
 # take no n.
-calls <- data.frame(
-  who = "morvi",
-  input = c(rep("none", 5), "names", rep("texts", 6)),
-  call = c("uuid_v4(n)", "uuid_v4(n, as_raw = TRUE)", "uuid_v1(n)", "uuid_v6(n)", "uuid_v7(n)",
-           "uuid_v5(ns, names)",
-           "uuid_validate(x)", "uuid_version(x)", "uuid_parse(x)", "uuid_parse(x, as = \"raw\")",
-           "uuid_parse(x, as = \"fields\")", "uuid_timestamp(x)"),
-  stringsAsFactors = FALSE)
+calls <- do.call(rbind, lapply(list(
+  c("none", "uuid_v4(n)"), c("none", "uuid_v4(n, as_raw = TRUE)"), c("none", "uuid_v1(n)"),
+  c("none", "uuid_v6(n)"), c("none", "uuid_v7(n)"), c("times", "uuid_v7(time = t)"),
+  c("names", "uuid_v5(ns, names)"), c("names", "uuid_v3(ns, names)"), c("bytes", "uuid_v8(b)"),
+  c("texts", "uuid_validate(x)"), c("texts", "uuid_version(x)"), c("texts", "uuid_parse(x)"),
+  c("texts", "uuid_parse(x, as = \"raw\")"), c("texts", "uuid_parse(x, as = \"fields\")"),
+  c("texts", "uuid_timestamp(x)"), c("bytes", "uuid_format(b)"), c("v1", "uuid_v1_to_v6(x1)"),
+  c("v6", "uuid_v6_to_v1(x6)"), c("times", "uuid_v7_bounds(t)")
+), function(row) data.frame(who = "morvi", input = row[[1]], call = row[[2]], stringsAsFactors = FALSE)))
 calls <- rbind(calls, data.frame(
   who = "uuid", input = c("none", "texts", "texts"),
   call = c("uuid::UUIDgenerate(FALSE, n)", "uuid::UUIDvalidate(x)", "uuid::UUIDparse(x)"),
