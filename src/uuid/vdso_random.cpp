@@ -296,6 +296,11 @@ class StatePool {
     }
   }
 
+  std::size_t mapped() noexcept {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return all_.size();
+  }
+
   void release(void* state) noexcept {
     std::lock_guard<std::mutex> hold(mutex_);
     free_.push_back(state);
@@ -372,6 +377,12 @@ ThreadState::~ThreadState() {
 
 bool vdso_random_active() noexcept { return vdso().call != nullptr; }
 
+std::size_t vdso_random_states_mapped() noexcept {
+  if (vdso().call == nullptr) return 0;
+  StatePool* pool = state_pool();
+  return pool == nullptr ? 0 : pool->mapped();
+}
+
 long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
   const Vdso& v = vdso();
   if (v.call == nullptr) return -1;
@@ -397,6 +408,7 @@ long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
 namespace morvi {
 
 bool vdso_random_active() noexcept { return false; }
+std::size_t vdso_random_states_mapped() noexcept { return 0; }
 long vdso_random_fill(std::uint8_t*, std::size_t) noexcept { return -1; }
 
 }  // namespace morvi
