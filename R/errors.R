@@ -17,6 +17,101 @@ native_failure <- function(kind, arg, value, element, detail) {
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
     memory = "Not enough memory for this call.",
+    time_type = paste0("`", arg, "` must be a POSIXct vector or a numeric vector of seconds ",
+                       "since 1970, not ", describe(value), "."),
+    time_missing = ,
+    time_range = time_failure(arg, value),
+    time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
+                         length(value), "."),
+    uuid_not_v1 = not_version_message(arg, value, 1L, detail),
+    uuid_not_v6 = not_version_message(arg, value, 6L, detail),
+    style = paste0("`", arg, "` must be one of ",
+                   paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
+                   ", not ", describe(value), "."),
+    uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
+    uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
   abort_arg(message, call)
+}
+
+# The message for times that are NA or outside the range of version 7: every
+# such element is found, so the wording is that of the checks in checks.R.
+time_failure <- function(arg, value) {
+  seconds <- as.double(unclass(value))
+  missing <- which(is.na(seconds))
+  if (length(missing) > 0L) {
+    return(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
+                  if (length(missing) == 1L) " is NA." else " are NA."))
+  }
+  bad <- which(!(seconds >= 0 & seconds < v7_time_limit))
+  first <- seconds[[bad[[1L]]]]
+  shown <- if (inherits(value, "POSIXct")) {
+    paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
+  } else {
+    format(first, digits = 15)
+  }
+  paste0("`", arg, "` must lie from 1970-01-01 00:00:00 UTC to ",
+         "10889-08-02 05:31:50.655 UTC, the range of version 7, but ",
+         describe_positions(bad),
+         if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
+}
+
+# For the converters between versions 1 and 6: every element that is not a
+# UUID of `version` and the RFC 9562 variant is listed; `first` is the
+# canonical text of the first.
+not_version_message <- function(arg, value, version, first) {
+  bytes <- .Call(wrap__morvi_parse_raw, value)
+  present <- lengths(bytes) == 16L
+  m <- matrix(as.integer(unlist(bytes, use.names = FALSE)), nrow = 16L)
+  ok <- rep(TRUE, length(bytes))
+  ok[present] <- m[7L, ] %/% 16L == version & m[9L, ] %/% 64L == 2L
+  bad <- which(!ok)
+  paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",
+         "variant, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is not: " else " are not; the first is ",
+         quote_text(first), ".")
+}
+
+# The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
+# first element at fault; the message lists every one, as the checks do.
+uuid_failure_message <- function(kind, arg, value, element) {
+  lead <- paste0("`", arg, "` must ")
+  switch(kind,
+    uuid_input = paste0(lead, "be a character vector or UUID bytes (a list of raw vectors, a ",
+                        "raw matrix with 16 rows or a raw vector of length 16), not ",
+                        describe(value), "."),
+    uuid_matrix_rows = {
+      dim <- dim(value)
+      paste0(lead, "be a raw matrix with 16 rows, one UUID per column, not ",
+             if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
+             else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
+    },
+    uuid_list_element = paste0(lead, "be a list of raw vectors and NULLs, but element ", element,
+                               " is ", describe(value[[element]]), "."),
+    uuid_bytes = if (is.raw(value)) {
+      paste0(lead, "be a raw vector of length 16, not ", describe(value), ".")
+    } else {
+      bad <- which(vapply(value, function(v) is.raw(v) && length(v) != 16L, TRUE))
+      first <- length(value[[bad[[1L]]]])
+      paste0(lead, "hold 16 bytes per UUID, but ", describe_positions(bad),
+             if (length(bad) == 1L) " has " else " do not; the first has ",
+             first, if (first == 1L) " byte." else " bytes.")
+    },
+    uuid_text = {
+      bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
+      paste0(lead, "contain only UUID text, but ", describe_positions(bad),
+             if (length(bad) == 1L) " is not: " else " are not; the first is ",
+             quote_text(as.character(value[[bad[[1L]]]])), ".")
+    },
+    uuid_record = paste0(lead, "be a valid <morvi_uuid> vector, but ",
+                         if (element > 0) paste0("element ", element, " has a field outside its range")
+                         else "its fields are not three double vectors of one length",
+                         "; make it with as_uuid()."),
+    uuid_missing = {
+      null <- is.list(value) && !inherits(value, "morvi_uuid")
+      what <- if (null) "NULL" else "NA"
+      missing <- which(if (null) vapply(value, is.null, TRUE) else is.na(value))
+      paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
+             if (length(missing) == 1L) " is " else " are ", what, ".")
+    })
 }

@@ -9,18 +9,31 @@
 #' @param n The number of UUIDs, a single non-negative whole number. With
 #'   `n = 0` the result is empty.
 #' @param as_raw `FALSE` (the default) for canonical text, `TRUE` for raw bytes.
+#' @param as The form of the result, which `as_raw` chooses when `as` is left
+#'   `NULL`: `"string"` for canonical text, `"raw"` for raw bytes, `"uuid"` for
+#'   a compact [`morvi_uuid`][as_uuid] vector. With `as` given, `as_raw` must
+#'   be left `FALSE` (or be `TRUE` with `as = "raw"`).
 #' @return With `as_raw = FALSE`, a character vector of length `n` holding
 #'   canonical texts: 36 characters, lower-case hexadecimal digits in groups of
 #'   8, 4, 4, 4 and 12 joined by hyphens. With `as_raw = TRUE`, a list of `n`
-#'   raw vectors of 16 bytes each, the most significant byte first.
+#'   raw vectors of 16 bytes each, the most significant byte first. With
+#'   `as = "uuid"`, a `morvi_uuid` vector of length `n`.
 #' @family generators
 #' @export
 #' @examples
 #' uuid_v4()
 #' uuid_v4(3)
 #' uuid_v4(1, as_raw = TRUE)
+#' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
-uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
+uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v4, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v4_uuid, n)
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v4, n, as == "raw")
+}
 
 #' Time-ordered UUIDs from Unix time (version 7)
 #'
@@ -34,7 +47,28 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 #'
 #' [uuid_timestamp()] recovers the millisecond.
 #'
+#' @section Given times:
+#' With `time`, each UUID carries that time's millisecond instead of the
+#' clock's, for instance to key rows by when they were really made, or to
+#' make UUIDs for tests at fixed times. Each time is floored to its
+#' millisecond: the last millisecond whose own time is not after it, so that
+#' `uuid_timestamp(uuid_v7(time = t))` gives back `t` when `t` is a whole
+#' millisecond (as `1.005` is meant to be, though the double lies a little
+#' below it). The UUIDs of one call that share a millisecond rise in the
+#' order of `time`, wherever they stand in it, and all UUIDs of a call
+#' differ; their counter is seeded afresh in each call, so UUIDs of two calls
+#' for the same millisecond do not sort by call. A call with `time` leaves
+#' the session's own counter alone: a later call without `time` still gives
+#' UUIDs above all those made earlier without it. [uuid_v7_bounds()] gives
+#' the range of UUIDs each millisecond can hold.
+#'
 #' @inheritParams uuid_v4
+#' @param time `NULL` (the default) for the clock's time, or the times of the
+#'   UUIDs: a `POSIXct` vector, or a numeric vector of seconds since
+#'   1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or `n`.
+#'   When `time` is given and `n` is not, `n` is `length(time)`. `NA`, times
+#'   before 1970 and times past the 48-bit millisecond field (after
+#'   10889-08-02 05:31:50.655 UTC) are errors that name the element.
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -43,7 +77,33 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 #' ids
 #' identical(ids, sort(ids))
 #' uuid_timestamp(ids[1])
-uuid_v7 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v7, n, as_raw)
+#'
+#' # At given times: backfilled rows keep their own creation time.
+#' made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
+#' backfill <- uuid_v7(time = made)
+#' format(uuid_timestamp(backfill), "%Y-%m-%d %H:%M:%OS3")
+#'
+#' # Three UUIDs of one millisecond rise in call order.
+#' uuid_v7(3, time = 1700000000.123)
+uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
+  if (is.null(time)) {
+    if (is.null(form)) return(.Call(wrap__morvi_v7, n, as_raw))
+    if (form == "uuid") {
+      fields <- .Call(wrap__morvi_v7_uuid, n)
+      return(new_uuid_vector(fields))
+    }
+    return(.Call(wrap__morvi_v7, n, form == "raw"))
+  }
+  time <- as_seconds(time)
+  if (missing(n)) n <- length(time)
+  if (is.null(form)) return(.Call(wrap__morvi_v7_at, n, as_raw, time))
+  if (form == "uuid") {
+    fields <- .Call(wrap__morvi_uuid, .Call(wrap__morvi_v7_at, n, TRUE, time))
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v7_at, n, form == "raw", time)
+}
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
 #'
@@ -66,7 +126,14 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v7, n, as_raw)
 #' @examples
 #' uuid_v6(3)
 #' uuid_timestamp(uuid_v6())
-uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v6, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v6_uuid, n)
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v6, n, as == "raw")
+}
 
 #' Time-based UUIDs (version 1)
 #'
@@ -88,65 +155,13 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
 #' @examples
 #' uuid_v1(3)
 #' uuid_timestamp(uuid_v1())
-uuid_v1 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v1, n, as_raw)
-
-#' Name-based UUIDs (version 5)
-#'
-#' Derives version 5 UUIDs from pairs of a namespace UUID and a name: the
-#' first 16 bytes of the SHA-1 digest of the namespace's 16 bytes followed by
-#' the name's bytes, with the version and variant bits set. The same pair gives
-#' the same UUID on any machine, at any time.
-#'
-#' RFC 9562 defines namespaces for common kinds of names (pass them as text
-#' like any other namespace):
-#'
-#' | Names | Namespace UUID |
-#' |---|---|
-#' | domain names | `"6ba7b810-9dad-11d1-80b4-00c04fd430c8"` |
-#' | URLs | `"6ba7b811-9dad-11d1-80b4-00c04fd430c8"` |
-#' | ISO object identifiers | `"6ba7b812-9dad-11d1-80b4-00c04fd430c8"` |
-#' | X.500 distinguished names | `"6ba7b814-9dad-11d1-80b4-00c04fd430c8"` |
-#'
-#' Any UUID serves as a namespace of your own, for instance one made once
-#' with [uuid_v4()] and kept.
-#'
-#' @param namespace A character vector of namespace UUIDs, in any form that
-#'   [uuid_validate()] accepts.
-#' @param name A character vector of names. Each name is hashed as the bytes R
-#'   stores for it, without re-encoding, so the same visible name in two
-#'   encodings gives two UUIDs; use [enc2utf8()] on names that may hold
-#'   non-ASCII characters to get the UUIDs other systems compute from UTF-8.
-#'   An empty string is a valid name.
-#' @inheritParams uuid_v4
-#' @details `namespace` and `name` must have the same length, or one of them
-#'   length 1, in which case it is recycled to the length of the other.
-#'   Neither may hold `NA`, and every namespace must be UUID text.
-#' @return With `as_raw = FALSE`, a character vector of canonical texts, one
-#'   per pair; with `as_raw = TRUE`, a list of raw vectors of 16 bytes.
-#' @family generators
-#' @export
-#' @examples
-#' dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
-#' uuid_v5(dns, "www.example.com")
-#' uuid_v5(dns, c("a.example", "b.example", "c.example"))
-#' identical(uuid_v5(dns, "x"), uuid_v5(toupper(dns), "x"))
-uuid_v5 <- function(namespace, name, as_raw = FALSE) {
-  namespace <- check_text(namespace, "namespace")
-  name <- check_text(name, "name")
-  check_flag(as_raw, "as_raw")
-  n_namespace <- length(namespace)
-  n_name <- length(name)
-  if (n_namespace != n_name && n_namespace != 1L && n_name != 1L) {
-    abort_arg(paste0("`namespace` and `name` must have the same length, or one of them ",
-                     "length 1, not lengths ", n_namespace, " and ", n_name, "."),
-              sys.call())
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v1, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v1_uuid, n)
+    return(new_uuid_vector(fields))
   }
-  check_no_na(namespace, "namespace")
-  check_no_na(name, "name")
-  check_uuid_text(namespace, "namespace")
-  if (n_namespace == 1L) namespace <- rep_len(namespace, n_name)
-  if (n_name == 1L) name <- rep_len(name, n_namespace)
-  uuid_core_v5(namespace, name, as_raw)
+  .Call(wrap__morvi_v1, n, as == "raw")
 }
 
 #' The nil and max UUIDs
@@ -159,15 +174,24 @@ uuid_v5 <- function(namespace, name, as_raw = FALSE) {
 #' @return With `as_raw = FALSE`, one canonical text:
 #'   `"00000000-0000-0000-0000-000000000000"` or
 #'   `"ffffffff-ffff-ffff-ffff-ffffffffffff"`. With `as_raw = TRUE`, one raw
-#'   vector of 16 bytes, not wrapped in a list.
+#'   vector of 16 bytes, not wrapped in a list. With `as = "uuid"`, a
+#'   `morvi_uuid` vector of length 1.
 #' @family generators
 #' @export
 #' @examples
 #' uuid_nil()
 #' uuid_max()
 #' uuid_nil(as_raw = TRUE)
-uuid_nil <- function(as_raw = FALSE) .Call(wrap__morvi_nil, as_raw)
+uuid_nil <- function(as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_nil, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(0))
+  .Call(wrap__morvi_nil, as == "raw")
+}
 
 #' @rdname uuid_nil
 #' @export
-uuid_max <- function(as_raw = FALSE) .Call(wrap__morvi_max, as_raw)
+uuid_max <- function(as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_max, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(1))
+  .Call(wrap__morvi_max, as == "raw")
+}

@@ -4,11 +4,23 @@
 #' accepted forms: hyphenated, simple (32 digits), braced or behind the prefix
 #' `"urn:uuid:"`, with hexadecimal digits in either case (see
 #' [morvi-package] for the exact forms). The version and variant bits are not
-#' looked at, so the nil and max UUIDs are valid too.
+#' looked at, so the nil and max UUIDs are valid too. UUIDs given as bytes are
+#' valid exactly when they are 16 bytes long.
 #'
-#' @param x A character vector (a factor is taken as its labels).
-#' @return A logical vector as long as `x`: `TRUE` for UUID text, `FALSE` for
-#'   any other text, `NA` where `x` is `NA`. The result has no names.
+#' @param x UUIDs as text or as bytes:
+#'   * a character vector (a factor is taken as its labels), or
+#'   * a list of raw vectors, one UUID each, with `NULL` for a missing one (as
+#'     `as_raw = TRUE`, [uuid_parse()] with `as = "raw"` and `blob::blob()`
+#'     give), or
+#'   * a raw matrix with 16 rows, one UUID per column (the layout of the
+#'     `uuid` package), or
+#'   * one raw vector of 16 bytes.
+#'
+#'   Text and bytes of the same UUID give the same answer.
+#' @return A logical vector as long as `x`: `TRUE` for UUID text and for
+#'   16 bytes, `FALSE` for any other text or number of bytes, `NA` where `x`
+#'   is `NA` or `NULL`. Like [toupper()], the result keeps the names of a
+#'   named character vector or list (and the column names of a matrix).
 #' @family inspection
 #' @export
 #' @examples
@@ -17,8 +29,7 @@
 #'                 "5d3f81c2a7e44b198e630c2f9b7a41d8",
 #'                 "not a uuid", "", NA))
 uuid_validate <- function(x) {
-  x <- check_text(x, "x")
-  scatter_na(x, uuid_core_validate, NA)
+  .Call(wrap__morvi_validate, x)
 }
 
 #' UUID version numbers
@@ -29,36 +40,38 @@ uuid_validate <- function(x) {
 #' version that RFC 9562 defines: the nil UUID gives 0 and the max UUID 15.
 #'
 #' @inheritParams uuid_validate
-#' @return An integer vector as long as `x`, `NA` where `x` is `NA` or not
-#'   UUID text (see [uuid_validate()]). The result has no names.
+#' @return An integer vector as long as `x`, `NA` where `x` is `NA`, `NULL`
+#'   or not UUID text (see [uuid_validate()]). Bytes that are not 16 long are
+#'   an error. The result keeps the names of `x`, as [uuid_validate()] does.
 #' @family inspection
 #' @export
 #' @examples
 #' uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))
 uuid_version <- function(x) {
-  x <- check_text(x, "x")
-  scatter_na(x, uuid_core_version, NA_integer_)
+  .Call(wrap__morvi_version, x)
 }
 
 #' Parse UUID text
 #'
-#' Parses every element of `x` as UUID text in any accepted form (see
-#' [uuid_validate()]) and returns it in one of three views. Parsing is strict:
-#' every element must be UUID text, and an element that is not raises an error
-#' that names it.
+#' Parses every element of `x`, UUID text in any accepted form or 16 bytes
+#' (see [uuid_validate()]), and returns it in one of three views. Parsing is
+#' strict: every element must be UUID text or 16 bytes, and an element that is
+#' not raises an error that names it.
 #'
 #' @inheritParams uuid_validate
 #' @param as The view to return: `"string"` (the default) for canonical text,
 #'   `"raw"` for the bytes, `"fields"` for a data frame of the RFC 9562 fields.
 #' @return
 #' * `as = "string"`: a character vector of canonical texts (hyphenated, lower
-#'   case) as long as `x`, with `NA` where `x` is `NA`. This normalises every
-#'   accepted form.
+#'   case) as long as `x`, with `NA` where `x` is `NA` or `NULL`. This
+#'   normalises every accepted form; for bytes it is [uuid_format()].
 #' * `as = "raw"`: a list of raw vectors of 16 bytes, the most significant
-#'   byte first, the same form that the generators give with `as_raw = TRUE`.
-#'   `x` must not contain `NA`.
+#'   byte first, the same form that the generators give with `as_raw = TRUE`,
+#'   with `NULL` where `x` is `NA` or `NULL`, so that [uuid_format()] gives
+#'   the `NA` back. Bytes in any accepted form become this list.
 #' * `as = "fields"`: a data frame with one row per element of `x` (row names
-#'   1 to `length(x)`) and these columns; `x` must not contain `NA`.
+#'   1 to `length(x)`) and these columns; `x` must not contain `NA` or
+#'   `NULL`.
 #'   \describe{
 #'     \item{`canonical`}{character: the canonical text.}
 #'     \item{`version`}{integer: the version number, as from [uuid_version()].}
@@ -74,6 +87,9 @@ uuid_version <- function(x) {
 #'   }
 #'   The hexadecimal columns are slices of the canonical text, in lower case,
 #'   with the version and variant bits left in place.
+#'
+#' The text and raw views keep the names of `x`, as [uuid_validate()] does;
+#' the rows of the field view are numbered.
 #' @family inspection
 #' @export
 #' @examples
@@ -83,20 +99,21 @@ uuid_version <- function(x) {
 #' uuid_parse(x, as = "raw")
 #' uuid_parse(x, as = "fields")
 #'
+#' # Bytes back to text, and text to bytes: the round trip is exact.
+#' b <- uuid_parse(x, as = "raw")
+#' identical(uuid_parse(b), uuid_parse(x))
+#'
 #' # Strict: text that is not a UUID is an error.
 #' try(uuid_parse(c(x, "not a uuid")))
 uuid_parse <- function(x, as = c("string", "raw", "fields")) {
-  x <- check_text(x, "x")
   as <- check_choice(as, c("string", "raw", "fields"), "as")
-  if (as == "string") {
-    check_uuid_text(x, "x")
-    return(scatter_na(x, uuid_core_parse_string, NA_character_))
-  }
-  check_no_na(x, "x")
-  check_uuid_text(x, "x")
-  if (as == "raw") return(uuid_core_parse_raw(x))
-  fields <- uuid_core_parse_fields(x)
-  attr(fields, "row.names") <- if (length(x) > 0L) c(NA_integer_, -length(x)) else integer(0)
+  # Each .Call is made from this function itself, so that an error it
+  # reports names this call.
+  if (as == "string") return(.Call(wrap__morvi_parse_string, x))
+  if (as == "raw") return(.Call(wrap__morvi_parse_raw, x))
+  fields <- .Call(wrap__morvi_parse_fields, x)
+  n <- length(fields[[1L]])
+  attr(fields, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
   class(fields) <- "data.frame"
   fields
 }

@@ -11,8 +11,15 @@
 #'   increasing within an R session, so they sort by creation time.
 #' * [uuid_v6()] and [uuid_v1()]: 100-nanosecond Gregorian time, a clock
 #'   sequence and a random node identifier.
-#' * [uuid_v5()]: name-based, the SHA-1 digest of a namespace UUID and a name.
+#' * [uuid_v7()] with `time`: version 7 at given times, and
+#'   [uuid_v7_bounds()]: the smallest and largest version 7 UUID of each
+#'   millisecond, to select a time range of keys.
+#' * [uuid_v5()] and [uuid_v3()]: name-based, the SHA-1 (version 5) or MD5
+#'   (version 3) digest of a namespace UUID and a name in UTF-8.
+#' * [uuid_v8()]: 16 bytes of your own layout with the version 8 bits set.
 #' * [uuid_nil()] and [uuid_max()]: the two fixed UUIDs.
+#' * [uuid_v1_to_v6()] and [uuid_v6_to_v1()]: the same time, clock sequence
+#'   and node in the other time-based layout.
 #' * [uuid_random_source()]: the path of the random draws to the operating
 #'   system's generator in this process.
 #'
@@ -22,9 +29,15 @@
 #' * [uuid_parse()]: canonical text, raw bytes or a data frame of fields.
 #' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
 #'
+#' @section A UUID vector:
+#' [as_uuid()] makes a compact `morvi_uuid` vector from text or bytes (and
+#' every generator makes one with `as = "uuid"`): exact, 24 bytes per UUID,
+#' sorted and compared as the bytes, a column of a data frame or tibble. The
+#' inspectors and [uuid_format()] take it as they take text.
+#'
 #' @section Accepted text forms:
-#' The inspecting functions, and the `namespace` argument of [uuid_v5()],
-#' accept four forms, with hexadecimal digits in either case:
+#' The inspecting functions, and the `namespace` argument of [uuid_v5()] and
+#' [uuid_v3()], accept four forms, with hexadecimal digits in either case:
 #' * hyphenated, `"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"`;
 #' * simple, 32 digits without hyphens, `"5d3f81c2a7e44b198e630c2f9b7a41d8"`;
 #' * braced, `"{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"`;

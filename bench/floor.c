@@ -205,6 +205,17 @@ SEXP floor_lengths(SEXP x, SEXP as_integer) {
   return out;
 }
 
+/* The floor of a decoder that gives a double per text (timestamps). */
+SEXP floor_lengths_real(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
+  double *o = REAL(out);
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) o[i] = LENGTH(s[i]);
+  UNPROTECT(1);
+  return out;
+}
+
 SEXP floor_lengths_raw(SEXP x) {
   R_xlen_t n = XLENGTH(x);
   static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,

@@ -103,6 +103,7 @@ if (replot) {
   f_format_text <- floor_fn("floor_format_text")
   f_lengths <- floor_fn("floor_lengths")
   f_lengths_raw <- floor_fn("floor_lengths_raw")
+  f_lengths_real <- floor_fn("floor_lengths_real")
   f_reintern <- floor_fn("floor_reintern")
   f_fields <- floor_fn("floor_fields")
 
@@ -122,9 +123,11 @@ if (replot) {
   }
 
   # A contender: the group it is interleaved in, the task its row belongs to,
-  # who it is, and the call. `kind` is "morvi", "peer" or "floor".
-  # `path` is the way to the kernel's generator that a random row takes ("" for
-  # the rows that draw nothing or whose draws are not ours).
+  # who it is, and the call. `kind` is "morvi" (the exported function),
+  # "native" (its routine alone), "reference" (another morvi call that a
+  # target compares with), "peer" or "floor". `path` is the way to the
+  # kernel's generator that a random row takes ("" for the rows that draw
+  # nothing or whose draws are not ours).
   contender <- function(task, who, kind, call, path = "") {
     list(task = task, who = who, kind = kind, call = call, path = path)
   }
@@ -186,6 +189,11 @@ if (replot) {
   texts <- core$uuid_core_v4(n, FALSE)
   namespaces <- rep(dns, n)
   names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
+  # Time-based texts for the timestamp decoder, versions 1, 6 and 7 in turn,
+  # and times for version 7 at given times (a millisecond apart, in order).
+  time_texts <- c(core$uuid_core_v1(n %/% 3L, FALSE), core$uuid_core_v6(n %/% 3L, FALSE),
+                  core$uuid_core_v7(n - 2L * (n %/% 3L), FALSE))[order(seq_len(n) %% 3L)]
+  times <- 1700000000 + seq_len(n) / 1000
   # The first time a million new strings reach R's global string cache the
   # cache grows; do that now, before anything is timed.
   invisible(core$uuid_core_v4(n, FALSE))
@@ -224,9 +232,22 @@ if (replot) {
       contender("v4 raw", "floor (vDSO)", "floor", q(.Call(f_random_raw_vdso, n)), vdso_floor_path)
     ),
     v5 = list(
-      contender("v5 text", "morvi", "morvi", q(core$uuid_core_v5(namespaces, names_short, FALSE))),
-      contender("v5 text", "uuid_v5()", "morvi", q(uuid_v5(dns, names_short))),
+      contender("v5 text", "morvi", "morvi", q(uuid_v5(dns, names_short))),
+      contender("v5 text", "native routine", "native", q(.Call(core$wrap__morvi_v5, dns, names_short, FALSE))),
+      contender("v5 text", "uuid_core_v5", "native", q(core$uuid_core_v5(namespaces, names_short, FALSE))),
       contender("v5 text", "floor", "floor", q(.Call(f_format_text, n)))
+    ),
+    time = list(
+      contender("timestamp", "morvi", "morvi", q(uuid_timestamp(time_texts))),
+      contender("timestamp", "native routine", "native", q(.Call(core$wrap__morvi_timestamp, time_texts))),
+      contender("timestamp", "floor", "floor", q(.Call(f_lengths_real, time_texts))),
+      contender("timestamp", "uuid_parse(as = \"raw\")", "reference", q(uuid_parse(time_texts, as = "raw"))),
+      contender("v3 text", "morvi", "morvi", q(uuid_v3(dns, names_short))),
+      contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE))),
+      contender("v3 text", "floor", "floor", q(.Call(f_format_text, n))),
+      contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times))),
+      contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
+      contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
     ),
     inspect = list(
       contender("validate", "morvi", "morvi", q(core$uuid_core_validate(texts))),
@@ -360,9 +381,10 @@ md_table <- function(df) {
   c(head, rule, body)
 }
 
-task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v5 text", "validate",
+task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
+                "v5 text", "timestamp", "validate",
                 "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
-kind_order <- c(morvi = 1, peer = 2, floor = 3)
+kind_order <- c(morvi = 1, native = 2, reference = 3, peer = 4, floor = 5)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
   task = shown$task,
@@ -396,6 +418,8 @@ targets <- rbind(
   target("v6 text / v4 text", morvi_of("v6 text") / morvi_of("v4 text"), 1.3, "low"),
   target("v7 text / v4 text", morvi_of("v7 text") / morvi_of("v4 text"), 1.3, "low"),
   target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
+  target("timestamp / uuid_parse(as = \"raw\")",
+         morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",

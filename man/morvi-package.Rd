@@ -19,8 +19,15 @@ generator.
 increasing within an R session, so they sort by creation time.
 \item \code{\link[=uuid_v6]{uuid_v6()}} and \code{\link[=uuid_v1]{uuid_v1()}}: 100-nanosecond Gregorian time, a clock
 sequence and a random node identifier.
-\item \code{\link[=uuid_v5]{uuid_v5()}}: name-based, the SHA-1 digest of a namespace UUID and a name.
+\item \code{\link[=uuid_v7]{uuid_v7()}} with \code{time}: version 7 at given times, and
+\code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}}: the smallest and largest version 7 UUID of each
+millisecond, to select a time range of keys.
+\item \code{\link[=uuid_v5]{uuid_v5()}} and \code{\link[=uuid_v3]{uuid_v3()}}: name-based, the SHA-1 (version 5) or MD5
+(version 3) digest of a namespace UUID and a name in UTF-8.
+\item \code{\link[=uuid_v8]{uuid_v8()}}: 16 bytes of your own layout with the version 8 bits set.
 \item \code{\link[=uuid_nil]{uuid_nil()}} and \code{\link[=uuid_max]{uuid_max()}}: the two fixed UUIDs.
+\item \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}} and \code{\link[=uuid_v6_to_v1]{uuid_v6_to_v1()}}: the same time, clock sequence
+and node in the other time-based layout.
 \item \code{\link[=uuid_random_source]{uuid_random_source()}}: the path of the random draws to the operating
 system's generator in this process.
 }
@@ -36,10 +43,18 @@ system's generator in this process.
 }
 }
 
+\section{A UUID vector}{
+
+\code{\link[=as_uuid]{as_uuid()}} makes a compact \code{morvi_uuid} vector from text or bytes (and
+every generator makes one with \code{as = "uuid"}): exact, 24 bytes per UUID,
+sorted and compared as the bytes, a column of a data frame or tibble. The
+inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
+}
+
 \section{Accepted text forms}{
 
-The inspecting functions, and the \code{namespace} argument of \code{\link[=uuid_v5]{uuid_v5()}},
-accept four forms, with hexadecimal digits in either case:
+The inspecting functions, and the \code{namespace} argument of \code{\link[=uuid_v5]{uuid_v5()}} and
+\code{\link[=uuid_v3]{uuid_v3()}}, accept four forms, with hexadecimal digits in either case:
 \itemize{
 \item hyphenated, \code{"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"};
 \item simple, 32 digits without hyphens, \code{"5d3f81c2a7e44b198e630c2f9b7a41d8"};

@@ -7,7 +7,18 @@
 uuid_parse(x, as = c("string", "raw", "fields"))
 }
 \arguments{
-\item{x}{A character vector (a factor is taken as its labels).}
+\item{x}{UUIDs as text or as bytes:
+\itemize{
+\item a character vector (a factor is taken as its labels), or
+\item a list of raw vectors, one UUID each, with \code{NULL} for a missing one (as
+\code{as_raw = TRUE}, \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} and \code{blob::blob()}
+give), or
+\item a raw matrix with 16 rows, one UUID per column (the layout of the
+\code{uuid} package), or
+\item one raw vector of 16 bytes.
+}
+
+Text and bytes of the same UUID give the same answer.}
 
 \item{as}{The view to return: \code{"string"} (the default) for canonical text,
 \code{"raw"} for the bytes, \code{"fields"} for a data frame of the RFC 9562 fields.}
@@ -15,13 +26,15 @@ uuid_parse(x, as = c("string", "raw", "fields"))
 \value{
 \itemize{
 \item \code{as = "string"}: a character vector of canonical texts (hyphenated, lower
-case) as long as \code{x}, with \code{NA} where \code{x} is \code{NA}. This normalises every
-accepted form.
+case) as long as \code{x}, with \code{NA} where \code{x} is \code{NA} or \code{NULL}. This
+normalises every accepted form; for bytes it is \code{\link[=uuid_format]{uuid_format()}}.
 \item \code{as = "raw"}: a list of raw vectors of 16 bytes, the most significant
-byte first, the same form that the generators give with \code{as_raw = TRUE}.
-\code{x} must not contain \code{NA}.
+byte first, the same form that the generators give with \code{as_raw = TRUE},
+with \code{NULL} where \code{x} is \code{NA} or \code{NULL}, so that \code{\link[=uuid_format]{uuid_format()}} gives
+the \code{NA} back. Bytes in any accepted form become this list.
 \item \code{as = "fields"}: a data frame with one row per element of \code{x} (row names
-1 to \code{length(x)}) and these columns; \code{x} must not contain \code{NA}.
+1 to \code{length(x)}) and these columns; \code{x} must not contain \code{NA} or
+\code{NULL}.
 \describe{
 \item{\code{canonical}}{character: the canonical text.}
 \item{\code{version}}{integer: the version number, as from \code{\link[=uuid_version]{uuid_version()}}.}
@@ -38,12 +51,15 @@ UUID this package makes), \code{"microsoft"} (110x) or \code{"future"} (111x).}
 The hexadecimal columns are slices of the canonical text, in lower case,
 with the version and variant bits left in place.
 }
+
+The text and raw views keep the names of \code{x}, as \code{\link[=uuid_validate]{uuid_validate()}} does;
+the rows of the field view are numbered.
 }
 \description{
-Parses every element of \code{x} as UUID text in any accepted form (see
-\code{\link[=uuid_validate]{uuid_validate()}}) and returns it in one of three views. Parsing is strict:
-every element must be UUID text, and an element that is not raises an error
-that names it.
+Parses every element of \code{x}, UUID text in any accepted form or 16 bytes
+(see \code{\link[=uuid_validate]{uuid_validate()}}), and returns it in one of three views. Parsing is
+strict: every element must be UUID text or 16 bytes, and an element that is
+not raises an error that names it.
 }
 \examples{
 x <- c("{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
@@ -52,11 +68,16 @@ uuid_parse(x)
 uuid_parse(x, as = "raw")
 uuid_parse(x, as = "fields")
 
+# Bytes back to text, and text to bytes: the round trip is exact.
+b <- uuid_parse(x, as = "raw")
+identical(uuid_parse(b), uuid_parse(x))
+
 # Strict: text that is not a UUID is an error.
 try(uuid_parse(c(x, "not a uuid")))
 }
 \seealso{
 Other inspection: 
+\code{\link{uuid_format}()},
 \code{\link{uuid_timestamp}()},
 \code{\link{uuid_validate}()},
 \code{\link{uuid_version}()}

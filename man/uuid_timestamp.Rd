@@ -7,13 +7,23 @@
 uuid_timestamp(x)
 }
 \arguments{
-\item{x}{A character vector (a factor is taken as its labels).}
+\item{x}{UUIDs as text or as bytes:
+\itemize{
+\item a character vector (a factor is taken as its labels), or
+\item a list of raw vectors, one UUID each, with \code{NULL} for a missing one (as
+\code{as_raw = TRUE}, \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} and \code{blob::blob()}
+give), or
+\item a raw matrix with 16 rows, one UUID per column (the layout of the
+\code{uuid} package), or
+\item one raw vector of 16 bytes.
+}
+
+Text and bytes of the same UUID give the same answer.}
 }
 \value{
-A \code{POSIXct} vector as long as \code{x}, in the time zone UTC. It is \code{NA}
-where \code{x} is \code{NA} or not UUID text, and for UUIDs of other versions.
-UUIDs of a variant other than that of RFC 9562 carry no version field
-and give \code{NA} as well.
+A \code{POSIXct} vector with one element per UUID, in the time zone UTC.
+It is \code{NA} where \code{x} is \code{NA} (or \code{NULL} in a list) or not UUID text, and
+for UUIDs of other versions or of another variant (see "Variants").
 }
 \description{
 Reads the time stored in version 1, 6 and 7 UUIDs: the moment the
@@ -26,14 +36,26 @@ generating machine's clock gave when the UUID was made.
 \item Version 7 holds milliseconds since 1970-01-01 00:00:00 UTC.
 }
 
-The whole seconds and the fraction are decoded separately and exactly, and
-only their sum is rounded to a double. A \code{POSIXct} value near the present
-resolves about a quarter of a microsecond, so the last of the seven decimal
-places of a version 1 or 6 time may be off by one, while a version 7 time
-is the nearest double to its millisecond. A version 7 UUID made while many
-others were made in the same millisecond may carry a time that runs a
+The time is decoded in native code: the tick count is shifted to 1970 as
+an integer, and only the final division is rounded, so each result is the
+double nearest to the exact time. A \code{POSIXct} value near the present
+resolves about a quarter of a microsecond, so the seventh decimal of a
+version 1 or 6 time is as close as a double can hold it, while a version 7
+time is the nearest double to its millisecond. A version 7 UUID made while
+many others were made in the same millisecond may carry a time that runs a
 little ahead of the clock, since the generator keeps its UUIDs increasing.
 }
+\section{Variants}{
+
+A time is read only from UUIDs of the variant of RFC 9562 (the \code{variant}
+\code{"rfc4122"} of \code{\link[=uuid_parse]{uuid_parse()}}\code{(as = "fields")}). \code{\link[=uuid_version]{uuid_version()}} and the
+\code{version} column report the four bits at the version's place whatever the
+variant, since they show what the bits are; but only in the RFC 9562
+variant do those bits name a version with a defined time layout, so a UUID
+of another variant gives \code{NA} here even where its version bits read 1, 6
+or 7.
+}
+
 \examples{
 uuid_timestamp(c(uuid_v7(), uuid_v6(), uuid_v1(), uuid_v4(), "not a uuid"))
 
@@ -41,9 +63,13 @@ uuid_timestamp(c(uuid_v7(), uuid_v6(), uuid_v1(), uuid_v4(), "not a uuid"))
 t <- uuid_timestamp(c("04c29687-833b-11ee-9234-0123456789ab",
                       "1ee833b0-4c29-6687-9234-0123456789ab"))
 format(t, "\%Y-\%m-\%d \%H:\%M:\%OS6")
+
+# Bytes work as well as text.
+uuid_timestamp(uuid_v7(2, as_raw = TRUE))
 }
 \seealso{
 Other inspection: 
+\code{\link{uuid_format}()},
 \code{\link{uuid_parse}()},
 \code{\link{uuid_validate}()},
 \code{\link{uuid_version}()}

@@ -4,19 +4,32 @@
 \alias{uuid_v7}
 \title{Time-ordered UUIDs from Unix time (version 7)}
 \usage{
-uuid_v7(n = 1L, as_raw = FALSE)
+uuid_v7(n = 1L, as_raw = FALSE, time = NULL, as = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
 \code{n = 0} the result is empty.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{time}{\code{NULL} (the default) for the clock's time, or the times of the
+UUIDs: a \code{POSIXct} vector, or a numeric vector of seconds since
+1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or \code{n}.
+When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. \code{NA}, times
+before 1970 and times past the 48-bit millisecond field (after
+10889-08-02 05:31:50.655 UTC) are errors that name the element.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
 canonical texts: 36 characters, lower-case hexadecimal digits in groups of
 8, 4, 4, 4 and 12 joined by hyphens. With \code{as_raw = TRUE}, a list of \code{n}
-raw vectors of 16 bytes each, the most significant byte first.
+raw vectors of 16 bytes each, the most significant byte first. With
+\code{as = "uuid"}, a \code{morvi_uuid} vector of length \code{n}.
 }
 \description{
 Generates version 7 UUIDs: a 48-bit count of milliseconds since
@@ -30,11 +43,36 @@ time, which suits them as database keys.
 \details{
 \code{\link[=uuid_timestamp]{uuid_timestamp()}} recovers the millisecond.
 }
+\section{Given times}{
+
+With \code{time}, each UUID carries that time's millisecond instead of the
+clock's, for instance to key rows by when they were really made, or to
+make UUIDs for tests at fixed times. Each time is floored to its
+millisecond: the last millisecond whose own time is not after it, so that
+\code{uuid_timestamp(uuid_v7(time = t))} gives back \code{t} when \code{t} is a whole
+millisecond (as \code{1.005} is meant to be, though the double lies a little
+below it). The UUIDs of one call that share a millisecond rise in the
+order of \code{time}, wherever they stand in it, and all UUIDs of a call
+differ; their counter is seeded afresh in each call, so UUIDs of two calls
+for the same millisecond do not sort by call. A call with \code{time} leaves
+the session's own counter alone: a later call without \code{time} still gives
+UUIDs above all those made earlier without it. \code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}} gives
+the range of UUIDs each millisecond can hold.
+}
+
 \examples{
 ids <- uuid_v7(5)
 ids
 identical(ids, sort(ids))
 uuid_timestamp(ids[1])
+
+# At given times: backfilled rows keep their own creation time.
+made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
+backfill <- uuid_v7(time = made)
+format(uuid_timestamp(backfill), "\%Y-\%m-\%d \%H:\%M:\%OS3")
+
+# Three UUIDs of one millisecond rise in call order.
+uuid_v7(3, time = 1700000000.123)
 }
 \seealso{
 Other generators: 
@@ -42,6 +80,7 @@ Other generators:
 \code{\link{uuid_v1}()},
 \code{\link{uuid_v4}()},
 \code{\link{uuid_v5}()},
-\code{\link{uuid_v6}()}
+\code{\link{uuid_v6}()},
+\code{\link{uuid_v8}()}
 }
 \concept{generators}

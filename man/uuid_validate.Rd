@@ -7,18 +7,32 @@
 uuid_validate(x)
 }
 \arguments{
-\item{x}{A character vector (a factor is taken as its labels).}
+\item{x}{UUIDs as text or as bytes:
+\itemize{
+\item a character vector (a factor is taken as its labels), or
+\item a list of raw vectors, one UUID each, with \code{NULL} for a missing one (as
+\code{as_raw = TRUE}, \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} and \code{blob::blob()}
+give), or
+\item a raw matrix with 16 rows, one UUID per column (the layout of the
+\code{uuid} package), or
+\item one raw vector of 16 bytes.
+}
+
+Text and bytes of the same UUID give the same answer.}
 }
 \value{
-A logical vector as long as \code{x}: \code{TRUE} for UUID text, \code{FALSE} for
-any other text, \code{NA} where \code{x} is \code{NA}. The result has no names.
+A logical vector as long as \code{x}: \code{TRUE} for UUID text and for
+16 bytes, \code{FALSE} for any other text or number of bytes, \code{NA} where \code{x}
+is \code{NA} or \code{NULL}. Like \code{\link[=toupper]{toupper()}}, the result keeps the names of a
+named character vector or list (and the column names of a matrix).
 }
 \description{
 Tells for each element of \code{x} whether it is UUID text in one of the
 accepted forms: hyphenated, simple (32 digits), braced or behind the prefix
 \code{"urn:uuid:"}, with hexadecimal digits in either case (see
 \link{morvi-package} for the exact forms). The version and variant bits are not
-looked at, so the nil and max UUIDs are valid too.
+looked at, so the nil and max UUIDs are valid too. UUIDs given as bytes are
+valid exactly when they are 16 bytes long.
 }
 \examples{
 uuid_validate(c("5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8",
@@ -28,6 +42,7 @@ uuid_validate(c("5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8",
 }
 \seealso{
 Other inspection: 
+\code{\link{uuid_format}()},
 \code{\link{uuid_parse}()},
 \code{\link{uuid_timestamp}()},
 \code{\link{uuid_version}()}

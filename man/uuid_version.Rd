@@ -7,11 +7,23 @@
 uuid_version(x)
 }
 \arguments{
-\item{x}{A character vector (a factor is taken as its labels).}
+\item{x}{UUIDs as text or as bytes:
+\itemize{
+\item a character vector (a factor is taken as its labels), or
+\item a list of raw vectors, one UUID each, with \code{NULL} for a missing one (as
+\code{as_raw = TRUE}, \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} and \code{blob::blob()}
+give), or
+\item a raw matrix with 16 rows, one UUID per column (the layout of the
+\code{uuid} package), or
+\item one raw vector of 16 bytes.
+}
+
+Text and bytes of the same UUID give the same answer.}
 }
 \value{
-An integer vector as long as \code{x}, \code{NA} where \code{x} is \code{NA} or not
-UUID text (see \code{\link[=uuid_validate]{uuid_validate()}}). The result has no names.
+An integer vector as long as \code{x}, \code{NA} where \code{x} is \code{NA}, \code{NULL}
+or not UUID text (see \code{\link[=uuid_validate]{uuid_validate()}}). Bytes that are not 16 long are
+an error. The result keeps the names of \code{x}, as \code{\link[=uuid_validate]{uuid_validate()}} does.
 }
 \description{
 Reads the version number of each UUID in \code{x}: the high four bits of its
@@ -24,6 +36,7 @@ uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))
 }
 \seealso{
 Other inspection: 
+\code{\link{uuid_format}()},
 \code{\link{uuid_parse}()},
 \code{\link{uuid_timestamp}()},
 \code{\link{uuid_validate}()}

@@ -17,4 +17,5 @@ print(uuid_parse(texts[uuid_validate(texts) %in% TRUE], as = "fields")[, -1])
 
 n <- 1e6
 elapsed <- system.time(ids <- uuid_v7(n))[["elapsed"]]
-cat(sprintf("\n%g version 7 UUIDs in %.2f s; sorted: %s\n", n, elapsed, !is.unsorted(ids)))
+cat(sprintf("\n%s version 7 UUIDs in %.2f s; strictly increasing: %s\n", format(n, big.mark = ",", scientific = FALSE),
+            elapsed, anyDuplicated(ids) == 0L && !is.unsorted(ids)))

@@ -78,4 +78,16 @@ inline Conversion<Text> convert(SEXP object, Text*) { return convert_text(object
 inline Conversion<Count> convert(SEXP object, Count*) { return convert_user_count(object); }
 inline Conversion<Flag> convert(SEXP object, Flag*) { return convert_user_flag(object); }
 
+// The frame converts argument `index` (0-based) through this form, so that a
+// conversion that reports failures with their argument (a UUID argument, see
+// host/uuid_input.h) can declare an overload that takes it. Every other
+// conversion ignores it.
+struct ArgIndex {
+  int value;
+};
+template <class T>
+auto convert(SEXP object, T* tag, ArgIndex) -> decltype(convert(object, tag)) {
+  return convert(object, tag);
+}
+
 }  // namespace morvi::host

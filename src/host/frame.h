@@ -75,7 +75,7 @@ std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values
   } else {
     using Value = std::tuple_element_t<I, Values>;
     try {
-      auto converted = convert(args[I], static_cast<Value*>(nullptr));
+      auto converted = convert(args[I], static_cast<Value*>(nullptr), ArgIndex{static_cast<int>(I)});
       if (auto* error = std::get_if<RoutineError>(&converted)) return std::move(*error);
       std::get<I>(values) = std::move(std::get<Value>(converted));
     } catch (Failure& failure) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/convert.h"
@@ -11,6 +12,10 @@
 #include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_class.h"
+#include "host/versions.h"
+#include "host/uuid_input.h"
+#include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
@@ -118,6 +123,43 @@ SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_r
 SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
+SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
+  return name_based(namespaces, names, as_raw.value, derive_v3);
+}
+SEXP morvi_v5(StringList namespaces, StringList names, Flag as_raw) {
+  return name_based(namespaces, names, as_raw.value, derive_v5);
+}
+SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
+SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
+SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
+SEXP morvi_v1_to_v6(UuidInput x) { return convert_v1_to_v6(x); }
+SEXP morvi_v6_to_v1(UuidInput x) { return convert_v6_to_v1(x); }
+SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
+
+// Generators whose result is a morvi_uuid vector's fields.
+template <UuidBytes (*Generate)()>
+SEXP generated_fields(Count n) {
+  return build_uuid_fields(generate_batch(n.value, Generate, poll_interrupt));
+}
+
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
+SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
+
+// A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
+SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
+
+// The inspectors over text or bytes (host/uuid_views.h).
+SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
+SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
+SEXP morvi_parse_string(UuidInput x) { return format_uuids(x, TextStyle::kHyphenated, false); }
+SEXP morvi_parse_raw(UuidInput x) { return uuid_raw_list(x); }
+SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
+
+SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
+  return format_uuids(x, style.style, upper.value);
+}
 SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
 }  // namespace
@@ -170,7 +212,26 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_v1, "n, as_raw")                                                               \
   EXTENSION(morvi_nil, "as_raw")                                                                 \
   EXTENSION(morvi_max, "as_raw")                                                                 \
-  EXTENSION(morvi_random_source, "")
+  EXTENSION(morvi_validate, "x")                                                                 \
+  EXTENSION(morvi_version, "x")                                                                  \
+  EXTENSION(morvi_parse_string, "x")                                                             \
+  EXTENSION(morvi_parse_raw, "x")                                                                \
+  EXTENSION(morvi_parse_fields, "x")                                                             \
+  EXTENSION(morvi_format, "x, style, upper")                                                     \
+  EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
+  EXTENSION(morvi_v5, "namespace, name, as_raw")                                                 \
+  EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
+  EXTENSION(morvi_v7_bounds, "time")                                                             \
+  EXTENSION(morvi_v8, "x, as_raw")                                                               \
+  EXTENSION(morvi_v1_to_v6, "x")                                                                 \
+  EXTENSION(morvi_v6_to_v1, "x")                                                                 \
+  EXTENSION(morvi_timestamp, "x")                                                                \
+  EXTENSION(morvi_random_source, "")                                                             \
+  EXTENSION(morvi_uuid, "x")                                                                     \
+  EXTENSION(morvi_v7_uuid, "n")                                                                  \
+  EXTENSION(morvi_v4_uuid, "n")                                                                  \
+  EXTENSION(morvi_v6_uuid, "n")                                                                  \
+  EXTENSION(morvi_v1_uuid, "n")
 
 // ---- What the list expands to ---------------------------------------------
 

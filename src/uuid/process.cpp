@@ -1,8 +1,15 @@
 #include "uuid/process.h"
 
+#include <string>
+
+#include "uuid/abort.h"
 #include "uuid/clock.h"
 #include "uuid/generate.h"
 #include "uuid/time_based.h"
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
 
 namespace morvi {
 
@@ -11,11 +18,58 @@ OsRandom os_random;
 WallClock wall_clock;
 ClockSequenceState clock_sequence_state;  // shared by versions 1 and 6
 V7CounterState v7_state;
+
+// fork() copies the generator states into the child. Handlers registered with
+// pthread_atfork make the child forget its parent's sequences before any of
+// its code runs, at no cost per UUID (a process-id check would be a system
+// call per UUID, as glibc no longer caches the id). The version-7 lock is held
+// across fork() so that the child never inherits it held by a thread that
+// does not exist there. glibc drops the handlers when the library is unloaded;
+// macOS never unloads a library with thread-local storage, as this one has.
+// Windows has no fork(): a new process loads the library afresh.
+#if !defined(_WIN32)
+void before_fork() noexcept { v7_state.mutex.lock(); }
+void after_fork_in_parent() noexcept { v7_state.mutex.unlock(); }
+void after_fork_in_child() noexcept {
+  forget_parent_sequence(v7_state);
+  v7_state.mutex.unlock();
+  forget_parent_sequence(clock_sequence_state);
+}
+
+// Registers the handlers once, before the first time-based UUID (until then
+// the states hold nothing to forget); aborts if they could not be registered.
+void require_fork_handlers() {
+  static const int status =
+      pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
+  if (status != 0) {
+    MORVI_ABORT("could not register the fork handlers of the time-based generators: OS Error: " +
+                std::to_string(status));
+  }
+}
+#else
+void require_fork_handlers() {}
+#endif
 }  // namespace
 
 UuidBytes process_v4() { return generate_v4(os_random); }
-UuidBytes process_v1() { return generate_v1(clock_sequence_state, os_random, wall_clock); }
-UuidBytes process_v6() { return generate_v6(clock_sequence_state, os_random, wall_clock); }
-UuidBytes process_v7() { return generate_v7(v7_state, os_random, wall_clock); }
+
+UuidBytes process_v1() {
+  require_fork_handlers();
+  return generate_v1(clock_sequence_state, os_random, wall_clock);
+}
+
+UuidBytes process_v6() {
+  require_fork_handlers();
+  return generate_v6(clock_sequence_state, os_random, wall_clock);
+}
+
+UuidBytes process_v7() {
+  require_fork_handlers();
+  return generate_v7(v7_state, os_random, wall_clock);
+}
+
+std::vector<UuidBytes> process_v7_at(const std::vector<std::uint64_t>& millis, void (*poll)()) {
+  return generate_v7_at_batch(millis, os_random, poll);
+}
 
 }  // namespace morvi

@@ -1,5 +1,6 @@
 #include "uuid/time_based.h"
 
+#include <cmath>
 #include <limits>
 
 namespace morvi {
@@ -37,7 +38,41 @@ UuidBytes layout_gregorian(std::uint64_t ticks, std::uint16_t seq, const NodeId&
   return out;
 }
 
+std::uint64_t ticks_of(const UuidBytes& value, const GregorianLayout& layout) {
+  std::uint64_t ticks = 0;
+  for (int k = 0; k < 8; ++k) {
+    const std::uint8_t byte = k == 6 ? value[6] & 0x0f : value[k];
+    ticks |= std::uint64_t{byte} << layout.shift[k];
+  }
+  return ticks;
+}
+
+UuidBytes relayout(const UuidBytes& value, const GregorianLayout& from,
+                   const GregorianLayout& to) {
+  UuidBytes out = value;
+  const std::uint64_t ticks = ticks_of(value, from);
+  for (int k = 0; k < 8; ++k) out[k] = byte_of(ticks, to.shift[k]);
+  out[6] = static_cast<std::uint8_t>(to.version | (out[6] & 0x0f));
+  return out;
+}
+
 }  // namespace
+
+std::uint64_t ticks_of_v1(const UuidBytes& value) noexcept {
+  return ticks_of(value, kVersion1Layout);
+}
+
+std::uint64_t ticks_of_v6(const UuidBytes& value) noexcept {
+  return ticks_of(value, kVersion6Layout);
+}
+
+UuidBytes v1_to_v6(const UuidBytes& value) noexcept {
+  return relayout(value, kVersion1Layout, kVersion6Layout);
+}
+
+UuidBytes v6_to_v1(const UuidBytes& value) noexcept {
+  return relayout(value, kVersion6Layout, kVersion1Layout);
+}
 
 std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept {
   return static_cast<std::uint16_t>(state.counter.fetch_add(1) & 0x3fff);
@@ -77,6 +112,48 @@ UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
   out[14] = d[7];
   out[15] = d[6];
   return out;
+}
+
+V7Stamp stamp_of_v7(const UuidBytes& u) noexcept {
+  std::uint64_t millis = 0;
+  for (int k = 0; k < 6; ++k) millis = (millis << 8) | u[k];
+  const std::uint64_t counter =
+      (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
+      (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |
+      (std::uint64_t{u[10]} << 8) | u[11];
+  return V7Stamp{millis, counter};
+}
+
+std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
+  // 2^48 ms is 281474976710.656 s; the final check settles the last one.
+  if (!(seconds >= 0) || !(seconds < 281474976711.0)) return std::nullopt;
+  const double whole = std::floor(seconds);
+  const double fraction = seconds - whole;  // exact: it needs no bits that `seconds` lacks
+  double ms = std::floor(fraction * 1000);
+  // fraction * 1000 may round up across an integer; the fused product's
+  // remainder is exact in sign and says so.
+  if (std::fma(fraction, 1000, -ms) < 0) ms -= 1;
+  std::uint64_t millis =
+      static_cast<std::uint64_t>(whole) * 1000 + static_cast<std::uint64_t>(ms);
+  // A time typed as a whole millisecond, such as 1.005, is often a double a
+  // little below it. The millisecond taken is the last one whose own double
+  // (the time that timestamp decoding gives back) is not after `seconds`, so
+  // such a time keeps its millisecond and the round trip is exact. Rounding
+  // to nearest is monotone, so that is the exact floor or the one after it.
+  if (static_cast<double>(millis + 1) / 1000.0 <= seconds) millis += 1;
+  if (millis > kV7MillisMax) return std::nullopt;
+  return millis;
+}
+
+UuidBytes v7_lower_bound(std::uint64_t millis) noexcept {
+  const std::uint8_t zeros[16] = {};
+  return layout_v7(millis, 0, zeros);
+}
+
+UuidBytes v7_upper_bound(std::uint64_t millis) noexcept {
+  std::uint8_t ones[16];
+  for (std::uint8_t& b : ones) b = 0xff;
+  return layout_v7(millis, kV7CounterMax, ones);
 }
 
 }  // namespace morvi

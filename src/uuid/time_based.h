@@ -6,10 +6,14 @@
 // process-wide instances are bound in process.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <numeric>
+#include <optional>
+#include <vector>
 
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
@@ -68,6 +72,18 @@ UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) 
 
 // RFC 9562 section 5.6. Only ticks[59..0] and seq[13..0] enter the value.
 UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
+
+// The inverses of the two layouts: the 60-bit tick count that a version 1 or
+// version 6 layout holds, whatever the version and variant bits say.
+std::uint64_t ticks_of_v1(const UuidBytes& value) noexcept;
+std::uint64_t ticks_of_v6(const UuidBytes& value) noexcept;
+
+// The same time, clock sequence and node in the other layout: bytes 0 to 7
+// are rearranged and take the other version, bytes 8 to 15 are kept as they
+// are. Each undoes the other on every value of its version, so converting
+// loses nothing. The callers check the version; these do not.
+UuidBytes v1_to_v6(const UuidBytes& value) noexcept;
+UuidBytes v6_to_v1(const UuidBytes& value) noexcept;
 
 namespace detail {
 
@@ -152,6 +168,90 @@ V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& 
 UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
                     const std::uint8_t (&d)[16]) noexcept;
 
+// The inverse of layout_v7 for the 48-bit millisecond and the 42-bit counter.
+V7Stamp stamp_of_v7(const UuidBytes& value) noexcept;
+
+// The largest millisecond a version 7 UUID holds: its field has 48 bits.
+inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
+
+// The millisecond of `seconds` since 1970, floored: the last millisecond m
+// whose nearest double m / 1000 is not after `seconds` (so that a whole
+// millisecond written as a double keeps its millisecond, though the double
+// lies a little below it). Worked out exactly, never from a rounded product
+// seconds * 1000. nullopt when `seconds` is NaN, lies before 1970 or beyond
+// the 48-bit field.
+std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
+
+// The smallest and the largest version 7 UUID of millisecond `millis`
+// (below 2^48): version and variant set, every other bit 0, or every other
+// bit 1. Every version 7 UUID of that millisecond lies between them in byte
+// order, and so in the order of their canonical texts.
+UuidBytes v7_lower_bound(std::uint64_t millis) noexcept;
+UuidBytes v7_upper_bound(std::uint64_t millis) noexcept;
+
+// ---- version 7 at given times ------------------------------------------------
+
+// The state of one call that makes version 7 UUIDs for given milliseconds.
+// It belongs to the call: the process-wide V7CounterState is never read or
+// moved, so a later UUID of the session's clock still rises above every
+// earlier one.
+struct V7TimedState {
+  bool started = false;
+  std::uint64_t millis = 0;
+  std::uint64_t counter = 0;
+};
+
+// One UUID for millisecond `millis` (below 2^48) from one 16-byte draw. The
+// same millisecond as the one before counts the counter on by one; another
+// reseeds it from draw bytes 10 to 15 (41 bits; bytes 6 to 9 are the random
+// tail, as in layout_v7). A run of one millisecond is shorter than 2^31, so
+// the counter stays below 2^42. A failed draw aborts with the state untouched.
+template <class Random>
+UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& random) {
+  std::uint8_t d[16];
+  draw_or_abort(random, d, sizeof d);
+  if (state.started && millis == state.millis) {
+    state.counter += 1;
+  } else {
+    std::uint64_t seed = 0;
+    for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
+    state.started = true;
+    state.millis = millis;
+    state.counter = seed & kV7ReseedMask;
+  }
+  return layout_v7(millis, state.counter, d);
+}
+
+// The UUIDs for millis[0..n-1], in input order, with n < 2^31. UUIDs of one
+// millisecond rise in input order, wherever they stand, and all differ: the
+// elements are visited in order of (millisecond, position), so that each
+// millisecond is one run of generate_v7_at. Input already in order (the
+// common case) is visited as it stands; otherwise a stable sort of 4-byte
+// positions orders it. `poll` is called every kPollInterval values.
+template <class Random, class Poll>
+std::vector<UuidBytes> generate_v7_at_batch(const std::vector<std::uint64_t>& millis,
+                                            Random& random, Poll&& poll) {
+  const std::size_t n = millis.size();
+  std::vector<UuidBytes> values(n);
+  V7TimedState state;
+  if (std::is_sorted(millis.begin(), millis.end())) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i % kPollInterval == kPollInterval - 1) poll();
+      values[i] = generate_v7_at(state, millis[i], random);
+    }
+    return values;
+  }
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return millis[a] < millis[b]; });
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j % kPollInterval == kPollInterval - 1) poll();
+    values[order[j]] = generate_v7_at(state, millis[order[j]], random);
+  }
+  return values;
+}
+
 // The clock is read before the state is locked, so a ClockError aborts with
 // the state untouched. The 16-byte draw runs after the lock is released; if it
 // fails, the pair taken for this UUID is never used.
@@ -162,6 +262,28 @@ UuidBytes generate_v7(V7CounterState& state, Random& random, Clock& clock) {
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
   return layout_v7(stamp.millis, stamp.counter, d);
+}
+
+// ---- after fork() -------------------------------------------------------------
+
+// A child of fork() starts with a copy of its parent's states. These make the
+// copy forget the parent's sequence, so that no child continues it; the process
+// wiring calls them in the child before it can make a UUID.
+//
+// The clock sequence is seeded afresh from the child's own draw at its next
+// version 1 or 6 UUID (a failed seed draw in the parent no longer counts).
+inline void forget_parent_sequence(ClockSequenceState& state) noexcept {
+  state.counter.store(0);
+  state.seeded.store(0);
+}
+
+// The version-7 counter is reseeded at the next UUID: a counter at its maximum
+// cannot count on, so the next advance reseeds, and does so one millisecond past
+// the parent's last one if the clock has not gone beyond it. The child's values
+// thus still sort after every value made before the fork. Call it with
+// `state.mutex` held, or where no other thread can use the state.
+inline void forget_parent_sequence(V7CounterState& state) noexcept {
+  state.counter = kV7CounterMax;
 }
 
 }  // namespace morvi

@@ -17,6 +17,16 @@ inline constexpr UuidBytes kNilUuid{};
 inline constexpr UuidBytes kMaxUuid{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                     0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
+// `value` with `version` in the high nibble of byte 6 and the RFC 9562
+// variant (bits 10) in the top of byte 8; the other 122 bits are kept. This is
+// all that versions 3, 5 and 8 do to the bits they are given (RFC 9562
+// sections 5.3, 5.5, 5.8).
+constexpr UuidBytes with_version(UuidBytes value, int version) {
+  value[6] = static_cast<std::uint8_t>((value[6] & 0x0f) | (version << 4));
+  value[8] = static_cast<std::uint8_t>((value[8] & 0x3f) | 0x80);
+  return value;
+}
+
 // Length of the canonical text: 8-4-4-4-12 lower-case hex digits and 4 hyphens.
 inline constexpr std::size_t kCanonicalLength = 36;
 

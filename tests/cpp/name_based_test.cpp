@@ -44,5 +44,40 @@ TEST(DeriveV5, DnsNamespace) {
   }
 }
 
+// RFC 9562 appendix A.2 gives the first; the others were computed with
+// Python's uuid module (uuid3 over the same bytes).
+TEST(DeriveV3, DnsNamespace) {
+  struct Case {
+    std::string name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"www.example.com", "5df41881-3aed-3515-88a7-2f4a814cf09e"},
+      {"", "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3"},
+      {std::string("a\0b", 3), "002a0ada-f547-375a-bab5-896a11d1927e"},
+      {"caf\xe9", "86a70564-d794-309d-b95c-03b1827ce83e"},
+      {"caf\xc3\xa9", "f658bdc1-094e-346d-8373-1cd586a2bccd"},
+      {std::string(40, 'x'), "86fe7d7e-7301-3ac7-88ce-33c35da4750e"},
+      {std::string(48, 'x'), "0ab17325-9505-3328-9d17-eff4a7e95f21"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonical(derive_v3(kDnsNamespace, c.name.data(), c.name.size())), c.expected)
+        << "name of " << c.name.size() << " bytes: \"" << c.name << '"';
+  }
+}
+
+// Version 8 and the name-based versions set only the six version and variant
+// bits: all-zero and all-one input show every other bit kept, whatever was
+// in the version and variant places before.
+TEST(WithVersion, SetsSixBitsAndKeepsTheRest) {
+  EXPECT_EQ(canonical(with_version(kNilUuid, 8)), "00000000-0000-8000-8000-000000000000");
+  EXPECT_EQ(canonical(with_version(kMaxUuid, 8)), "ffffffff-ffff-8fff-bfff-ffffffffffff");
+  EXPECT_EQ(canonical(with_version(kDnsNamespace, 3)), "6ba7b810-9dad-31d1-80b4-00c04fd430c8");
+  UuidBytes mixed = kDnsNamespace;
+  mixed[6] = 0xf5;
+  mixed[8] = 0x4a;  // the NCS variant
+  EXPECT_EQ(canonical(with_version(mixed, 8)), "6ba7b810-9dad-85d1-8ab4-00c04fd430c8");
+}
+
 }  // namespace
 }  // namespace morvi

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -119,13 +120,8 @@ std::uint16_t clock_sequence_of(const UuidBytes& u) {
 
 // The (ms, counter) pair of a version-7 UUID, read back from its bytes.
 std::pair<std::uint64_t, std::uint64_t> stamp_of(const UuidBytes& u) {
-  std::uint64_t ms = 0;
-  for (int k = 0; k < 6; ++k) ms = (ms << 8) | u[k];
-  const std::uint64_t counter =
-      (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
-      (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |
-      (std::uint64_t{u[10]} << 8) | u[11];
-  return {ms, counter};
+  const V7Stamp stamp = stamp_of_v7(u);
+  return {stamp.millis, stamp.counter};
 }
 
 using GregorianGenerator = UuidBytes (*)(ClockSequenceState&, ScriptedRandom&, FixedClock&);
@@ -514,6 +510,129 @@ TEST(V7Concurrency, ThreadsGetDistinctIncreasingStamps) {
   }
   std::sort(all.begin(), all.end());
   EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a pair was handed out twice";
+}
+
+// ---- conversion between versions 1 and 6 ------------------------------------
+
+TEST(GregorianConversion, WorkedExampleAndInverseLayouts) {
+  const UuidBytes v1 = layout_v1(kExampleTicks, 0x1234, kExampleNode);
+  const UuidBytes v6 = layout_v6(kExampleTicks, 0x1234, kExampleNode);
+  EXPECT_EQ(text(v1_to_v6(v1)), "1ee833b0-4c29-6687-9234-0123456789ab");
+  EXPECT_EQ(text(v6_to_v1(v6)), "04c29687-833b-11ee-9234-0123456789ab");
+  EXPECT_EQ(ticks_of_v1(v1), kExampleTicks);
+  EXPECT_EQ(ticks_of_v6(v6), kExampleTicks);
+}
+
+// Any bytes carrying version 1 (or 6) come back unchanged from the round
+// trip, and bytes 8 to 15 (variant, clock sequence, node) are never touched.
+TEST(GregorianConversion, RoundTripsAreLosslessOnRandomValues) {
+  for (int i = 0; i < 100000; ++i) {
+    UuidBytes v;
+    ASSERT_FALSE(fill_random(v.data(), v.size()).has_value());
+    UuidBytes v1 = v, v6 = v;
+    v1[6] = static_cast<std::uint8_t>(0x10 | (v[6] & 0x0f));
+    v6[6] = static_cast<std::uint8_t>(0x60 | (v[6] & 0x0f));
+    const UuidBytes to6 = v1_to_v6(v1);
+    ASSERT_EQ(to6[6] >> 4, 6);
+    ASSERT_TRUE(std::equal(v1.begin() + 8, v1.end(), to6.begin() + 8)) << text(v1);
+    ASSERT_EQ(ticks_of_v6(to6), ticks_of_v1(v1)) << text(v1);
+    ASSERT_EQ(v6_to_v1(to6), v1) << text(v1);
+    ASSERT_EQ(v1_to_v6(v6_to_v1(v6)), v6) << text(v6);
+  }
+}
+
+// ---- version 7 at given times, and bounds ------------------------------------
+
+TEST(V7MillisOfSeconds, FloorsOnTheMillisecondGrid) {
+  struct Case {
+    double seconds;
+    std::optional<std::uint64_t> millis;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {0.0009999, 0},
+      {0.001, 1},
+      // 1.005 is a double below 1.005 and its product with 1000 rounds below
+      // 1005, yet it is the double of millisecond 1005 and keeps it.
+      {1.005, 1005},
+      {1.0049999999999997, 1004},
+      {0.9999999999999999, 999},
+      {1700000000.123, 1700000000123},
+      {1700000000.1239998, 1700000000123},
+      {281474976710.655, kV7MillisMax},  // the last millisecond of 48 bits
+      {281474976710.656, std::nullopt},
+      {1e300, std::nullopt},
+      {-1e-300, std::nullopt},
+      {-0.001, std::nullopt},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(v7_millis_of_seconds(c.seconds), c.millis) << std::hexfloat << c.seconds;
+  }
+  // The double of every millisecond maps back to it.
+  for (std::uint64_t ms : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{1005},
+                           kExampleMillis, kV7MillisMax - 1, kV7MillisMax}) {
+    for (std::uint64_t k = ms; k < ms + 2000 && k <= kV7MillisMax; k += 1) {
+      ASSERT_EQ(v7_millis_of_seconds(static_cast<double>(k) / 1000.0), k);
+    }
+  }
+}
+
+TEST(V7At, CountsOnWithinAMillisecondAndReseedsOnAnother) {
+  const std::vector<std::uint8_t> d{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                    0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+  ScriptedRandom random({R::Give(d), R::Give(d), R::Give(d)});
+  V7TimedState state;
+  // The seed is bytes 15..10 read little-endian, cut to 41 bits.
+  const std::uint64_t seed = 0x0f0e0d0c0b0aull & kV7ReseedMask;
+  EXPECT_EQ(stamp_of(generate_v7_at(state, kExampleMillis, random)),
+            std::make_pair(kExampleMillis, seed));
+  const UuidBytes second = generate_v7_at(state, kExampleMillis, random);
+  EXPECT_EQ(stamp_of(second), std::make_pair(kExampleMillis, seed + 1));
+  EXPECT_EQ(second[12], 0x09);  // the random tail, as layout_v7 places it
+  EXPECT_EQ(second[15], 0x06);
+  EXPECT_EQ(stamp_of(generate_v7_at(state, kExampleMillis - 1, random)),
+            std::make_pair(kExampleMillis - 1, seed));
+  EXPECT_TRUE(random.used_up());
+}
+
+// Times in any order: each UUID carries its millisecond, those of one
+// millisecond rise in input order, all differ, and every one lies within its
+// millisecond's bounds.
+TEST(V7At, BatchKeepsInputOrderWithinEachMillisecond) {
+  const std::vector<std::vector<std::uint64_t>> inputs = {
+      {5, 5, 5, 6, 9, 9},                       // in order: one walk
+      {5, 3, 5, 3, 9, 5, 0, 3, kV7MillisMax, 5}  // out of order: sorted positions
+  };
+  for (const auto& millis : inputs) {
+    OsRandom random;
+    const std::vector<UuidBytes> made = generate_v7_at_batch(millis, random, [] {});
+    ASSERT_EQ(made.size(), millis.size());
+    EXPECT_EQ(std::set<UuidBytes>(made.begin(), made.end()).size(), made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(made[i][6] >> 4, 7);
+      EXPECT_EQ(made[i][8] & 0xc0, 0x80);
+      EXPECT_EQ(stamp_of(made[i]).first, millis[i]) << i;
+      EXPECT_LE(v7_lower_bound(millis[i]), made[i]);
+      EXPECT_LE(made[i], v7_upper_bound(millis[i]));
+      for (std::size_t j = i + 1; j < made.size(); ++j) {
+        if (millis[j] == millis[i]) {
+          EXPECT_LT(made[i], made[j]) << i << " before " << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(V7Bounds, SpanExactlyTheirMillisecond) {
+  EXPECT_EQ(text(v7_lower_bound(kExampleMillis)), "018bcfe5-687b-7000-8000-000000000000");
+  EXPECT_EQ(text(v7_upper_bound(kExampleMillis)), "018bcfe5-687b-7fff-bfff-ffffffffffff");
+  EXPECT_EQ(text(v7_lower_bound(0)), "00000000-0000-7000-8000-000000000000");
+  EXPECT_EQ(text(v7_upper_bound(kV7MillisMax)), "ffffffff-ffff-7fff-bfff-ffffffffffff");
+  // The next millisecond starts above the last UUID of this one.
+  EXPECT_LT(v7_upper_bound(kExampleMillis), v7_lower_bound(kExampleMillis + 1));
 }
 
 }  // namespace

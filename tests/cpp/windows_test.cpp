@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <variant>
 
+#include "inspect/timestamp.h"
 #include "uuid/clock.h"
 #include "uuid/process.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
 namespace {
-
-constexpr std::uint64_t kGregorianToUnixTicks = 0x01B21DD213814000;
 
 std::uint64_t big_endian(const UuidBytes& value, int from, int count) {
   std::uint64_t n = 0;
@@ -30,22 +30,6 @@ int version_of(const UuidBytes& value) { return value[6] >> 4; }
 
 std::uint16_t clock_sequence_of(const UuidBytes& value) {
   return static_cast<std::uint16_t>(big_endian(value, 8, 2) & 0x3FFF);
-}
-
-// Unix seconds carried by each time-based layout.
-std::int64_t unix_seconds_v1(const UuidBytes& v) {
-  const std::uint64_t ticks =
-      big_endian(v, 0, 4) | big_endian(v, 4, 2) << 32 | std::uint64_t{v[7]} << 48 |
-      std::uint64_t{v[6] & 0x0Fu} << 56;
-  return static_cast<std::int64_t>((ticks - kGregorianToUnixTicks) / 10000000);
-}
-std::int64_t unix_seconds_v6(const UuidBytes& v) {
-  const std::uint64_t ticks =
-      big_endian(v, 0, 6) << 12 | std::uint64_t{v[6] & 0x0Fu} << 8 | v[7];
-  return static_cast<std::int64_t>((ticks - kGregorianToUnixTicks) / 10000000);
-}
-std::int64_t unix_seconds_v7(const UuidBytes& v) {
-  return static_cast<std::int64_t>(big_endian(v, 0, 6) / 1000);
 }
 
 TEST(WindowsSources, EveryGeneratorSetsVersionAndVariantAndDiffers) {
@@ -69,19 +53,17 @@ TEST(WindowsSources, EveryGeneratorSetsVersionAndVariantAndDiffers) {
 TEST(WindowsSources, TimeBasedValuesCarryTheHostTime) {
   struct Case {
     UuidBytes (*generate)();
-    std::int64_t (*seconds)(const UuidBytes&);
     int version;
   };
-  const Case cases[] = {{process_v1, unix_seconds_v1, 1},
-                        {process_v6, unix_seconds_v6, 6},
-                        {process_v7, unix_seconds_v7, 7}};
+  const Case cases[] = {{process_v1, 1}, {process_v6, 6}, {process_v7, 7}};
   for (const Case& c : cases) {
-    const std::int64_t before = std::time(nullptr);
-    const UuidBytes value = c.generate();
-    const std::int64_t after = std::time(nullptr);
+    const double before = static_cast<double>(std::time(nullptr));
+    const std::optional<double> seconds = timestamp_seconds(c.generate());
+    const double after = static_cast<double>(std::time(nullptr));
+    ASSERT_TRUE(seconds.has_value()) << "version " << c.version;
     // std::time may read a coarser clock: allow one second either side.
-    EXPECT_GE(c.seconds(value), before - 1) << "version " << c.version;
-    EXPECT_LE(c.seconds(value), after + 1) << "version " << c.version;
+    EXPECT_GE(*seconds, before - 1) << "version " << c.version;
+    EXPECT_LE(*seconds, after + 1) << "version " << c.version;
   }
 }
 

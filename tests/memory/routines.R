@@ -120,6 +120,10 @@ check("max NA flag", call_routine(native("uuid_core_max", NA)), is_error("Must n
 bad_factor <- structure(c(1L, NA_integer_), levels = example, class = "factor")
 check("validate", call_routine(native("uuid_core_validate", c(forms, "", "x", paste0(" ", example)))),
       function(o) identical(o$value, c(rep(TRUE, 5), FALSE, FALSE, FALSE)))
+# Longer than the conversion's read-ahead, and read through the data pointer:
+# a read past the last element shows under valgrind.
+check("validate past the read-ahead", call_routine(native("uuid_core_validate", rep(forms, 8))),
+      function(o) identical(o$value, rep(TRUE, 40)))
 check("validate factor", call_routine(native("uuid_core_validate", factor(c("x", example, "x")))),
       function(o) identical(o$value, c(FALSE, TRUE, FALSE)))
 # Deferred-string ALTREP: reading an element makes it, an allocation per element.
@@ -191,6 +195,115 @@ check("morvi_random_source", call_routine(native("morvi_random_source")),
       function(o) if (shim || valgrind) identical(o$value, "getrandom") else
         o$value %in% c("vdso", "getrandom"))
 
+# Versions 3 and 7 at given times, and the bounds of version 7.
+check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
+      function(o) identical(o$value, c("5df41881-3aed-3515-88a7-2f4a814cf09e",
+                                       "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3")))
+check("morvi_v3 raw", call_routine(native("morvi_v3", dns, "www.example.com", TRUE)),
+      function(o) identical(o$value[[1]][1:4], as.raw(c(0x5d, 0xf4, 0x18, 0x81))))
+check("morvi_v5 recycled namespace", call_routine(native("morvi_v5", dns, c("www.example.com", "NA"), FALSE)),
+      function(o) identical(o$value, c("2ed6657d-e927-568b-95e1-2665a8aea6a2",
+                                       "8b5dcc67-03c9-51a8-8bf9-2246877b4b37")))
+check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns), "www.example.com", TRUE)),
+      function(o) length(o$value) == 2 && identical(o$value[[2]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))))
+check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE)),
+      panicked("morvi_v5"))
+check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
+      panicked("morvi_v3"))
+check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
+      is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
+times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
+check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
+      function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
+        identical(substr(o$value[2], 1, 13), "00000000-0000"))
+check("morvi_v7_at recycled raw", call_routine(native("morvi_v7_at", 3L, TRUE, .POSIXct(1))),
+      raws_of_version(3, 7L))
+check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, NA))),
+      is_morvi_error("^`time` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_v7_at time out of range", call_routine(native("morvi_v7_at", 1L, FALSE, -1)),
+      is_morvi_error("^`time` must lie from 1970"))
+check("morvi_v7_at time of the wrong type", call_routine(native("morvi_v7_at", 1L, FALSE, "1")),
+      is_morvi_error("^`time` must be a POSIXct vector"))
+check("morvi_v7_at time of the wrong length", call_routine(native("morvi_v7_at", 3L, FALSE, 1:2)),
+      is_morvi_error("^`time` must have length 1 or `n` \\(3\\)"))
+check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000L))),
+      function(o) identical(o$value, list(
+        c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
+        c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
+check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656)),
+      is_morvi_error("^`time` must lie from 1970"))
+# The inspectors over text or bytes: each form of the argument, the walk
+# across chunks, and every kind of refusal (worded in R, which reads the
+# argument again).
+bytes_list <- list(example_raw, NULL, as.raw(1:3))
+bytes_matrix <- matrix(c(example_raw, example_raw), nrow = 16L, dimnames = list(NULL, c("a", "b")))
+check("morvi_validate text", call_routine(native("morvi_validate", c(a = forms[1], b = NA, c = "x"))),
+      function(o) identical(o$value, c(a = TRUE, b = NA, c = FALSE)))
+check("morvi_validate bytes", call_routine(native("morvi_validate", bytes_list)),
+      function(o) identical(o$value, c(TRUE, NA, FALSE)))
+check("morvi_validate deferred strings", call_routine(native("morvi_validate", as.character(1:300))),
+      function(o) identical(o$value, rep(FALSE, 300)))
+check("morvi_validate factor", call_routine(native("morvi_validate", factor(c("x", example, NA)))),
+      function(o) identical(o$value, c(FALSE, TRUE, NA)))
+check("morvi_validate not a UUID form", call_routine(native("morvi_validate", TRUE)),
+      is_morvi_error("^`x` must be a character vector or UUID bytes .*, not TRUE\\.$"))
+check("morvi_validate list element", call_routine(native("morvi_validate", list(example_raw, "x"))),
+      is_morvi_error("but element 2 is \"x\"\\.$"))
+check("morvi_version", call_routine(native("morvi_version", bytes_matrix)),
+      function(o) identical(o$value, c(a = 4L, b = 4L)))
+check("morvi_version short bytes", call_routine(native("morvi_version", bytes_list)),
+      is_morvi_error("but element 3 has 3 bytes\\.$"))
+check("morvi_parse_string", call_routine(native("morvi_parse_string", c(forms, NA))),
+      function(o) identical(o$value, c(rep(example, 5), NA)))
+check("morvi_parse_string bad text", call_routine(native("morvi_parse_string", c(example, "%s%n"))),
+      is_morvi_error("but element 2 is not: \"%s%n\"\\.$"))
+check("morvi_parse_raw", call_routine(native("morvi_parse_raw", c(example, NA))),
+      function(o) identical(o$value, list(example_raw, NULL)))
+check("morvi_parse_raw matrix rows", call_routine(native("morvi_parse_raw", matrix(raw(8), nrow = 4L))),
+      is_morvi_error("not a raw matrix with 4 rows\\.$"))
+check("morvi_parse_fields", call_routine(native("morvi_parse_fields", list(example_raw))),
+      function(o) identical(o$value$canonical, example) && identical(o$value$node, "0c2f9b7a41d8"))
+check("morvi_parse_fields NA", call_routine(native("morvi_parse_fields", c(example, NA))),
+      is_morvi_error("^`x` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_format", call_routine(native("morvi_format", bytes_list[1:2], "urn", TRUE)),
+      function(o) identical(o$value, c(paste0("urn:uuid:", toupper(example)), NA)))
+check("morvi_format bad style", call_routine(native("morvi_format", forms, "short", FALSE)),
+      is_morvi_error("^`style` must be one of .*, not \"short\"\\.$"))
+check("morvi_format bad flag", call_routine(native("morvi_format", forms, "simple", 1)),
+      is_morvi_error("^`upper` must be TRUE or FALSE, not 1\\.$"))
+check("morvi_format data frame", call_routine(native("morvi_format", data.frame(x = example), "simple", FALSE)),
+      is_morvi_error("not a data frame\\.$"))
+if (!torture) {
+  long <- native("uuid_core_v7", 70000L, FALSE)
+  check("morvi_format long walk", call_routine(native("morvi_format", native("morvi_parse_raw", long), "hyphenated", FALSE)),
+        function(o) identical(o$value, long))
+  check("morvi_parse_raw long walk refused late", call_routine(native("morvi_parse_raw", c(long, "x"))),
+        is_morvi_error("but element 70001 is not: \"x\"\\.$"))
+}
+
+# Version 8, the v1/v6 converters and timestamps, on text and bytes.
+v1 <- "04c29687-833b-11ee-9234-0123456789ab"
+v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
+check("morvi_v8", call_routine(native("morvi_v8", list(as.raw(rep(255, 16)), NULL), FALSE)),
+      function(o) identical(o$value, c("ffffffff-ffff-8fff-bfff-ffffffffffff", NA)))
+check("morvi_v8 raw", call_routine(native("morvi_v8", c(a = example), TRUE)),
+      function(o) identical(names(o$value), "a") && identical(o$value[[1]][7], as.raw(0x8b)))
+check("morvi_v8 short bytes", call_routine(native("morvi_v8", list(raw(3)), FALSE)),
+      is_morvi_error("^`x` must hold 16 bytes per UUID"))
+check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA))), function(o) identical(o$value, c(v6, NA)))
+check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"))),
+      function(o) identical(o$value, v1))
+check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6))),
+      is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
+check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz")),
+      is_morvi_error("^`x` must contain only UUID text"))
+check("morvi_timestamp", call_routine(native("morvi_timestamp", c(v1, v6, "zz", NA, example))),
+      function(o) identical(o$value, c(1700000000.1234567, 1700000000.1234567, NA, NA, NA)))
+check("morvi_timestamp bytes", call_routine(native("morvi_timestamp", matrix(uuid_parse(v1, as = "raw")[[1]], 16))),
+      function(o) identical(o$value, 1700000000.1234567))
+check("morvi_timestamp bad form", call_routine(native("morvi_timestamp", 1)),
+      is_morvi_error("^`x` must be a character vector or UUID bytes"))
+
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
   with_env <- function(vars, expr) {
@@ -214,6 +327,37 @@ if (shim) {
     }
     check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
   }
+}
+
+# ---- the morvi_uuid vector -------------------------------------------------
+uuid_record <- function(fields) structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+check("uuid from text", call_routine(native("morvi_uuid", c(forms, NA))),
+      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
+        identical(o$value$lo[1], 0x9b7a41d8) && identical(names(o$value), c("hi", "mid", "lo")))
+check("uuid from bytes", call_routine(native("morvi_uuid", list(example_raw, NULL))),
+      function(o) identical(o$value$mid, c(0x4b198e630c2f, NA)))
+check("uuid from a record", call_routine(native("morvi_uuid", uuid_record(list(hi = 1, mid = 2, lo = 3)))),
+      function(o) identical(o$value, list(hi = 1, mid = 2, lo = 3)))
+check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
+      is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
+check("uuid record out of range", call_routine(native("morvi_uuid", uuid_record(list(hi = 2^48, mid = 0, lo = 0)))),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
+check("uuid record malformed", call_routine(native("morvi_format", uuid_record(list(1, 2)), "simple", FALSE)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
+check("format a record", call_routine(native("morvi_format", uuid_record(list(hi = c(0, NA), mid = c(0, NA), lo = c(1, NA))),
+                                             "simple", FALSE)),
+      function(o) identical(o$value, c("00000000000000000000000000000001", NA)))
+check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
+      function(o) identical(o$value, 7L))
+
+for (name in c("v4", "v1", "v6", "v7")) {
+  routine <- paste0("morvi_", name, "_uuid")
+  v <- generators[[name]]$v
+  check(routine, call_routine(native(routine, 3)),
+        function(o) texts_of_version(3, v)(list(value = native("morvi_format", uuid_record(o$value),
+                                                               "hyphenated", FALSE))))
+  check(paste(routine, "bad count"), call_routine(native(routine, -1)),
+        is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
 }
 
 # ---- every registered routine is called above --------------------------------

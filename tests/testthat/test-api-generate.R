@@ -1,4 +1,5 @@
-# The exported generators: shapes, argument checks, recycling in uuid_v5.
+# The exported generators: shapes and argument checks (name-based ones in
+# test-api-name-based.R).
 
 dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
 generators <- list(uuid_v4 = uuid_v4, uuid_v7 = uuid_v7, uuid_v6 = uuid_v6, uuid_v1 = uuid_v1)
@@ -44,45 +45,8 @@ test_that("errors report the user's call, not an internal helper", {
   expect_identical(conditionCall(err), quote(uuid_v6(n = -1)))
   err <- tryCatch(uuid_max(as_raw = "yes"), error = identity)
   expect_identical(conditionCall(err), quote(uuid_max(as_raw = "yes")))
-  err <- tryCatch(uuid_v5(dns, c("a", NA)), error = identity)
-  expect_identical(conditionCall(err), quote(uuid_v5(dns, c("a", NA))))
-})
-
-test_that("uuid_v5 gives the known values and recycles a length-1 argument", {
-  expected <- c(abc = "6cb8e707-0fc5-5f55-88d4-d4fed43e64a8",
-                empty = "4ebd0208-8328-5d69-8c44-ec50939c0967",
-                na_text = "8b5dcc67-03c9-51a8-8bf9-2246877b4b37")
-  expect_identical(uuid_v5(dns, c("abc", "", "NA")), unname(expected))
-  forms <- c(dns, toupper(dns), paste0("{", dns, "}"), paste0("urn:uuid:", dns))
-  expect_identical(uuid_v5(forms, "abc"), rep(expected[["abc"]], 4))
-  expect_identical(uuid_v5(c(dns, dns), c("abc", "")), unname(expected[1:2]))
-  expect_identical(uuid_v5(dns, factor(c("abc", "abc"))), rep(expected[["abc"]], 2))
-  raw <- uuid_v5(dns, c("abc", ""), as_raw = TRUE)
-  expect_identical(raw, uuid_parse(expected[1:2], as = "raw"))
-  # A length-1 argument recycles to length 0 as well.
-  expect_identical(uuid_v5(dns, character(0)), character(0))
-  expect_identical(uuid_v5(character(0), "abc", as_raw = TRUE), list())
-})
-
-test_that("uuid_v5 refuses mismatched lengths, naming both, before looking at elements", {
-  expect_error(uuid_v5(c(dns, dns), c("a", "b", "c")),
-               "^`namespace` and `name` must have the same length.*lengths 2 and 3\\.$",
-               class = "morvi_error")
-  expect_error(uuid_v5(character(0), c("a", "b")), "lengths 0 and 2")
-  # The length check wins over NA elements and bad namespace text.
-  expect_error(uuid_v5(c("zzz", NA), c("a", "b", NA)), "lengths 2 and 3")
-})
-
-test_that("uuid_v5 names the argument and element that hold NA or bad text", {
-  expect_error(uuid_v5(dns, c("a", NA, "b", NA)),
-               "^`name` must not contain NA, but elements 2 and 4 are NA\\.$",
-               class = "morvi_error")
-  expect_error(uuid_v5(NA, "a"), "^`namespace` must not contain NA, but element 1 is NA")
-  expect_error(uuid_v5(c(dns, "not-a-uuid"), c("a", "b")),
-               "^`namespace` must contain only UUID text, but element 2 is not: \"not-a-uuid\"\\.$",
-               class = "morvi_error")
-  expect_error(uuid_v5(1, "a"), "^`namespace` must be a character vector, not 1\\.$")
-  expect_error(uuid_v5(dns, list("a")), "^`name` must be a character vector, not a list")
+  err <- tryCatch(uuid_v5(dns, TRUE), error = identity)
+  expect_identical(conditionCall(err), quote(uuid_v5(dns, TRUE)))
 })
 
 test_that("nil and max as text and as one bare raw vector", {

@@ -11,8 +11,35 @@ test_that("known version 1, 6 and 7 UUIDs decode to their instants in UTC", {
   t <- uuid_timestamp(c(known_v1, known_v6, known_v7))
   expect_s3_class(t, "POSIXct")
   expect_identical(attr(t, "tzone"), "UTC")
-  expect_lt(max(abs(as.numeric(t[1:2]) - 1700000000.1234567)), 1e-6)
-  expect_identical(as.numeric(t[3]), 1700000000.123)
+  # The nearest double to each exact time, from Python's float(Fraction),
+  # compared as 17 significant digits (which tell every double apart).
+  expect_identical(sprintf("%.17g", as.numeric(t)),
+                   c("1700000000.1234567", "1700000000.1234567", "1700000000.1229999"))
+})
+
+test_that("one rounding: the shift to 1970 is exact, before the fraction is added", {
+  # Adding the fraction before the shift is off by 4.8e-7 s or more on these.
+  x <- c("a4263c45-88ce-11ef-9234-0123456789ab", "c2958099-f25e-11ef-9234-0123456789ab",
+         "f0cd3da0-a1fd-11f0-9234-0123456789ab")
+  expected <- c("1728760657.0384452", "1740367427.7200024", "1759677248.7265697")
+  expect_identical(sprintf("%.17g", as.numeric(uuid_timestamp(x))), expected)
+  expect_identical(sprintf("%.17g", as.numeric(uuid_timestamp(uuid_v1_to_v6(x)))), expected)
+})
+
+test_that("bytes give the times of their text; names are kept", {
+  x <- c(a = known_v1, b = known_v6, c = known_v7, d = NA)
+  t <- uuid_timestamp(x)
+  expect_identical(names(t), c("a", "b", "c", "d"))
+  expect_identical(unname(uuid_timestamp(uuid_parse(x, as = "raw"))), unname(t))
+  m <- matrix(unlist(uuid_parse(x[1:3], as = "raw")), nrow = 16)
+  expect_identical(unname(uuid_timestamp(m)), unname(t[1:3]))
+  expect_identical(uuid_timestamp(uuid_parse(known_v7, as = "raw")[[1]]), unname(t[3]))
+  # Bytes that are no UUID are an error, as in uuid_version(); text that is
+  # no UUID gives NA.
+  expect_error(uuid_timestamp(list(raw(15))), "^`x` must hold 16 bytes per UUID, but element 1 has 15 bytes\\.$",
+               class = "morvi_error")
+  err <- tryCatch(uuid_timestamp(1), error = identity)
+  expect_identical(conditionCall(err), quote(uuid_timestamp(1)))
 })
 
 test_that("tick counts at the edges of the whole-second split and of 60 bits", {

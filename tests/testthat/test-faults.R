@@ -149,3 +149,23 @@ test_that("the exported generators report a failed source as a morvi_error, in p
   # The exported functions word the failure themselves: no abort diagnostic.
   expect_false(any(grepl("morvi: abort", run$child$stderr, fixed = TRUE)))
 })
+
+test_that("short reads: the draw is filled in full and in order", {
+  skip_if_no_child_processes()
+  # The shim serves counted bytes 0, 1, 2, ... at most 3 per getrandom() call.
+  # MORVI_RANDOM=syscall keeps the draws on the getrandom() call that the shim
+  # replaces (a faster path inside the kernel's vDSO would bypass it).
+  run <- run_steps(c(
+    "Sys.setenv(MORVI_RANDOM = 'syscall', MORVI_SHORT_GETRANDOM = '3')",
+    "step('v4', morvi:::uuid_core_v4(2L, TRUE))",
+    "Sys.unsetenv('MORVI_SHORT_GETRANDOM')"
+  ))
+  expect_identical(run$child$status, 0L)
+  # Each 16-byte draw takes six calls, each asking for what is still missing.
+  expect_identical(run$steps$v4$draws, rep(paste(c(16, 13, 10, 7, 4, 1), "ok"), 2))
+  # Version 4 writes draw byte 15 - k to byte k; version and variant bits from
+  # draw bytes 9 and 7.
+  expect_identical(run$steps$v4$value, list(
+    as.raw(c(0x0f, 0x0e, 0x0d, 0x0c, 0x0b, 0x0a, 0x49, 0x08, 0x87, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00)),
+    as.raw(c(0x1f, 0x1e, 0x1d, 0x1c, 0x1b, 0x1a, 0x49, 0x18, 0x97, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0x10))))
+})

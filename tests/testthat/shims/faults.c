@@ -4,6 +4,10 @@
  *       getrandom() call (with "length", the k-th call for exactly that many
  *       bytes), counted from the moment this value is first seen, fails with
  *       errno (default 5, EIO); a new value re-arms the count.
+ *   MORVI_SHORT_GETRANDOM="k"  every getrandom() call serves at most k bytes
+ *       (a short read, as the kernel may give) and they are not random but
+ *       counted: the i-th byte served since this value was first seen is
+ *       i mod 256, so a test can tell where each byte landed.
  *   MORVI_GETRANDOM_LOG=path  every getrandom() call while it is set appends
  *       a line "<length> ok" or "<length> failed" to the file.
  *   MORVI_FAKE_REALTIME="[-]seconds[.fraction]"  CLOCK_REALTIME reads this
@@ -34,6 +38,8 @@ __attribute__((constructor)) static void force_system_call_path(void) {
 
 static char armed[64];
 static long calls;
+static char short_armed[64];
+static unsigned long served;
 
 static void log_call(size_t length, int failed) {
   const char *path = getenv("MORVI_GETRANDOM_LOG");
@@ -78,6 +84,18 @@ ssize_t getrandom(void *buffer, size_t length, unsigned int flags) {
     log_call(length, 1);
     errno = code;
     return -1;
+  }
+  const char *short_reads = getenv("MORVI_SHORT_GETRANDOM");
+  if (short_reads && *short_reads) {
+    if (strncmp(short_reads, short_armed, sizeof short_armed) != 0) {
+      strncpy(short_armed, short_reads, sizeof short_armed - 1);
+      served = 0;
+    }
+    size_t most = (size_t)atol(short_reads);
+    size_t got = length < most ? length : most;
+    for (size_t i = 0; i < got; ++i) ((unsigned char *)buffer)[i] = (unsigned char)(served++);
+    log_call(length, 0);
+    return (ssize_t)got;
   }
   ssize_t got = real(buffer, length, flags);
   log_call(length, 0);

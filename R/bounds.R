@@ -1,0 +1,47 @@
+#' The range of version 7 UUIDs made at given times
+#'
+#' Gives, for each time, the smallest and the largest version 7 UUID that
+#' its millisecond can hold: the millisecond, the version and variant bits,
+#' and all other bits 0 (`lower`) or 1 (`upper`). Every version 7 UUID made
+#' in that millisecond, by [uuid_v7()] or by any other generator, lies
+#' between the two, as bytes and as canonical text. So a table keyed by
+#' version 7 UUIDs can be queried for a time range with
+#' `id >= lower(t1) AND id <= upper(t2)`, which selects exactly the UUIDs
+#' made from `t1`'s millisecond through `t2`'s.
+#'
+#' @param time The times: a `POSIXct` vector, or a numeric vector of seconds
+#'   since 1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
+#'   [uuid_v7()]. `NA`, times before 1970 and times beyond the 48-bit
+#'   millisecond field (about the year 10889) are errors that name the
+#'   element.
+#' @return A data frame with one row per time and the character columns
+#'   `lower` and `upper`, in canonical text.
+#' @seealso [uuid_v7()] for UUIDs at given times, [uuid_timestamp()].
+#' @export
+#' @examples
+#' may1 <- as.POSIXct(c("2024-05-01 00:00:00", "2024-05-01 23:59:59.999"), tz = "UTC")
+#' b <- uuid_v7_bounds(may1)
+#' b
+#'
+#' # Everything made on 1 May 2024, and nothing made on 2 May:
+#' ids <- uuid_v7(time = may1[1] + c(0, 3600, 86399.999, 86400))
+#' ids >= b$lower[1] & ids <= b$upper[2]
+uuid_v7_bounds <- function(time) {
+  bounds <- .Call(wrap__morvi_v7_bounds, as_seconds(time))
+  names(bounds) <- c("lower", "upper")
+  n <- length(bounds[[1L]])
+  attr(bounds, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
+  class(bounds) <- "data.frame"
+  bounds
+}
+
+# The first time past the 48-bit millisecond field of version 7, 2^48 ms:
+# the native floor to the millisecond takes exactly the times below it
+# (used to word the error).
+v7_time_limit <- 2^48 / 1000
+
+# A POSIXlt time as POSIXct; any other `time` as it is, for the native
+# routine to accept or refuse.
+as_seconds <- function(time) {
+  if (inherits(time, "POSIXlt")) as.POSIXct(time) else time
+}

@@ -1,0 +1,33 @@
+#' Convert between versions 1 and 6
+#'
+#' Version 6 holds the same fields as version 1 (a 60-bit Gregorian time, a
+#' 14-bit clock sequence and a 48-bit node) with the time's bits stored most
+#' significant first, so that its text sorts by time. `uuid_v1_to_v6()`
+#' rewrites version 1 UUIDs in the version 6 layout and `uuid_v6_to_v1()`
+#' does the reverse. Only the time bits move and the version changes; the
+#' variant, clock sequence and node are kept bit for bit, so each function
+#' undoes the other and [uuid_timestamp()] gives the same time for both.
+#'
+#' @param x UUIDs of the version converted from, of the RFC 9562 variant, as
+#'   text in any form that [uuid_validate()] accepts or as bytes (a list of
+#'   raw vectors of 16 bytes, a raw matrix of 16 rows or one raw vector of 16
+#'   bytes). `NA` stays `NA`; any other version, or another variant, is an
+#'   error that names the element.
+#' @return A character vector of canonical texts, one per element of `x`.
+#' @seealso [uuid_v1()], [uuid_v6()]
+#' @export
+#' @examples
+#' v1 <- "04c29687-833b-11ee-9234-0123456789ab"
+#' v6 <- uuid_v1_to_v6(v1)
+#' v6
+#' uuid_v6_to_v1(v6)
+#' uuid_timestamp(c(v1, v6))
+#'
+#' # Version 6 text sorts by time, version 1 text does not.
+#' x <- uuid_v1(3)
+#' identical(order(uuid_v1_to_v6(x)), 1:3)
+uuid_v1_to_v6 <- function(x) .Call(wrap__morvi_v1_to_v6, x)
+
+#' @rdname uuid_v1_to_v6
+#' @export
+uuid_v6_to_v1 <- function(x) .Call(wrap__morvi_v6_to_v1, x)

@@ -1,0 +1,31 @@
+#' Custom UUIDs (version 8)
+#'
+#' Makes version 8 UUIDs (RFC 9562 section 5.8) from 16 bytes of your own
+#' layout each: the version bits (1000) and the variant bits (10) of RFC 9562
+#' are set, and the other 122 bits are kept as given. What those bits mean
+#' is up to you; RFC 9562 asks only that they make the UUIDs unique where
+#' they are used.
+#'
+#' @param x The bytes, in any form that [uuid_validate()] accepts: a list of
+#'   raw vectors of 16 bytes, a raw matrix of 16 rows (one UUID per column),
+#'   one raw vector of 16 bytes, or UUID text. `NA` text, or `NULL` in a list,
+#'   gives `NA` (or `NULL`); anything that is not 16 bytes or UUID text is an
+#'   error that names the element.
+#' @inheritParams uuid_v4
+#' @return One UUID per element of `x`: with `as_raw = FALSE`, a character
+#'   vector of canonical texts; with `as_raw = TRUE`, a list of raw vectors
+#'   of 16 bytes; with `as = "uuid"`, a `morvi_uuid` vector.
+#' @family generators
+#' @export
+#' @examples
+#' # A layout of your own: a 32-bit tenant number, then random bits.
+#' bytes <- c(as.raw(c(0, 0, 0x30, 0x39)), as.raw(sample(0:255, 12, TRUE)))
+#' uuid_v8(bytes)
+#'
+#' # Only six bits change: all ones stay ones elsewhere.
+#' uuid_v8(uuid_max())
+#' uuid_version(uuid_v8(uuid_nil()))
+uuid_v8 <- function(x, as_raw = FALSE, as = NULL) {
+  form <- generated_form(as_raw, as, sys.call())
+  as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form)
+}

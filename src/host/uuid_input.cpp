@@ -1,0 +1,253 @@
+#include "host/uuid_input.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "inspect/parse.h"
+#include "uuid/packed.h"
+
+namespace morvi::host {
+
+namespace {
+
+// How far ahead the walk over a data pointer asks for string elements. Each
+// string lives in its own small R object, so a long walk waits on memory; a
+// request a few elements ahead overlaps those waits. Never past the chunk.
+constexpr std::size_t kPrefetchDistance = 16;
+
+inline void set_missing(UuidItem& item) noexcept {
+  item.state = UuidState::kMissing;
+  item.length = 0;
+}
+
+// Parses one string element where R keeps it.
+inline void read_string(SEXP string, UuidItem& item) noexcept {
+  if (string == NA_STRING) return set_missing(item);
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (std::optional<UuidBytes> value = parse_uuid_text(R_CHAR(string), length)) {
+    item.value = *value;
+    item.state = UuidState::kValue;
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+// One element of a morvi_uuid record.
+inline void read_record(double hi, double mid, double lo, UuidItem& item) noexcept {
+  if (std::optional<UuidBytes> value = unpack_uuid_doubles(hi, mid, lo)) {
+    item.value = *value;
+    item.state = UuidState::kValue;
+  } else if (std::isnan(hi) && std::isnan(mid) && std::isnan(lo)) {
+    set_missing(item);
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = 0;
+  }
+}
+
+// The fields of a morvi_uuid record, or false when it has not three double
+// fields of one length.
+bool record_fields(SEXP object, const double* fields[3], std::size_t& count) {
+  if (TYPEOF(object) != VECSXP || Rf_xlength(object) != 3) return false;
+  const R_xlen_t length = Rf_xlength(VECTOR_ELT(object, 0));
+  for (int f = 0; f < 3; ++f) {
+    SEXP field = VECTOR_ELT(object, f);
+    if (TYPEOF(field) != REALSXP || Rf_xlength(field) != length) return false;
+    fields[f] = REAL_RO(field);
+  }
+  count = static_cast<std::size_t>(length);
+  return true;
+}
+
+inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) noexcept {
+  if (length == 16) {
+    std::memcpy(item.value.data(), bytes, 16);
+    item.state = UuidState::kValue;
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+bool is_all_na_logical(SEXP object) {
+  const R_xlen_t n = Rf_xlength(object);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    if (LOGICAL_ELT(object, i) != NA_LOGICAL) return false;
+  }
+  return true;
+}
+
+// The names an elementwise result keeps, or null.
+SEXP names_of(SEXP object, bool matrix) {
+  if (matrix) {
+    SEXP dimnames = Rf_getAttrib(object, R_DimNamesSymbol);
+    if (TYPEOF(dimnames) != VECSXP || Rf_xlength(dimnames) != 2) return nullptr;
+    SEXP columns = VECTOR_ELT(dimnames, 1);
+    return TYPEOF(columns) == STRSXP ? columns : nullptr;
+  }
+  SEXP names = Rf_getAttrib(object, R_NamesSymbol);
+  return TYPEOF(names) == STRSXP ? names : nullptr;
+}
+
+}  // namespace
+
+UuidInput convert_uuid_input(SEXP object, int arg) {
+  UuidInput input;
+  input.object_ = object;
+  input.arg_ = arg;
+  const char* refused = nullptr;
+  call_protected([&] {
+    const int type = TYPEOF(object);
+    const bool data_frame = Rf_inherits(object, "data.frame");
+    if (type == STRSXP) {
+      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+      if (ALTREP(object)) {
+        input.source_ = UuidInput::Source::kStringCalls;
+      } else {
+        input.source_ = UuidInput::Source::kStrings;
+        input.strings_ = STRING_PTR_RO(object);
+      }
+      input.names_ = names_of(object, false);
+    } else if (Rf_isFactor(object)) {
+      SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
+      input.source_ = UuidInput::Source::kFactor;
+      input.levels_ = TYPEOF(levels) == STRSXP ? levels : R_NilValue;
+      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+    } else if (type == LGLSXP && !Rf_isObject(object) && is_all_na_logical(object)) {
+      input.source_ = UuidInput::Source::kAllMissing;
+      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+    } else if (Rf_inherits(object, "morvi_uuid")) {
+      input.source_ = UuidInput::Source::kRecord;
+      input.form_ = UuidInput::Form::kBytes;
+      if (!record_fields(object, input.fields_, input.count_)) refused = kFailureUuidRecord;
+    } else if (type == VECSXP && !data_frame) {
+      input.source_ = UuidInput::Source::kList;
+      input.form_ = UuidInput::Form::kBytes;
+      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+      input.names_ = names_of(object, false);
+    } else if (type == RAWSXP) {
+      input.form_ = UuidInput::Form::kBytes;
+      SEXP dim = Rf_getAttrib(object, R_DimSymbol);
+      if (dim == R_NilValue) {
+        input.source_ = UuidInput::Source::kRaw;
+        input.count_ = 1;
+        input.raw_length_ = static_cast<std::size_t>(Rf_xlength(object));
+      } else if (Rf_xlength(dim) == 2 && INTEGER_ELT(dim, 0) == 16) {
+        input.source_ = UuidInput::Source::kMatrix;
+        input.count_ = static_cast<std::size_t>(INTEGER_ELT(dim, 1));
+        input.names_ = names_of(object, true);
+      } else {
+        refused = kFailureUuidMatrixRows;
+      }
+    } else {
+      refused = kFailureUuidInput;
+    }
+  });
+  if (refused) throw Failure{refused, arg, 0, {}};
+  return input;
+}
+
+void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items) const {
+  std::size_t bad_element = 0;  // 1-based; a list element that is neither raw nor NULL
+  call_protected([&] {
+    const auto at = static_cast<R_xlen_t>(first);
+    switch (source_) {
+      case Source::kStrings: {
+        const SEXP* strings = strings_ + first;
+        for (std::size_t k = 0; k < count; ++k) {
+          if (k + kPrefetchDistance < count) {
+            const auto ahead = reinterpret_cast<std::uintptr_t>(strings[k + kPrefetchDistance]);
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+          }
+          read_string(strings[k], items[k]);
+        }
+        break;
+      }
+      case Source::kStringCalls:
+        // An ALTREP class serves each element by a call (and may materialise
+        // the vector in R's memory as it does).
+        for (std::size_t k = 0; k < count; ++k) {
+          read_string(STRING_ELT(object_, at + static_cast<R_xlen_t>(k)), items[k]);
+        }
+        break;
+      case Source::kFactor: {
+        const R_xlen_t levels = Rf_xlength(levels_);
+        for (std::size_t k = 0; k < count; ++k) {
+          const int code = INTEGER_ELT(object_, at + static_cast<R_xlen_t>(k));
+          if (code == NA_INTEGER || code < 1 || code > levels) {
+            set_missing(items[k]);
+          } else {
+            read_string(STRING_ELT(levels_, code - 1), items[k]);
+          }
+        }
+        break;
+      }
+      case Source::kAllMissing:
+        for (std::size_t k = 0; k < count; ++k) set_missing(items[k]);
+        break;
+      case Source::kList:
+        for (std::size_t k = 0; k < count; ++k) {
+          SEXP element = VECTOR_ELT(object_, at + static_cast<R_xlen_t>(k));
+          if (element == R_NilValue) {
+            set_missing(items[k]);
+          } else if (TYPEOF(element) == RAWSXP) {
+            read_bytes(RAW(element), static_cast<std::size_t>(Rf_xlength(element)), items[k]);
+          } else {
+            bad_element = first + k + 1;
+            return;
+          }
+        }
+        break;
+      case Source::kMatrix: {
+        const Rbyte* bytes = RAW(object_) + 16 * first;
+        for (std::size_t k = 0; k < count; ++k) read_bytes(bytes + 16 * k, 16, items[k]);
+        break;
+      }
+      case Source::kRaw:
+        read_bytes(RAW(object_), raw_length_, items[0]);
+        break;
+      case Source::kRecord:
+        for (std::size_t k = 0; k < count; ++k) {
+          read_record(fields_[0][first + k], fields_[1][first + k], fields_[2][first + k], items[k]);
+        }
+        break;
+    }
+  });
+  if (bad_element != 0) {
+    throw Failure{kFailureUuidListElement, arg_, static_cast<std::int64_t>(bad_element), {}};
+  }
+}
+
+Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
+  const auto element = static_cast<std::int64_t>(i + 1);
+  if (item.state == UuidState::kMissing) return Failure{kFailureUuidMissing, arg_, element, {}};
+  if (source_ == Source::kRecord) return Failure{kFailureUuidRecord, arg_, element, {}};
+  if (form_ == Form::kBytes) {
+    return Failure{kFailureUuidBytes, arg_, element, std::to_string(item.length)};
+  }
+  // The text of a refused element, read again: refusals are rare and end the
+  // call, so no walk keeps texts for them.
+  std::string text;
+  text.reserve(item.length);
+  call_protected([&] {
+    SEXP string = nullptr;
+    const auto at = static_cast<R_xlen_t>(i);
+    if (source_ == Source::kFactor) {
+      string = STRING_ELT(levels_, INTEGER_ELT(object_, at) - 1);
+    } else {
+      string = STRING_ELT(object_, at);
+    }
+    text.assign(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
+  });
+  return Failure{kFailureUuidText, arg_, element, std::move(text)};
+}
+
+void UuidInput::attach_names(SEXP result) const {
+  if (names_ != nullptr) Rf_setAttrib(result, R_NamesSymbol, names_);
+}
+
+}  // namespace morvi::host

@@ -1,0 +1,156 @@
+// The conversion of a UUID argument of an extension routine: one R argument
+// that holds UUIDs as text or as bytes, read element by element in chunks of
+// fixed size, so that a routine's native memory stays bounded by a constant
+// however long the argument is.
+//
+// Accepted forms, and what each element is:
+//
+//   character vector      one text per element, in any form the parser
+//                         accepts; NA is missing (ALTREP vectors too)
+//   factor                its labels; an NA code, or a code that names no
+//                         level, is missing
+//   logical, all NA       every element missing (a bare NA)
+//   list                  raw vectors and NULLs, as `as_raw = TRUE` and
+//                         blob::blob give: a NULL is missing, a raw vector of
+//                         16 bytes is a value, any other raw vector invalid
+//   raw matrix, 16 rows   one UUID per column
+//   raw vector            one element: a value when it has 16 bytes, else
+//                         invalid
+//   morvi_uuid vector     the record's three double fields (uuid/packed.h):
+//                         all three NA is missing, fields out of their ranges
+//                         invalid (refused as kFailureUuidRecord); read as
+//                         bytes, without parsing
+//
+// Anything else is refused at conversion time with a morvi::Failure whose
+// kind R/errors.R words (see kFailure* below); `arg` is the argument's index
+// given to the conversion. A list element that is neither raw nor NULL is
+// refused when the walk reaches it, before any result is complete.
+//
+// Use in a routine body:
+//
+//   SEXP morvi_example(UuidInput x) {
+//     x.for_each([&](std::size_t i, const UuidItem& item) { ... });
+//     ...
+//     x.attach_names(result);   // inside a call_protected region
+//   }
+//
+// The walk reads each chunk in one call_protected region (the host lock is
+// held only there), polls for an interrupt between chunks, and hands the
+// chunk's items to the visitor outside R. Strings are parsed where R keeps
+// them; nothing is copied per element.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/convert.h"
+#include "host/protect.h"
+#include "host/r_api.h"
+#include "uuid/abort.h"
+#include "uuid/uuid.h"
+
+namespace morvi::host {
+
+// The kinds of morvi::Failure this conversion and its users raise. The
+// element of a Failure is 1-based.
+inline constexpr const char* kFailureUuidInput = "uuid_input";            // not an accepted form
+inline constexpr const char* kFailureUuidListElement = "uuid_list_element";  // list element not raw/NULL
+inline constexpr const char* kFailureUuidMatrixRows = "uuid_matrix_rows";  // raw matrix, rows != 16
+inline constexpr const char* kFailureUuidBytes = "uuid_bytes";  // bytes not 16; detail: the length
+inline constexpr const char* kFailureUuidText = "uuid_text";    // not UUID text; detail: the text
+inline constexpr const char* kFailureUuidMissing = "uuid_missing";  // NA or NULL where refused
+inline constexpr const char* kFailureUuidRecord = "uuid_record";  // morvi_uuid record malformed
+
+enum class UuidState : std::uint8_t {
+  kValue,    // `value` holds the UUID
+  kMissing,  // NA text, NA factor code or NULL list element
+  kInvalid,  // text the parser refuses, or bytes that are not 16
+};
+
+struct UuidItem {
+  UuidBytes value;           // meaningful for kValue only
+  UuidState state;
+  std::uint32_t length;      // kInvalid: the text's length in bytes, or the byte count
+};
+
+class UuidInput {
+ public:
+  // How many elements a walk reads per region.
+  static constexpr std::size_t kChunk = 2048;
+
+  enum class Form : std::uint8_t { kText, kBytes };
+
+  UuidInput() = default;
+
+  std::size_t size() const noexcept { return count_; }
+  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw,
+  // morvi_uuid record).
+  Form form() const noexcept { return form_; }
+  bool is_bytes() const noexcept { return form_ == Form::kBytes; }
+  // The 0-based index of the routine argument this came from.
+  int arg() const noexcept { return arg_; }
+
+  // Calls visit(first, items, count) for consecutive chunks that cover every
+  // element in order; items[k] is element first + k (0-based).
+  template <class Visit>
+  void for_each_chunk(Visit&& visit) const {
+    UuidItem items[kChunk];
+    for (std::size_t first = 0; first < count_; first += kChunk) {
+      if (first > 0) poll_interrupt();
+      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+      read_chunk(first, count, items);
+      visit(first, static_cast<const UuidItem*>(items), count);
+    }
+  }
+
+  // Calls visit(i, item) for every element in order, i 0-based.
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+      for (std::size_t k = 0; k < count; ++k) visit(first + k, items[k]);
+    });
+  }
+
+  // The Failure for element i (0-based) of a routine that refuses `item`:
+  // kFailureUuidMissing, kFailureUuidBytes with the byte count, or
+  // kFailureUuidText with the text. Call outside a region.
+  Failure refusal(std::size_t i, const UuidItem& item) const;
+
+  // Sets the names that the result of an elementwise routine keeps: those of
+  // a named character vector or list, or the column names of a raw matrix.
+  // Call inside a call_protected region; `result` must be as long as the input.
+  void attach_names(SEXP result) const;
+
+ private:
+  enum class Source : std::uint8_t {
+    kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw, kRecord
+  };
+
+  friend UuidInput convert_uuid_input(SEXP object, int arg);
+
+  void read_chunk(std::size_t first, std::size_t count, UuidItem* items) const;
+
+  SEXP object_ = nullptr;
+  SEXP levels_ = nullptr;       // kFactor
+  SEXP names_ = nullptr;        // null when the result keeps no names
+  const SEXP* strings_ = nullptr;  // kStrings: the data pointer
+  const double* fields_[3] = {};   // kRecord: the hi, mid and lo fields
+  std::size_t count_ = 0;
+  std::size_t raw_length_ = 0;  // kRaw: the vector's length
+  Source source_ = Source::kAllMissing;
+  Form form_ = Form::kText;
+  int arg_ = -1;
+};
+
+// Checks the argument's form once and returns its reader, or throws the
+// Failure kFailureUuidInput or kFailureUuidMatrixRows with arg = `arg`.
+// The reader refers to `object`, which the call keeps alive.
+UuidInput convert_uuid_input(SEXP object, int arg);
+
+// A routine parameter of type UuidInput chooses this conversion.
+inline Conversion<UuidInput> convert(SEXP object, UuidInput*, ArgIndex index) {
+  return convert_uuid_input(object, index.value);
+}
+
+}  // namespace morvi::host

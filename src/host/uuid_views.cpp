@@ -1,0 +1,167 @@
+#include "host/uuid_views.h"
+
+#include <cstring>
+#include <memory>
+
+#include "host/held_vector.h"
+#include "host/protect.h"
+#include "inspect/fields.h"
+
+namespace morvi::host {
+
+namespace {
+
+SEXP ascii_string(const char* text, std::size_t length) {
+  return Rf_mkCharLenCE(text, static_cast<int>(length), CE_UTF8);
+}
+
+}  // namespace
+
+Conversion<StyleArg> convert_style(SEXP object) {
+  static constexpr struct {
+    const char* name;
+    TextStyle style;
+  } kStyles[] = {{"hyphenated", TextStyle::kHyphenated},
+                 {"simple", TextStyle::kSimple},
+                 {"braced", TextStyle::kBraced},
+                 {"urn", TextStyle::kUrn}};
+  const char* name = nullptr;
+  call_protected([&] {
+    if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
+      name = R_CHAR(STRING_ELT(object, 0));
+    }
+  });
+  if (name != nullptr) {
+    for (const auto& known : kStyles) {
+      if (std::strcmp(name, known.name) == 0) return StyleArg{known.style};
+    }
+  }
+  throw Failure("style");
+}
+
+SEXP validate_uuids(const UuidInput& x) {
+  HeldVector result(LGLSXP, x.size());
+  int* out = nullptr;
+  call_protected([&] { out = LOGICAL(result.get()); });
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    out[i] = item.state == UuidState::kMissing ? NA_LOGICAL : item.state == UuidState::kValue;
+  });
+  return result.finish(x);
+}
+
+SEXP uuid_versions(const UuidInput& x) {
+  HeldVector result(INTSXP, x.size());
+  int* out = nullptr;
+  call_protected([&] { out = INTEGER(result.get()); });
+  const bool bytes = x.is_bytes();
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    if (item.state == UuidState::kValue) {
+      out[i] = version_of(item.value);
+    } else if (item.state == UuidState::kInvalid && bytes) {
+      throw x.refusal(i, item);
+    } else {
+      out[i] = NA_INTEGER;
+    }
+  });
+  return result.finish(x);
+}
+
+SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper) {
+  HeldVector result(STRSXP, x.size());
+  const std::size_t length = text_length(style);
+  std::unique_ptr<char[]> texts(new char[UuidInput::kChunk * length]);
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    // Every text of the chunk is written, and every refusal raised, before R
+    // is entered to store them.
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kValue) {
+        format_uuid(items[k].value, style, upper, texts.get() + k * length);
+      } else if (items[k].state == UuidState::kInvalid) {
+        throw x.refusal(first + k, items[k]);
+      }
+    }
+    call_protected([&] {
+      SEXP out = result.get();
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<R_xlen_t>(first + k);
+        if (items[k].state == UuidState::kValue) {
+          SET_STRING_ELT(out, at, ascii_string(texts.get() + k * length, length));
+        } else {
+          SET_STRING_ELT(out, at, NA_STRING);
+        }
+      }
+    });
+  });
+  return result.finish(x);
+}
+
+SEXP uuid_raw_list(const UuidInput& x) {
+  HeldVector result(VECSXP, x.size());
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kInvalid) throw x.refusal(first + k, items[k]);
+    }
+    call_protected([&] {
+      SEXP out = result.get();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (items[k].state != UuidState::kValue) continue;  // missing: the list's NULL
+        // Stored in the held list as soon as it is made.
+        SEXP raw = Rf_allocVector(RAWSXP, 16);
+        SET_VECTOR_ELT(out, static_cast<R_xlen_t>(first + k), raw);
+        std::memcpy(RAW(raw), items[k].value.data(), 16);
+      }
+    });
+  });
+  return result.finish(x);
+}
+
+SEXP uuid_field_columns(const UuidInput& x) {
+  constexpr int kCanonicalColumn = 0;
+  constexpr int kVersionColumn = 1;
+  constexpr int kVariantColumn = 2;
+  constexpr int kColumns = static_cast<int>(kFieldColumnCount);
+  const std::size_t n = x.size();
+
+  HeldVector result(VECSXP, kColumns);
+  SEXP columns[kColumns];
+  int* versions = nullptr;
+  call_protected([&] {
+    for (int c = 0; c < kColumns; ++c) {
+      columns[c] = Rf_allocVector(c == kVersionColumn ? INTSXP : STRSXP, static_cast<R_xlen_t>(n));
+      SET_VECTOR_ELT(result.get(), c, columns[c]);
+    }
+    versions = INTEGER(columns[kVersionColumn]);
+    SEXP names = Rf_protect(Rf_allocVector(STRSXP, kColumns));
+    for (int c = 0; c < kColumns; ++c) {
+      const char* name = kFieldColumnNames[static_cast<std::size_t>(c)];
+      SET_STRING_ELT(names, c, ascii_string(name, std::strlen(name)));
+    }
+    Rf_setAttrib(result.get(), R_NamesSymbol, names);
+    Rf_unprotect(1);
+  });
+
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state != UuidState::kValue) throw x.refusal(first + k, items[k]);
+    }
+    call_protected([&] {
+      char text[kCanonicalLength];
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<R_xlen_t>(first + k);
+        const UuidBytes& value = items[k].value;
+        format_canonical(value, text);
+        SET_STRING_ELT(columns[kCanonicalColumn], at, ascii_string(text, kCanonicalLength));
+        versions[at] = version_of(value);
+        const char* label = variant_label(value[8]);
+        SET_STRING_ELT(columns[kVariantColumn], at, ascii_string(label, std::strlen(label)));
+        for (const HexColumn& hex : kHexColumns) {
+          SET_STRING_ELT(columns[hex.column], at, ascii_string(text + hex.offset, hex.length));
+        }
+      }
+    });
+  });
+  // The rows of the field view are numbered; they carry no names of the input.
+  return result.hand_over();
+}
+
+}  // namespace morvi::host

@@ -1,0 +1,213 @@
+#include "host/versions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/held_vector.h"
+#include "host/protect.h"
+#include "host/result.h"
+#include "inspect/parse.h"
+#include "inspect/timestamp.h"
+#include "uuid/abort.h"
+#include "uuid/name_based.h"
+#include "uuid/process.h"
+#include "uuid/time_based.h"
+
+namespace morvi::host {
+
+namespace {
+
+inline void poll_in_region(R_xlen_t i) {
+  if (i % kPollInterval == kPollInterval - 1) R_CheckUserInterrupt();
+}
+
+// The millisecond of every time, or the Failure naming the first time that
+// has none; `arg` is the index of the routine's time argument.
+std::vector<std::uint64_t> millis_of(const Seconds& time, int arg) {
+  std::vector<std::uint64_t> millis(time.values.size());
+  for (std::size_t i = 0; i < millis.size(); ++i) {
+    const double t = time.values[i];
+    const std::optional<std::uint64_t> ms = v7_millis_of_seconds(t);
+    if (!ms) {
+      throw Failure{std::isnan(t) ? kFailureTimeMissing : kFailureTimeRange, arg,
+                    static_cast<std::int64_t>(i + 1), {}};
+    }
+    millis[i] = *ms;
+  }
+  return millis;
+}
+
+std::string canonical_text(const UuidBytes& value) {
+  std::string text(kCanonicalLength, '0');
+  format_canonical(value, &text[0]);
+  return text;
+}
+
+// The UUIDs map(i, value) for the values of `x`, as canonical texts or raw
+// vectors, with the names of `x`: NA (or NULL) where an element is missing;
+// an element that is no UUID is refused. The walk goes chunk by chunk, so
+// native memory is a constant; `map` runs outside R and may throw.
+template <class Map>
+SEXP map_uuids(const UuidInput& x, bool as_raw, Map&& map) {
+  HeldVector result(as_raw ? VECSXP : STRSXP, x.size());
+  std::unique_ptr<UuidBytes[]> mapped(new UuidBytes[UuidInput::kChunk]);
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kValue) {
+        mapped[k] = map(first + k, items[k].value);
+      } else if (items[k].state == UuidState::kInvalid) {
+        throw x.refusal(first + k, items[k]);
+      }
+    }
+    call_protected([&] {
+      SEXP out = result.get();
+      char text[kCanonicalLength];
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto at = static_cast<R_xlen_t>(first + k);
+        if (items[k].state != UuidState::kValue) {
+          if (!as_raw) SET_STRING_ELT(out, at, NA_STRING);  // a list's NULL stays
+        } else if (as_raw) {
+          SEXP raw = Rf_allocVector(RAWSXP, 16);
+          SET_VECTOR_ELT(out, at, raw);
+          std::memcpy(RAW(raw), mapped[k].data(), 16);
+        } else {
+          format_canonical(mapped[k], text);
+          SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
+        }
+      }
+    });
+  });
+  return result.finish(x);
+}
+
+// Converts every element of version `from`, of the RFC 9562 variant (whose
+// layout the conversion knows), with `convert`; any other is the Failure
+// `kind` with its canonical text.
+SEXP convert_gregorian(const UuidInput& x, int from, const char* kind,
+                       UuidBytes (*convert)(const UuidBytes&) noexcept) {
+  return map_uuids(x, false, [&](std::size_t i, const UuidBytes& v) {
+    if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
+      throw Failure{kind, x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v)};
+    }
+    return convert(v);
+  });
+}
+
+}  // namespace
+
+Conversion<Seconds> convert_seconds(SEXP object) {
+  Seconds seconds;
+  bool accepted = false;
+  call_protected([&] {
+    const int type = TYPEOF(object);
+    if (type != REALSXP && type != INTSXP) return;
+    if (Rf_isObject(object) && !Rf_inherits(object, "POSIXct")) return;
+    accepted = true;
+    const R_xlen_t n = Rf_xlength(object);
+    seconds.values.resize(static_cast<std::size_t>(n));
+    if (type == REALSXP) {
+      if (n > 0) std::memcpy(seconds.values.data(), REAL(object), static_cast<std::size_t>(n) * sizeof(double));
+    } else {
+      const int* in = INTEGER(object);
+      for (R_xlen_t i = 0; i < n; ++i) {
+        seconds.values[static_cast<std::size_t>(i)] = in[i] == NA_INTEGER ? NAN : in[i];
+      }
+    }
+  });
+  if (!accepted) throw Failure{kFailureTimeType};
+  return seconds;
+}
+
+SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+                NameDerivation derive) {
+  const std::size_t n_namespaces = namespaces.size();
+  const std::size_t n_names = names.size();
+  if (n_namespaces != n_names && n_namespaces != 1 && n_names != 1) {
+    MORVI_ABORT("`namespace` and `name` must have the same length, or one of them length 1: " +
+                std::to_string(n_namespaces) + " and " + std::to_string(n_names));
+  }
+  const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
+  std::vector<UuidBytes> values;
+  values.reserve(count);
+  // Pairs mostly share one namespace: a text equal to the one before it has
+  // the value already parsed from that one.
+  UuidBytes namespace_value{};
+  std::string_view namespace_text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
+    const std::string_view text = namespaces[n_namespaces == 1 ? 0 : i];
+    if (i == 0 || text != namespace_text) {
+      namespace_text = text;
+      namespace_value = parse_uuid_arg("namespace", namespace_text);
+    }
+    const std::string_view name = names[n_names == 1 ? 0 : i];
+    values.push_back(derive(namespace_value, name.data(), name.size()));
+  }
+  return build_uuid_result(values, as_raw);
+}
+
+SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
+  const auto count = static_cast<std::size_t>(n.value);
+  if (time.values.size() != 1 && time.values.size() != count) {
+    throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
+  }
+  std::vector<std::uint64_t> millis = millis_of(time, 2);
+  if (millis.size() == 1 && count != 1) millis.assign(count, millis.empty() ? 0 : millis[0]);
+  return build_uuid_result(process_v7_at(millis, poll_interrupt), as_raw.value);
+}
+
+SEXP v7_bounds(Seconds time) {
+  const std::vector<std::uint64_t> millis = millis_of(time, 0);
+  SEXP result = R_NilValue;
+  const auto count = static_cast<R_xlen_t>(millis.size());
+  call_protected([&] {
+    result = Rf_protect(Rf_allocVector(VECSXP, 2));
+    SEXP lower = Rf_allocVector(STRSXP, count);
+    SET_VECTOR_ELT(result, 0, lower);
+    SEXP upper = Rf_allocVector(STRSXP, count);
+    SET_VECTOR_ELT(result, 1, upper);
+    char text[kCanonicalLength];
+    for (R_xlen_t i = 0; i < count; ++i) {
+      poll_in_region(i);
+      const std::uint64_t ms = millis[static_cast<std::size_t>(i)];
+      format_canonical(v7_lower_bound(ms), text);
+      SET_STRING_ELT(lower, i, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
+      format_canonical(v7_upper_bound(ms), text);
+      SET_STRING_ELT(upper, i, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
+    }
+    Rf_unprotect(1);
+  });
+  return result;
+}
+
+SEXP custom_v8(const UuidInput& x, bool as_raw) {
+  return map_uuids(x, as_raw, [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
+}
+
+SEXP convert_v1_to_v6(const UuidInput& x) { return convert_gregorian(x, 1, kFailureNotV1, v1_to_v6); }
+SEXP convert_v6_to_v1(const UuidInput& x) { return convert_gregorian(x, 6, kFailureNotV6, v6_to_v1); }
+
+SEXP timestamps(const UuidInput& x) {
+  HeldVector result(REALSXP, x.size());
+  double* out = nullptr;
+  call_protected([&] { out = REAL(result.get()); });
+  // Text that is no UUID has no time, as in uuid_version(); bytes that are
+  // not 16 long are refused, as there.
+  const bool bytes = x.is_bytes();
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    std::optional<double> seconds;
+    if (item.state == UuidState::kValue) {
+      seconds = timestamp_seconds(item.value);
+    } else if (item.state == UuidState::kInvalid && bytes) {
+      throw x.refusal(i, item);
+    }
+    out[i] = seconds ? *seconds : NA_REAL;
+  });
+  return result.finish(x);
+}
+
+}  // namespace morvi::host

@@ -1,0 +1,55 @@
+// The bodies of the extension routines for versions 3 and 8, version 7 at
+// given times and its bounds, conversion between versions 1 and 6, and the
+// timestamps of versions 1, 6 and 7. routines.cpp lists them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/convert.h"
+#include "host/r_api.h"
+#include "host/uuid_input.h"
+
+namespace morvi::host {
+
+// The kinds of morvi::Failure these routines raise (worded in R/errors.R).
+inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct or plain numeric
+inline constexpr const char* kFailureTimeMissing = "time_missing";  // NA or NaN
+inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 or past 48 bits
+inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
+inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
+inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
+
+// Seconds since 1970: a double or integer vector, plain or of class POSIXct,
+// copied (integer NA becomes NaN). Anything else is the Failure
+// kFailureTimeType, which the frame charges to the argument.
+struct Seconds {
+  std::vector<double> values;
+};
+Conversion<Seconds> convert_seconds(SEXP object);
+inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
+
+// Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
+// argument recycled to the other's length, with `derive` (derive_v3 or
+// derive_v5). The R function has checked the namespaces and set NA aside:
+// what is left to fail here is an internal fault, an Abort.
+using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t) noexcept;
+SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+                NameDerivation derive);
+SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
+SEXP v7_bounds(Seconds time);
+
+// Version 8: the bytes of every element with version 8 and the RFC 9562
+// variant set; NA (NULL) stays, an element that is no UUID is refused.
+SEXP custom_v8(const UuidInput& x, bool as_raw);
+
+// Canonical texts in the other layout; NA stays. An element of another
+// version or variant is the Failure kFailureNotV1 or kFailureNotV6.
+SEXP convert_v1_to_v6(const UuidInput& x);
+SEXP convert_v6_to_v1(const UuidInput& x);
+
+// Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
+// every other element; bytes that are not 16 long are refused.
+SEXP timestamps(const UuidInput& x);
+
+}  // namespace morvi::host

@@ -1,0 +1,26 @@
+// The creation time that a version 1, 6 or 7 UUID carries, as seconds since
+// 1970-01-01T00:00:00Z.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "uuid/uuid.h"
+
+namespace morvi {
+
+// 100 ns intervals from 1582-10-15T00:00:00Z to 1970-01-01T00:00:00Z.
+inline constexpr std::int64_t kGregorianUnixTicks = 0x01B21DD213814000;
+
+// The double nearest to ticks / 10^7 (ties to even), for any tick count
+// since 1970 that a 60-bit Gregorian field can hold, negative included.
+// The shift to 1970 is done on the integer count, before any rounding; the
+// division then rounds once.
+double seconds_of_unix_ticks(std::int64_t ticks) noexcept;
+
+// The time of a UUID of the RFC 9562 variant and version 1, 6 (the nearest
+// double to its 100 ns count) or 7 (the nearest double to its millisecond);
+// nullopt for any other version or variant, whose bits have no time layout.
+std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept;
+
+}  // namespace morvi

@@ -1,0 +1,129 @@
+# morvi's UUIDs in a PostgreSQL uuid column, through DBI with RPostgreSQL and
+# through psql with COPY. tools/suites/80-interop.sh runs the server.
+
+pg_connect <- function() {
+  host <- Sys.getenv("MORVI_TEST_PGHOST")
+  if (!nzchar(host)) skip("no PostgreSQL server: MORVI_TEST_PGHOST is not set (tools/suites/80-interop.sh sets it)")
+  DBI::dbConnect(RPostgreSQL::PostgreSQL(), host = host, user = Sys.getenv("MORVI_TEST_PGUSER"),
+                 dbname = "postgres")
+}
+
+# RPostgreSQL reads a uuid column as text, which is what these tests compare,
+# and warns each time that it does not know the type; only that warning is muffled.
+pg_query <- function(con, sql) {
+  withCallingHandlers(DBI::dbGetQuery(con, sql), warning = function(w) {
+    if (grepl("unrecognized PostgreSQL field type uuid", conditionMessage(w))) invokeRestart("muffleWarning")
+  })
+}
+
+# Writes the texts `ids` with their positions `k` into a new table with a uuid
+# column, through DBI, and returns its name, unique within the run. (RPostgreSQL
+# makes no temporary tables: the caller drops it.)
+pg_table <- local({
+  made <- 0L
+  function(con, prefix, ids) {
+    made <<- made + 1L
+    name <- paste0(prefix, "_", made)
+    DBI::dbWriteTable(con, name, data.frame(k = seq_along(ids), id = ids),
+                      field.types = c(k = "integer", id = "uuid"), row.names = FALSE)
+    name
+  }
+})
+
+# Runs psql on the test server with SQL on the command line and stdin from a file.
+psql <- function(sql, input = "") {
+  system2(Sys.getenv("MORVI_TEST_PSQL"),
+          c("-h", shQuote(Sys.getenv("MORVI_TEST_PGHOST")), "-U", Sys.getenv("MORVI_TEST_PGUSER"),
+            "-d", "postgres", "-v", "ON_ERROR_STOP=1", "-Atc", shQuote(sql)),
+          stdin = input, stdout = TRUE, stderr = TRUE)
+}
+
+for (generator in generators) {
+  test_that(paste(generator$label, "UUIDs go into a uuid column and come out as the same text"), {
+    skip_unless_exported(generator$needs)
+    con <- pg_connect()
+    on.exit(DBI::dbDisconnect(con))
+    ids <- generator$make(200)
+    table <- pg_table(con, "every", ids)
+    on.exit(DBI::dbExecute(con, paste("DROP TABLE", table)), add = TRUE, after = FALSE)
+    back <- pg_query(con, sprintf("SELECT k, id, pg_typeof(id)::text AS type, id::text AS text FROM %s ORDER BY k",
+                                  table))
+    expect_identical(back$type, rep("uuid", length(ids)))
+    expect_identical(back$text, ids)
+    expect_identical(back$id, ids)
+    # PostgreSQL's equality and byte order agree with morvi's values.
+    expect_identical(pg_query(con, sprintf("SELECT count(DISTINCT id)::int AS n FROM %s", table))$n,
+                     length(unique(ids)))
+    expect_identical(pg_query(con, sprintf("SELECT k FROM %s ORDER BY id, k", table))$k,
+                     order(ids, method = "radix"))
+  })
+}
+
+test_that("PostgreSQL reads the text forms of uuid_format() in either case, all but the URN", {
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  bytes <- uuid_v7(20, as_raw = TRUE)
+  ids <- uuid_format(bytes)
+  forms <- expand.grid(style = c("hyphenated", "simple", "braced"), upper = c(FALSE, TRUE),
+                       stringsAsFactors = FALSE)
+  texts <- unlist(Map(function(style, upper) uuid_format(bytes, style = style, upper = upper),
+                      forms$style, forms$upper))
+  DBI::dbWriteTable(con, "forms", data.frame(text = texts), row.names = FALSE)
+  on.exit(DBI::dbExecute(con, "DROP TABLE forms"), add = TRUE, after = FALSE)
+  expect_identical(pg_query(con, "SELECT text::uuid::text AS id FROM forms")$id, rep(ids, nrow(forms)))
+  # PostgreSQL has no URN form: it refuses the text rather than misreading it.
+  refused <- suppressWarnings(psql(sprintf("SELECT '%s'::uuid", uuid_format(bytes[[1]], style = "urn"))))
+  expect_identical(attr(refused, "status"), 1L)
+  expect_match(paste(refused, collapse = "\n"), "invalid input syntax for type uuid")
+})
+
+test_that("a bulk load through psql COPY keeps version 7 generation order under ORDER BY", {
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  DBI::dbExecute(con, "CREATE TABLE bulk (k integer, id uuid PRIMARY KEY)")
+  on.exit(DBI::dbExecute(con, "DROP TABLE bulk"), add = TRUE, after = FALSE)
+  n <- 100000L
+  ids <- uuid_v7(n)
+  file <- tempfile(fileext = ".csv")
+  on.exit(unlink(file), add = TRUE)
+  shuffled <- sample(n)
+  writeLines(paste(shuffled, ids[shuffled], sep = ","), file)
+  expect_identical(psql("COPY bulk (k, id) FROM STDIN (FORMAT csv)", input = file), paste("COPY", n))
+  expect_identical(pg_query(con, "SELECT k FROM bulk ORDER BY id")$k, seq_len(n))
+  expect_identical(pg_query(con, "SELECT id FROM bulk ORDER BY id")$id, ids)
+  # The primary key refuses a second copy of a value that is already there.
+  dup <- tempfile(fileext = ".csv")
+  on.exit(unlink(dup), add = TRUE)
+  writeLines(paste(0, ids[n %/% 2], sep = ","), dup)
+  expect_match(paste(suppressWarnings(psql("COPY bulk (k, id) FROM STDIN (FORMAT csv)", input = dup)),
+                     collapse = "\n"), "duplicate key value")
+})
+
+test_that("a uuid_v7_bounds() range query returns exactly the version 7 rows of those milliseconds", {
+  skip_unless_exported("uuid_v7_bounds")
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  # Bursts in distinct milliseconds, so that rows sit right beside each bound.
+  ids <- unlist(lapply(1:12, function(i) {
+    Sys.sleep(0.003)
+    uuid_v7(50)
+  }))
+  table <- pg_table(con, "timed", ids)
+  on.exit(DBI::dbExecute(con, paste("DROP TABLE", table)), add = TRUE, after = FALSE)
+  made <- round(as.numeric(uuid_timestamp(ids)) * 1000)
+  ms <- unique(made)
+  expect_gte(length(ms), 6)
+  from <- ms[3]
+  to <- ms[length(ms) - 2]
+  # The times as a user has them: decoded from two of the keys.
+  bounds <- uuid_v7_bounds(uuid_timestamp(ids[match(c(from, to), made)]))
+  got <- DBI::dbGetQuery(con, sprintf("SELECT k FROM %s WHERE id BETWEEN '%s' AND '%s' ORDER BY k",
+                                      table, bounds$lower[1], bounds$upper[2]))$k
+  expect_identical(got, which(made >= from & made <= to))
+  # Half open: from the first UUID of one millisecond up to the first of another.
+  got <- DBI::dbGetQuery(con, sprintf("SELECT k FROM %s WHERE id >= '%s' AND id < '%s' ORDER BY k",
+                                      table, bounds$lower[1], bounds$lower[2]))$k
+  expect_identical(got, which(made >= from & made < to))
+  # The rows just outside the range are there and are left out.
+  expect_true(any(made < from) && any(made > to))
+})

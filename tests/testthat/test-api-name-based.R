@@ -1,0 +1,85 @@
+# uuid_v3() and uuid_v5(): known values, recycling, the UTF-8 and NA rules,
+# and one set of error texts for both.
+
+dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+url <- "6ba7b811-9dad-11d1-80b4-00c04fd430c8"
+generators <- list(uuid_v3 = uuid_v3, uuid_v5 = uuid_v5)
+
+# Computed once with Python's uuid module (uuid.uuid3, uuid.uuid5), which
+# hashes the UTF-8 of its str names.
+known <- data.frame(
+  namespace = c(dns, dns, dns, url, dns),
+  name = c("www.example.com", "", "caf\u00e9", "https://example.org/Z\u00fcrich",
+           "\u65e5\u672c.example"),
+  v3 = c("5df41881-3aed-3515-88a7-2f4a814cf09e",  # RFC 9562, appendix A.2
+         "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3", "f658bdc1-094e-346d-8373-1cd586a2bccd",
+         "354f37c1-9b01-3091-be25-3e360da8518e", "aab7141e-503b-3ba6-8f7d-07032c0cc37d"),
+  v5 = c("2ed6657d-e927-568b-95e1-2665a8aea6a2", "4ebd0208-8328-5d69-8c44-ec50939c0967",
+         "5e2e2331-a683-5e18-b56d-666e31574b41", "d28c6dee-4c33-57c1-abd5-d7246a1abb90",
+         "774e1ba1-b18f-556c-94b6-eb02c2f6a6b7"),
+  stringsAsFactors = FALSE)
+
+test_that("known values of another implementation, as text and as bytes", {
+  expect_identical(uuid_v3(known$namespace, known$name), known$v3)
+  expect_identical(uuid_v5(known$namespace, known$name), known$v5)
+  expect_identical(uuid_v3(known$namespace, known$name, as_raw = TRUE),
+                   uuid_parse(known$v3, as = "raw"))
+  # Any accepted namespace form, recycled either way; a factor is its labels.
+  forms <- c(dns, toupper(dns), paste0("{", dns, "}"), paste0("urn:uuid:", dns))
+  expect_identical(uuid_v3(forms, "www.example.com"), rep(known$v3[1], 4))
+  expect_identical(uuid_v5(dns, factor(c("", "www.example.com"))), known$v5[2:1])
+  expect_identical(uuid_v3(dns, character(0)), character(0))
+  expect_identical(uuid_v5(character(0), "a", as_raw = TRUE), list())
+})
+
+test_that("names are hashed as UTF-8 whatever their marked encoding; bytes as stored", {
+  utf8 <- "caf\u00e9"
+  latin1 <- iconv(utf8, "UTF-8", "latin1")
+  expect_identical(Encoding(latin1), "latin1")
+  bytes <- latin1
+  Encoding(bytes) <- "bytes"
+  for (f in names(generators)) {
+    v <- if (f == "uuid_v3") known$v3[3] else known$v5[3]
+    got <- generators[[f]](dns, c(utf8, latin1, bytes))
+    expect_identical(got[1:2], c(v, v), label = f)
+    # "bytes" is hashed as its bytes, caf\xe9 (Python: uuid3/5 over those bytes).
+    expect_identical(got[3], if (f == "uuid_v3") "86a70564-d794-309d-b95c-03b1827ce83e"
+                             else "35458c3d-2495-59d1-a8be-24be6f13ee69", label = f)
+  }
+})
+
+test_that("NA in the namespace or the name gives NA, or NULL in the raw form, in place", {
+  for (f in names(generators)) {
+    g <- generators[[f]]
+    v <- if (f == "uuid_v3") known$v3 else known$v5
+    expect_identical(g(c(dns, NA, dns), c("www.example.com", "", NA)), c(v[1], NA, NA), label = f)
+    expect_identical(g(NA, c("a", "b")), c(NA_character_, NA_character_), label = f)
+    expect_identical(g(dns, NA), NA_character_, label = f)
+    expect_identical(g(dns, c(NA, "www.example.com"), as_raw = TRUE),
+                     list(NULL, uuid_parse(v[1], as = "raw")[[1]]), label = f)
+  }
+})
+
+test_that("both refuse the same faults with the same texts, naming the user's call", {
+  cases <- list(
+    list(quote(f(c(dns, dns), c("a", "b", "c"))),
+         "^`namespace` and `name` must have the same length, or one of them length 1, not lengths 2 and 3\\.$"),
+    # The length check comes before the elements are looked at.
+    list(quote(f(c("zzz", NA), c("a", "b", NA))), "lengths 2 and 3\\.$"),
+    list(quote(f(c(dns, "not-a-uuid", NA), "a")),
+         "^`namespace` must contain only UUID text, but element 2 is not: \"not-a-uuid\"\\.$"),
+    list(quote(f(1, "a")), "^`namespace` must be a character vector, not 1\\.$"),
+    # TRUE is no name: it would be hashed as the text "TRUE".
+    list(quote(f(dns, TRUE)), "^`name` must be a character vector, not TRUE\\.$"),
+    list(quote(f(dns, list("a"))), "^`name` must be a character vector, not a list"),
+    list(quote(f(dns, "a", as_raw = NA)), "^`as_raw` must be TRUE or FALSE, not NA\\.$"))
+  for (name in names(generators)) {
+    for (case in cases) {
+      call <- do.call(substitute, list(case[[1]], list(f = as.name(name))))
+      err <- tryCatch(eval(call), error = identity)
+      expect_s3_class(err, "morvi_error")
+      expect_match(conditionMessage(err), case[[2]], label = deparse(call))
+      expect_identical(conditionCall(err), call)
+    }
+  }
+})
