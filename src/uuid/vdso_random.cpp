@@ -356,13 +356,17 @@ struct ThreadState {
 thread_local ThreadState thread_state;
 
 // Created once and never destroyed: threads hand states back to it until the
-// process ends, after every static destructor has run.
+// process ends, after every static destructor has run. Null when it could not
+// be made or its fork handlers not registered: then the system call serves.
 StatePool* state_pool() noexcept {
   static StatePool* const pool = [] {
     StatePool* made = new (std::nothrow) StatePool;
-    if (made != nullptr) {
-      pthread_atfork([] { state_pool()->before_fork(); }, [] { state_pool()->after_fork_parent(); },
-                     [] { state_pool()->after_fork_child(thread_state.state); });
+    if (made != nullptr &&
+        pthread_atfork([] { state_pool()->before_fork(); },
+                       [] { state_pool()->after_fork_parent(); },
+                       [] { state_pool()->after_fork_child(thread_state.state); }) != 0) {
+      delete made;
+      made = nullptr;
     }
     return made;
   }();
