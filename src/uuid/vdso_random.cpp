@@ -247,7 +247,7 @@ Vdso find_vdso() {
   Vdso none;
   const char* forced = std::getenv("MORVI_RANDOM");
   if (forced != nullptr && std::strcmp(forced, "syscall") == 0) return none;
-  // Absent where a debugger or valgrind hides the vDSO from the process.
+  // Absent where the vDSO is hidden from the process, as valgrind does.
   const auto base = reinterpret_cast<const std::uint8_t*>(getauxval(AT_SYSINFO_EHDR));
   const long page = sysconf(_SC_PAGESIZE);
   if (base == nullptr || page <= 0) return none;
