@@ -20,6 +20,8 @@
 #' * [uuid_nil()] and [uuid_max()]: the two fixed UUIDs.
 #' * [uuid_v1_to_v6()] and [uuid_v6_to_v1()]: the same time, clock sequence
 #'   and node in the other time-based layout.
+#' * [uuid_random_source()]: the path of the random draws to the operating
+#'   system's generator in this process.
 #'
 #' @section Inspecting:
 #' * [uuid_validate()]: is a text a UUID?

@@ -28,6 +28,8 @@ millisecond, to select a time range of keys.
 \item \code{\link[=uuid_nil]{uuid_nil()}} and \code{\link[=uuid_max]{uuid_max()}}: the two fixed UUIDs.
 \item \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}} and \code{\link[=uuid_v6_to_v1]{uuid_v6_to_v1()}}: the same time, clock sequence
 and node in the other time-based layout.
+\item \code{\link[=uuid_random_source]{uuid_random_source()}}: the path of the random draws to the operating
+system's generator in this process.
 }
 }
 

@@ -19,6 +19,7 @@
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
+#include "uuid/entropy.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
@@ -159,6 +160,7 @@ SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
 SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   return format_uuids(x, style.style, upper.value);
 }
+SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
 }  // namespace
 
@@ -223,7 +225,8 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   EXTENSION(morvi_v8, "x, as_raw")                                                               \
   EXTENSION(morvi_v1_to_v6, "x")                                                                 \
   EXTENSION(morvi_v6_to_v1, "x")                                                                 \
-  EXTENSION(morvi_timestamp, "x")                                                                 \
+  EXTENSION(morvi_timestamp, "x")                                                                \
+  EXTENSION(morvi_random_source, "")                                                             \
   EXTENSION(morvi_uuid, "x")                                                                     \
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
   EXTENSION(morvi_v4_uuid, "n")                                                                  \

@@ -188,6 +188,12 @@ check("morvi_max", call_routine(native("morvi_max", FALSE)),
       function(o) identical(o$value, "ffffffff-ffff-ffff-ffff-ffffffffffff"))
 check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
       is_morvi_error("^`as_raw` must be TRUE or FALSE"))
+# The fault shim forces the system call; so, without it, does valgrind, which
+# hides the vDSO from the process. Every draw above went through getrandom(2)
+# whenever either is in place.
+check("morvi_random_source", call_routine(native("morvi_random_source")),
+      function(o) if (shim || valgrind) identical(o$value, "getrandom") else
+        o$value %in% c("vdso", "getrandom"))
 
 # Versions 3 and 7 at given times, and the bounds of version 7.
 check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
