@@ -62,5 +62,28 @@
 #' names the argument and says what was expected, and whose call is the
 #' call of the function you used.
 #'
+#' @section Processes:
+#' Versions 1, 6 and 7 keep state between calls: the clock sequence of
+#' versions 1 and 6, the counter of version 7. A child process made by
+#' `fork()` (as [parallel::mclapply()] and [parallel::mcparallel()] make them)
+#' does not continue its parent's: at its first UUID of these versions it draws
+#' a new clock sequence and a new counter, and its version 7 UUIDs still sort
+#' after those its parent made before the fork. Windows has no `fork()`; there
+#' every R process starts afresh.
+#'
+#' @examples
+#' ids <- uuid_v7(3)
+#' ids
+#' uuid_validate(c(ids, "not-a-uuid", NA))
+#' uuid_version(ids)
+#' uuid_timestamp(ids)
+#' uuid_parse(ids[1], as = "fields")
+#'
+#' # The same namespace and name give the same UUID everywhere.
+#' dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+#' uuid_v5(dns, "www.example.com")
+#'
+#' # Errors name the argument and what was wrong with it.
+#' try(uuid_parse("not-a-uuid"))
 #' @keywords internal
 "_PACKAGE"

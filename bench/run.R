@@ -13,6 +13,9 @@
 #                                  figure again from the numbers of the last
 #                                  run (kept in bench/out/last-run.rds)
 #
+# Peak resident memory is measured last, by bench/memory.R (n = 1e7, or 1e5
+# with --quick), which runs one child process per call.
+#
 # Everything runs in this one R process, except Python's uuid.uuid5, which is
 # timed in its own. Contenders of a group are interleaved: every round runs
 # each of them once, in a fresh random order, after a gc(). Round 0 is the
@@ -340,12 +343,25 @@ if (replot) {
   }
   scaling <- do.call(rbind, scaling)
 
+  # ---- peak resident memory, a child process per call (bench/memory.R) --------
+
+  memory_md <- file.path(work, "memory.md")
+  say("memory: bench/memory.R")
+  memory_status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
+    file.path(root, "bench", "memory.R"), if (quick) "--quick", paste0("--md=", memory_md),
+    if (!use_installed) paste0("--lib=", lib))), stdout = FALSE)
+  memory_table <- if (memory_status == 0 && file.exists(memory_md)) {
+    readLines(memory_md)
+  } else {
+    "bench/memory.R failed: no memory table in this run."
+  }
+
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
                   error = function(e) NA_character_)
   sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
-    quick = quick, n = n, results = results, scaling = scaling, date = format(Sys.Date()),
-    morvi_path = morvi_path, sha_ni = sha_ni,
+    quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
+    morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
                       Sys.info()[["sysname"]], Sys.info()[["release"]], R.version.string),
     setup = sprintf(paste("n = %s per call, %d interleaved rounds after a warm-up round",
@@ -521,7 +537,8 @@ report <- c(
   "",
   "Scaling, time per UUID (text for the generators, canonical texts for validate):",
   "",
-  md_table(scaling_wide)
+  md_table(scaling_wide),
+  if (!is.null(run$memory)) c("", run$memory)
 )
 writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),
            file.path(out_dir, "results.md"))
