@@ -19,6 +19,7 @@ inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 o
 inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
 inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
 inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
+inline constexpr const char* kFailureText = "text";  // not a character vector
 
 // Seconds since 1970: a double or integer vector, plain or of class POSIXct,
 // copied (integer NA becomes NaN). Anything else is the Failure
@@ -29,13 +30,25 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
+// The names of a name-based routine: a character vector, read a chunk at a
+// time where R keeps it. Anything else is the Failure kFailureText.
+struct Names {
+  SEXP object = nullptr;
+  std::size_t count = 0;
+  int arg = 1;  // the index of the routine's name argument
+};
+Conversion<Names> convert_names(SEXP object);
+inline Conversion<Names> convert(SEXP object, Names*) { return convert_names(object); }
+
 // Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
 // argument recycled to the other's length, with `derive` (derive_v3 or
-// derive_v5). The R function has checked the namespaces and set NA aside:
-// what is left to fail here is an internal fault, an Abort.
+// derive_v5), written into the result a chunk at a time. The R functions
+// have checked both and set NA aside; a direct call is refused a namespace
+// that is no UUID, and an NA name, as the UUID input refuses elements.
 using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t) noexcept;
-SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
                 NameDerivation derive);
+
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 SEXP v7_bounds(Seconds time);
 
