@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/held_vector.h"
 #include "host/protect.h"
-#include "host/result.h"
-#include "inspect/parse.h"
 #include "inspect/timestamp.h"
 #include "uuid/abort.h"
+#include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
