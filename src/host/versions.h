@@ -49,7 +49,14 @@ using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t)
 SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
                 NameDerivation derive);
 
+// `n` version 7 UUIDs for the milliseconds of `time` (length 1 or `n`, else
+// kFailureTimeLength), the session's counter untouched. A time that is NA,
+// before 1970 or past the 48-bit field is kFailureTimeMissing or
+// kFailureTimeRange for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
+
+// The list of two character vectors, the smallest and the largest version 7
+// UUID of each time's millisecond; times are refused as by v7_at_times.
 SEXP v7_bounds(Seconds time);
 
 // Version 8: the bytes of every element with version 8 and the RFC 9562
