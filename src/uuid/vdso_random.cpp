@@ -247,7 +247,7 @@ Vdso find_vdso() {
   Vdso none;
   const char* forced = std::getenv("MORVI_RANDOM");
   if (forced != nullptr && std::strcmp(forced, "syscall") == 0) return none;
-  // Absent where a debugger or valgrind hides the vDSO from the process.
+  // Absent where the vDSO is hidden from the process, as valgrind does.
   const auto base = reinterpret_cast<const std::uint8_t*>(getauxval(AT_SYSINFO_EHDR));
   const long page = sysconf(_SC_PAGESIZE);
   if (base == nullptr || page <= 0) return none;
@@ -294,6 +294,11 @@ class StatePool {
     } catch (...) {
       return nullptr;
     }
+  }
+
+  std::size_t mapped() noexcept {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return all_.size();
   }
 
   void release(void* state) noexcept {
@@ -351,13 +356,17 @@ struct ThreadState {
 thread_local ThreadState thread_state;
 
 // Created once and never destroyed: threads hand states back to it until the
-// process ends, after every static destructor has run.
+// process ends, after every static destructor has run. Null when it could not
+// be made or its fork handlers not registered: then the system call serves.
 StatePool* state_pool() noexcept {
   static StatePool* const pool = [] {
     StatePool* made = new (std::nothrow) StatePool;
-    if (made != nullptr) {
-      pthread_atfork([] { state_pool()->before_fork(); }, [] { state_pool()->after_fork_parent(); },
-                     [] { state_pool()->after_fork_child(thread_state.state); });
+    if (made != nullptr &&
+        pthread_atfork([] { state_pool()->before_fork(); },
+                       [] { state_pool()->after_fork_parent(); },
+                       [] { state_pool()->after_fork_child(thread_state.state); }) != 0) {
+      delete made;
+      made = nullptr;
     }
     return made;
   }();
@@ -371,6 +380,12 @@ ThreadState::~ThreadState() {
 }  // namespace
 
 bool vdso_random_active() noexcept { return vdso().call != nullptr; }
+
+std::size_t vdso_random_states_mapped() noexcept {
+  if (vdso().call == nullptr) return 0;
+  StatePool* pool = state_pool();
+  return pool == nullptr ? 0 : pool->mapped();
+}
 
 long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
   const Vdso& v = vdso();
@@ -397,6 +412,7 @@ long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
 namespace morvi {
 
 bool vdso_random_active() noexcept { return false; }
+std::size_t vdso_random_states_mapped() noexcept { return 0; }
 long vdso_random_fill(std::uint8_t*, std::size_t) noexcept { return -1; }
 
 }  // namespace morvi

@@ -55,6 +55,11 @@ constexpr std::size_t vdso_states_per_page(std::uint32_t state_size, std::size_t
 // Elsewhere: always -1.
 long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept;
 
+// How many vDSO states this process has mapped so far (0 off the vDSO path):
+// a state comes back to the pool when its thread ends, so this stays near the
+// largest number of threads that drew at once. For tests and diagnostics.
+std::size_t vdso_random_states_mapped() noexcept;
+
 // Whether draws go through the vDSO: the symbol was found and its state
 // parameters accepted, and MORVI_RANDOM=syscall was not set when this process
 // first asked. Decided once per process.

@@ -18,6 +18,7 @@
 #include "uuid/entropy_rules.h"
 #include "uuid/generate.h"
 #include "uuid/uuid.h"
+#include "uuid/vdso_random.h"
 
 namespace morvi {
 namespace {
@@ -152,12 +153,13 @@ std::string draw_key() {
   return key;
 }
 
-// Threads drawing at once, in three waves, so that later threads take the
-// states that ended threads handed back: no two draws are equal and none
-// fails. (ThreadSanitizer cannot see the vDSO's writes to a shared state;
-// equal draws would.)
+// Threads drawing at once, in waves, so that later threads take the states
+// that ended threads handed back: no two draws are equal and none fails.
+// (ThreadSanitizer cannot see the vDSO's writes to a shared state; equal
+// draws would.) On the vDSO path the pool maps fewer states than threads
+// ever drew, which it could not if ended threads kept theirs.
 TEST(OsRandomConcurrency, DistinctDrawsAcrossThreadsAndReusedStates) {
-  constexpr int kThreads = 8, kDraws = 5000, kWaves = 3;
+  constexpr int kThreads = 16, kDraws = 2000, kWaves = 4;
   std::vector<std::vector<std::string>> drawn(kThreads * kWaves);
   for (int wave = 0; wave < kWaves; ++wave) {
     std::vector<std::thread> threads;
@@ -176,6 +178,12 @@ TEST(OsRandomConcurrency, DistinctDrawsAcrossThreadsAndReusedStates) {
     }
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kDraws * kWaves));
+  if (vdso_random_active()) {
+    EXPECT_GT(vdso_random_states_mapped(), 0u);
+    EXPECT_LT(vdso_random_states_mapped(), static_cast<std::size_t>(kThreads * kWaves));
+  } else {
+    EXPECT_EQ(vdso_random_states_mapped(), 0u);
+  }
 }
 
 #if defined(__linux__)
