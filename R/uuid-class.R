@@ -27,7 +27,9 @@
 #' `as.character()`, `format()` and `print()` give the canonical text, with
 #' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
 #' `duplicated()`, `sort()`, `order()`, `rev()`, `==`, `<`, `is.na()`,
-#' `match()`, `%in%` and [vctrs::vec_match()] work as on other vectors.
+#' `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as on other
+#' vectors. `match()` and `%in%` compare the canonical texts;
+#' [vctrs::vec_match()] compares the fields and is the faster of the two.
 #' Assigning text into the vector (`x[2] <- "..."`) parses it; combining the
 #' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
 #' strings are not mixed by accident: convert one side first.

@@ -53,7 +53,9 @@ fixed; code that reads the fields (\code{vctrs::field(x, "hi")}) may rely on it.
 \code{as.character()}, \code{format()} and \code{print()} give the canonical text, with
 \code{NA} for a missing UUID. \code{c()}, \code{[}, \code{[[}, \code{rep()}, \code{length()}, \code{unique()},
 \code{duplicated()}, \code{sort()}, \code{order()}, \code{rev()}, \code{==}, \code{<}, \code{is.na()},
-\code{match()}, \code{\%in\%} and \code{\link[vctrs:vec_match]{vctrs::vec_match()}} work as on other vectors.
+\code{match()}, \code{\%in\%}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}} and \code{summary()} work as on other
+vectors. \code{match()} and \code{\%in\%} compare the canonical texts;
+\code{\link[vctrs:vec_match]{vctrs::vec_match()}} compares the fields and is the faster of the two.
 Assigning text into the vector (\code{x[2] <- "..."}) parses it; combining the
 vector with text (\code{c(x, "...")}) is an error, so that UUIDs and other
 strings are not mixed by accident: convert one side first.

@@ -56,7 +56,8 @@ test_that("adversarial bit patterns round trip, are present, distinct and sorted
 test_that("sort, order, unique and duplicated follow the bytes over 1e5 UUIDs of every version", {
   # Drawn with replacement from every version, so that ties occur.
   pool <- c(uuid_v1(2e4), uuid_v4(2e4), uuid_v6(2e4), uuid_v7(2e4),
-            uuid_v5(uuid_v4(1), as.character(1:2e4)), uuid_nil(), uuid_max())
+            uuid_v3(uuid_v4(1), as.character(1:1e4)), uuid_v5(uuid_v4(1), as.character(1:1e4)),
+            uuid_v8(uuid_v4(1e4, as_raw = TRUE)), uuid_nil(), uuid_max())
   text <- sample(pool, 1e5, replace = TRUE)
   u <- as_uuid(text)
 
