@@ -27,6 +27,7 @@
 #' * [uuid_validate()]: is a text a UUID?
 #' * [uuid_version()]: the version number of each UUID.
 #' * [uuid_parse()]: canonical text, raw bytes or a data frame of fields.
+#' * [uuid_format()]: bytes (or text) as text in any of the four forms below.
 #' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
 #'
 #' @section A UUID vector:
@@ -45,13 +46,44 @@
 #'   lower case only).
 #'
 #' No other text is a UUID: surrounding white space, other brackets or a
-#' mixture of the forms are refused. The package writes only the hyphenated
-#' form, in lower case.
+#' mixture of the forms are refused. The package writes the hyphenated form,
+#' in lower case, unless [uuid_format()] is asked for another.
+#'
+#' @section UUIDs as bytes:
+#' [uuid_validate()], [uuid_version()], [uuid_parse()] and [uuid_format()] also
+#' take UUIDs as bytes: a list of raw vectors
+#' of 16 bytes (with `NULL` for a missing one), as the generators give with
+#' `as_raw = TRUE` and a database gives a blob column; a raw matrix with 16
+#' rows, one UUID per column; or one raw vector of 16 bytes. Text and bytes of
+#' the same UUID give the same answer.
 #'
 #' @section Errors:
 #' Invalid arguments raise an error of class `morvi_error` whose message
 #' names the argument and says what was expected, and whose call is the
 #' call of the function you used.
 #'
+#' @section Processes:
+#' Versions 1, 6 and 7 keep state between calls: the clock sequence of
+#' versions 1 and 6, the counter of version 7. A child process made by
+#' `fork()` (as [parallel::mclapply()] and [parallel::mcparallel()] make them)
+#' does not continue its parent's: at its first UUID of these versions it draws
+#' a new clock sequence and a new counter, and its version 7 UUIDs still sort
+#' after those its parent made before the fork. Windows has no `fork()`; there
+#' every R process starts afresh.
+#'
+#' @examples
+#' ids <- uuid_v7(3)
+#' ids
+#' uuid_validate(c(ids, "not-a-uuid", NA))
+#' uuid_version(ids)
+#' uuid_timestamp(ids)
+#' uuid_parse(ids[1], as = "fields")
+#'
+#' # The same namespace and name give the same UUID everywhere.
+#' dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
+#' uuid_v5(dns, "www.example.com")
+#'
+#' # Errors name the argument and what was wrong with it.
+#' try(uuid_parse("not-a-uuid"))
 #' @keywords internal
 "_PACKAGE"

@@ -34,6 +34,13 @@
  *   floor_fields(x)       the R side of the field view: nine columns, the
  *                         text and its six slices looked up with mkCharLenCE,
  *                         a version and a label per element
+ *   floor_format_list(x)  canonical text of every raw vector of a list (read
+ *                         through RAW(), no length check), mkCharLenCE into a
+ *                         preallocated character vector: the floor of
+ *                         formatting bytes as text
+ *   floor_list_lengths(x) reads the length of every element of a list and
+ *                         writes one logical per element: the floor of
+ *                         validating bytes
  */
 #include <string.h>
 #include <sys/random.h>
@@ -267,6 +274,27 @@ SEXP floor_fields(SEXP x) {
       SET_STRING_ELT(col[3 + k], i, Rf_mkCharLenCE(text + offset[k], length[k], CE_UTF8));
     }
   }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_format_list(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    format_canonical(RAW(VECTOR_ELT(x, i)), text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_list_lengths(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(LGLSXP, n));
+  int *o = LOGICAL(out);
+  for (R_xlen_t i = 0; i < n; ++i) o[i] = XLENGTH(VECTOR_ELT(x, i)) == 16;
   UNPROTECT(1);
   return out;
 }

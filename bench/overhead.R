@@ -34,6 +34,7 @@ v6_texts <- uuid_v6(n)
 bytes <- uuid_v4(n, as_raw = TRUE)
 dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
 names_short <- sprintf("item%06d", seq_len(n) - 1L)
+namespaces <- uuid_v4(n)
 times <- .POSIXct(1.7e9 + seq_len(n) / 1000, tz = "UTC")
 
 # exported call, native call; both evaluated in this environment.
@@ -49,6 +50,8 @@ pairs <- list(
        b(.Call(.(native("morvi_v7_at")), n, FALSE, times))),
   list("uuid_v5(ns, names)", q(uuid_v5(dns, names_short)),
        b(.Call(.(native("morvi_v5")), dns, names_short, FALSE))),
+  list("uuid_v5(n namespaces, names)", q(uuid_v5(namespaces, names_short)),
+       b(.Call(.(native("morvi_v5")), namespaces, names_short, FALSE))),
   list("uuid_v3(ns, names)", q(uuid_v3(dns, names_short)),
        b(.Call(.(native("morvi_v3")), dns, names_short, FALSE))),
   list("uuid_v8(bytes)", q(uuid_v8(bytes)), b(.Call(.(native("morvi_v8")), bytes, FALSE))),

@@ -13,6 +13,9 @@
 #                                  figure again from the numbers of the last
 #                                  run (kept in bench/out/last-run.rds)
 #
+# Peak resident memory is measured last, by bench/memory.R (n = 1e7, or 1e5
+# with --quick), which runs one child process per call.
+#
 # Everything runs in this one R process, except Python's uuid.uuid5, which is
 # timed in its own. Contenders of a group are interleaved: every round runs
 # each of them once, in a fresh random order, after a gc(). Round 0 is the
@@ -106,6 +109,8 @@ if (replot) {
   f_lengths_real <- floor_fn("floor_lengths_real")
   f_reintern <- floor_fn("floor_reintern")
   f_fields <- floor_fn("floor_fields")
+  f_format_list <- floor_fn("floor_format_list")
+  f_list_lengths <- floor_fn("floor_list_lengths")
 
   # ---- measurement -----------------------------------------------------------
 
@@ -114,6 +119,7 @@ if (replot) {
   # CHARSXP of a UUID text or a raw(16), come from R's small-vector pages, which
   # mem_alloc does not count for any contender).
   result_alloc <- function(x) {
+    x <- unclass(x)  # a classed list (a morvi_uuid record) by its own elements
     size <- switch(typeof(x), character = 8, list = 8, logical = 4, integer = 4, double = 8,
                    raw = 1, complex = 16, 0)
     bytes <- length(x) * size
@@ -187,6 +193,7 @@ if (replot) {
 
   dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
   texts <- core$uuid_core_v4(n, FALSE)
+  bytes <- core$uuid_core_parse_raw(texts)
   namespaces <- rep(dns, n)
   names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
   # Time-based texts for the timestamp decoder, versions 1, 6 and 7 in turn,
@@ -199,6 +206,17 @@ if (replot) {
   invisible(core$uuid_core_v4(n, FALSE))
   invisible(.Call(f_random_text, n))
   invisible(.Call(f_random_text_vdso, n))
+
+  # The morvi_uuid vector: the same UUIDs as `texts` (and `time_texts`) as a
+  # vector and as bytes; and the bytes each form takes per UUID.
+  vector_u <- as_uuid(texts)
+  vector_bytes <- uuid_parse(texts, as = "raw")
+  vector_time <- as_uuid(time_texts)
+  vector_bytes_time <- uuid_parse(time_texts, as = "raw")
+  vector_size <- vapply(list("morvi_uuid vector" = vector_u, "character" = texts,
+                             "list of raw(16)" = vector_bytes,
+                             "16-row raw matrix" = matrix(unlist(vector_bytes), nrow = 16L)),
+                        function(x) as.numeric(utils::object.size(x)) / n, 0)
 
   # ---- the groups at n ---------------------------------------------------------
 
@@ -249,22 +267,61 @@ if (replot) {
       contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
       contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
     ),
+    vector = list(
+      contender("uuid vector from text", "as_uuid()", "morvi", q(as_uuid(texts))),
+      contender("uuid vector from text", "native routine", "native", q(.Call(core$wrap__morvi_uuid, texts))),
+      contender("uuid vector from text", "uuid_parse(as = \"raw\")", "reference",
+                q(uuid_parse(texts, as = "raw"))),
+      contender("uuid vector to text", "as.character()", "morvi", q(as.character(vector_u))),
+      contender("uuid vector to text", "uuid_format() of bytes", "reference", q(uuid_format(vector_bytes))),
+      contender("uuid vector to text", "floor", "floor", q(.Call(f_format_text, n))),
+      contender("uuid vector sort", "sort()", "morvi", q(sort(vector_u))),
+      contender("uuid vector sort", "sort() of text", "reference", q(sort(texts))),
+      contender("uuid vector sort", "sort(method = \"radix\") of text", "reference",
+                q(sort(texts, method = "radix"))),
+      contender("uuid vector timestamp", "uuid_timestamp()", "morvi", q(uuid_timestamp(vector_time))),
+      contender("uuid vector timestamp", "uuid_timestamp() of bytes", "reference",
+                q(uuid_timestamp(vector_bytes_time))),
+      contender("uuid vector timestamp", "uuid_timestamp() of text", "reference",
+                q(uuid_timestamp(time_texts)))
+    ),
     inspect = list(
-      contender("validate", "morvi", "morvi", q(core$uuid_core_validate(texts))),
+      contender("validate", "morvi", "morvi", q(uuid_validate(texts))),
+      contender("validate", "native routine", "native", q(.Call(core$wrap__morvi_validate, texts))),
+      contender("validate", "uuid_core_validate", "native", q(core$uuid_core_validate(texts))),
       contender("validate", "uuid::UUIDvalidate", "peer", q(uuid::UUIDvalidate(texts))),
       contender("validate", "floor", "floor", q(.Call(f_lengths, texts, FALSE))),
-      contender("version", "morvi", "morvi", q(core$uuid_core_version(texts))),
+      contender("version", "morvi", "morvi", q(uuid_version(texts))),
+      contender("version", "native routine", "native", q(.Call(core$wrap__morvi_version, texts))),
+      contender("version", "uuid_core_version", "native", q(core$uuid_core_version(texts))),
       contender("version", "floor", "floor", q(.Call(f_lengths, texts, TRUE))),
-      contender("parse to text", "morvi", "morvi", q(core$uuid_core_parse_string(texts))),
+      contender("parse to text", "morvi", "morvi", q(uuid_parse(texts))),
+      contender("parse to text", "native routine", "native", q(.Call(core$wrap__morvi_parse_string, texts))),
+      contender("parse to text", "uuid_core_parse_string", "native", q(core$uuid_core_parse_string(texts))),
       contender("parse to text", "uuid::UUIDparse(string)", "peer",
                 q(uuid::UUIDparse(texts, output = "string"))),
       contender("parse to text", "floor", "floor", q(.Call(f_reintern, texts))),
-      contender("parse to raw", "morvi", "morvi", q(core$uuid_core_parse_raw(texts))),
+      contender("parse to raw", "morvi", "morvi", q(uuid_parse(texts, as = "raw"))),
+      contender("parse to raw", "native routine", "native", q(.Call(core$wrap__morvi_parse_raw, texts))),
+      contender("parse to raw", "uuid_core_parse_raw", "native", q(core$uuid_core_parse_raw(texts))),
       contender("parse to raw", "uuid::UUIDparse(raw)", "peer",
                 q(uuid::UUIDparse(texts, output = "raw"))),
       contender("parse to raw", "floor", "floor", q(.Call(f_lengths_raw, texts))),
-      contender("parse to fields", "morvi", "morvi", q(core$uuid_core_parse_fields(texts))),
-      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts)))
+      contender("parse to fields", "morvi", "morvi", q(uuid_parse(texts, as = "fields"))),
+      contender("parse to fields", "native routine", "native", q(.Call(core$wrap__morvi_parse_fields, texts))),
+      contender("parse to fields", "uuid_core_parse_fields", "native", q(core$uuid_core_parse_fields(texts))),
+      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts))),
+      # The same inspectors on bytes, as a list of raw vectors.
+      contender("validate bytes", "morvi", "morvi", q(uuid_validate(bytes))),
+      contender("validate bytes", "floor", "floor", q(.Call(f_list_lengths, bytes))),
+      contender("version bytes", "morvi", "morvi", q(uuid_version(bytes)))
+    ),
+    format = list(
+      contender("format bytes", "morvi", "morvi", q(uuid_format(bytes))),
+      contender("format bytes", "native routine", "native",
+                q(.Call(core$wrap__morvi_format, bytes, "hyphenated", FALSE))),
+      contender("format bytes", "uuid_parse(bytes)", "reference", q(uuid_parse(bytes))),
+      contender("format bytes", "floor", "floor", q(.Call(f_format_list, bytes)))
     )
   )
   results <- do.call(rbind, lapply(names(groups), function(g) run_group(g, groups[[g]], n)))
@@ -316,12 +373,26 @@ if (replot) {
   }
   scaling <- do.call(rbind, scaling)
 
+  # ---- peak resident memory, a child process per call (bench/memory.R) --------
+
+  memory_md <- file.path(work, "memory.md")
+  say("memory: bench/memory.R")
+  memory_status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
+    file.path(root, "bench", "memory.R"), if (quick) "--quick", paste0("--md=", memory_md),
+    if (!use_installed) paste0("--lib=", lib))), stdout = FALSE)
+  memory_table <- if (memory_status == 0 && file.exists(memory_md)) {
+    readLines(memory_md)
+  } else {
+    "bench/memory.R failed: no memory table in this run."
+  }
+
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
                   error = function(e) NA_character_)
   sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
-    quick = quick, n = n, results = results, scaling = scaling, date = format(Sys.Date()),
-    morvi_path = morvi_path, sha_ni = sha_ni,
+    quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
+    vector_size = vector_size,
+    morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
                       Sys.info()[["sysname"]], Sys.info()[["release"]], R.version.string),
     setup = sprintf(paste("n = %s per call, %d interleaved rounds after a warm-up round",
@@ -348,7 +419,8 @@ scaling$per_uuid <- scaling$seconds / scaling$n
 # Each task's floor and best (fastest) peer. The time-based generators share
 # the floor of version 4: one 16-byte draw and one new string per UUID. A
 # task with floors on both paths is measured against the one on morvi's path.
-floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text")
+floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text",
+                "version bytes" = "validate bytes")
 task_floor <- function(task) {
   if (task %in% names(floor_task)) task <- floor_task[[task]]
   floors <- results$task == task & results$kind == "floor"
@@ -383,7 +455,10 @@ md_table <- function(df) {
 
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
                 "v5 text", "timestamp", "validate",
-                "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
+                "version", "parse to text", "parse to raw", "parse to fields", "validate bytes",
+                "version bytes", "format bytes",
+                "uuid vector from text", "uuid vector to text", "uuid vector sort",
+                "uuid vector timestamp", "getrandom alone")
 kind_order <- c(morvi = 1, native = 2, reference = 3, peer = 4, floor = 5)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
@@ -420,6 +495,22 @@ targets <- rbind(
   target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
   target("timestamp / uuid_parse(as = \"raw\")",
          morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
+  target("uuid_format() of bytes / floor", morvi_of("format bytes") /
+           task_floor("format bytes"), 1.25, "low"),
+  target("as_uuid() / uuid_parse(as = \"raw\")",
+         pick("uuid vector from text", "as_uuid()") /
+           pick("uuid vector from text", "uuid_parse(as = \"raw\")"), 1.5, "low"),
+  target("as.character() of the vector / uuid_format() of bytes",
+         pick("uuid vector to text", "as.character()") /
+           pick("uuid vector to text", "uuid_format() of bytes"), 1.5, "low"),
+  target("sort() of the vector / sort() of text",
+         pick("uuid vector sort", "sort()") / pick("uuid vector sort", "sort() of text"), 2, "low"),
+  target("sort() of the vector / sort(method = \"radix\") of text",
+         pick("uuid vector sort", "sort()") /
+           pick("uuid vector sort", "sort(method = \"radix\") of text"), 2, "low"),
+  target("uuid_timestamp() of the vector / of bytes",
+         pick("uuid vector timestamp", "uuid_timestamp()") /
+           pick("uuid vector timestamp", "uuid_timestamp() of bytes"), 1, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",
@@ -491,9 +582,16 @@ report <- c(
   "",
   md_table(targets),
   "",
+  if (!is.null(run$vector_size)) c(
+    "Bytes per UUID held (utils::object.size / n):",
+    "",
+    md_table(data.frame(form = names(run$vector_size),
+                        "bytes per UUID" = sprintf("%.1f", run$vector_size), check.names = FALSE)),
+    ""),
   "Scaling, time per UUID (text for the generators, canonical texts for validate):",
   "",
-  md_table(scaling_wide)
+  md_table(scaling_wide),
+  if (!is.null(run$memory)) c("", run$memory)
 )
 writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),
            file.path(out_dir, "results.md"))

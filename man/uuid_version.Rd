@@ -15,7 +15,9 @@ uuid_version(x)
 give), or
 \item a raw matrix with 16 rows, one UUID per column (the layout of the
 \code{uuid} package), or
-\item one raw vector of 16 bytes.
+\item one raw vector of 16 bytes, or
+\item a \code{morvi_uuid} vector (\code{\link[=as_uuid]{as_uuid()}}), read by its fields without
+parsing; a missing element is \code{NA}.
 }
 
 Text and bytes of the same UUID give the same answer.}
@@ -30,6 +32,9 @@ Reads the version number of each UUID in \code{x}: the high four bits of its
 seventh byte (the first digit of the third group in the hyphenated form).
 The number is reported as it stands, 0 to 15, whether or not it names a
 version that RFC 9562 defines: the nil UUID gives 0 and the max UUID 15.
+It is reported whatever the variant, too: the four bits are read as they
+stand, while only in the RFC 9562 variant do they name a version, so
+\code{\link[=uuid_timestamp]{uuid_timestamp()}} reads a time only from UUIDs of that variant.
 }
 \examples{
 uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))

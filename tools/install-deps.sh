@@ -36,7 +36,7 @@ for mode in "${modes[@]}"; do
   case "$mode" in
     demo) ;;
     tests) packages+=("${tests[@]}") ;;
-    bench) packages+=(r-cran-bench r-cran-uuid r-cran-ids python3) ;;
+    bench) packages+=(r-cran-bench r-cran-uuid r-cran-ids r-cran-lobstr python3) ;;
     docs) packages+=(r-cran-roxygen2) ;;
     *) echo "unknown mode: $mode (demo, tests, bench, docs)" >&2; exit 2 ;;
   esac

@@ -21,6 +21,7 @@ inline void set_missing(UuidItem& item) noexcept {
   item.state = UuidState::kMissing;
   item.length = 0;
 }
+inline void set_missing(UuidBrief& brief) noexcept { brief.state = UuidState::kMissing; }
 
 // Parses one string element where R keeps it.
 inline void read_string(SEXP string, UuidItem& item) noexcept {
@@ -35,6 +36,22 @@ inline void read_string(SEXP string, UuidItem& item) noexcept {
   }
 }
 
+// The same when only the state and the version are kept: the parser is
+// inlined, and the decoding that nothing reads is dropped. The version digit
+// is the first of the third group, at a place each form fixes.
+inline void read_string(SEXP string, UuidBrief& brief) noexcept {
+  if (string == NA_STRING) return set_missing(brief);
+  const char* text = R_CHAR(string);
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (!parse_uuid_text(text, length).has_value()) {
+    brief.state = UuidState::kInvalid;
+    return;
+  }
+  const std::size_t at = length == 32 ? 12 : length == 36 ? 14 : length == 38 ? 15 : 23;
+  brief.state = UuidState::kValue;
+  brief.version = parse_detail::kDigit[static_cast<unsigned char>(text[at])];
+}
+
 // One element of a morvi_uuid record.
 inline void read_record(double hi, double mid, double lo, UuidItem& item) noexcept {
   if (std::optional<UuidBytes> value = unpack_uuid_doubles(hi, mid, lo)) {
@@ -46,6 +63,13 @@ inline void read_record(double hi, double mid, double lo, UuidItem& item) noexce
     item.state = UuidState::kInvalid;
     item.length = 0;
   }
+}
+
+inline void read_record(double hi, double mid, double lo, UuidBrief& brief) noexcept {
+  UuidItem item;
+  read_record(hi, mid, lo, item);
+  brief.state = item.state;
+  if (item.state == UuidState::kValue) brief.version = static_cast<std::uint8_t>(item.value[6] >> 4);
 }
 
 // The fields of a morvi_uuid record, or false when it has not three double
@@ -69,6 +93,15 @@ inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) n
   } else {
     item.state = UuidState::kInvalid;
     item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidBrief& brief) noexcept {
+  if (length == 16) {
+    brief.state = UuidState::kValue;
+    brief.version = static_cast<std::uint8_t>(bytes[6] >> 4);
+  } else {
+    brief.state = UuidState::kInvalid;
   }
 }
 
@@ -150,7 +183,8 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   return input;
 }
 
-void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items) const {
+template <class Out>
+void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
   std::size_t bad_element = 0;  // 1-based; a list element that is neither raw nor NULL
   call_protected([&] {
     const auto at = static_cast<R_xlen_t>(first);
@@ -222,6 +256,9 @@ void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items
   }
 }
 
+template void UuidInput::read_span(std::size_t, std::size_t, UuidItem*) const;
+template void UuidInput::read_span(std::size_t, std::size_t, UuidBrief*) const;
+
 Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
   const auto element = static_cast<std::int64_t>(i + 1);
   if (item.state == UuidState::kMissing) return Failure{kFailureUuidMissing, arg_, element, {}};
@@ -244,6 +281,26 @@ Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
     text.assign(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
   });
   return Failure{kFailureUuidText, arg_, element, std::move(text)};
+}
+
+Failure UuidInput::refusal_at(std::size_t i) const {
+  UuidItem item;
+  read_span(i, 1, &item);
+  return refusal(i, item);
+}
+
+SEXP UuidInput::string_at(std::size_t i) const {
+  const auto at = static_cast<R_xlen_t>(i);
+  switch (source_) {
+    case Source::kStrings: return strings_[i];
+    case Source::kStringCalls: return STRING_ELT(object_, at);
+    case Source::kFactor: {
+      const int code = INTEGER_ELT(object_, at);
+      if (code == NA_INTEGER || code < 1 || code > Rf_xlength(levels_)) return nullptr;
+      return STRING_ELT(levels_, code - 1);
+    }
+    default: return nullptr;
+  }
 }
 
 void UuidInput::attach_names(SEXP result) const {

@@ -121,7 +121,8 @@ bad_factor <- structure(c(1L, NA_integer_), levels = example, class = "factor")
 check("validate", call_routine(native("uuid_core_validate", c(forms, "", "x", paste0(" ", example)))),
       function(o) identical(o$value, c(rep(TRUE, 5), FALSE, FALSE, FALSE)))
 # Longer than the conversion's read-ahead, and read through the data pointer:
-# a read past the last element shows under valgrind.
+# a read past the last element shows under valgrind and ASan
+# (tools/suites/62-r-asan.sh).
 check("validate past the read-ahead", call_routine(native("uuid_core_validate", rep(forms, 8))),
       function(o) identical(o$value, rep(TRUE, 40)))
 check("validate factor", call_routine(native("uuid_core_validate", factor(c("x", example, "x")))),
@@ -209,13 +210,25 @@ check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns),
 check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE)),
       panicked("morvi_v5"))
 check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
-      panicked("morvi_v3"))
+      is_morvi_error("^`namespace` must contain only UUID text, but element 2 is not: \"nope\"\\.$"))
+check("morvi_v3 namespace as bytes, names over several chunks",
+      call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE)),
+      function(o) length(o$value) == 1501 && identical(o$value[1501], "5df41881-3aed-3515-88a7-2f4a814cf09e"))
+check("morvi_v5 NA name", call_routine(native("morvi_v5", dns, c("a", NA), FALSE)),
+      is_morvi_error("^`name` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_v5 name of the wrong type", call_routine(native("morvi_v5", dns, 1, FALSE)),
+      is_morvi_error("^`name` must be a character vector, not 1\\.$"))
 check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
       is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
 times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
 check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
       function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
         identical(substr(o$value[2], 1, 13), "00000000-0000"))
+if (!torture) {
+  # Several chunks, out of order: a sort of positions and scattered stores.
+  check("morvi_v7_at long unsorted", call_routine(native("morvi_v7_at", 5000L, FALSE, rev(seq_len(5000)) / 7)),
+        texts_of_version(5000, 7L))
+}
 check("morvi_v7_at recycled raw", call_routine(native("morvi_v7_at", 3L, TRUE, .POSIXct(1))),
       raws_of_version(3, 7L))
 check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, NA))),
@@ -241,6 +254,10 @@ check("morvi_validate text", call_routine(native("morvi_validate", c(a = forms[1
       function(o) identical(o$value, c(a = TRUE, b = NA, c = FALSE)))
 check("morvi_validate bytes", call_routine(native("morvi_validate", bytes_list)),
       function(o) identical(o$value, c(TRUE, NA, FALSE)))
+# Longer than the walk's read-ahead, through the data pointer (see the case
+# "validate past the read-ahead").
+check("morvi_validate past the read-ahead", call_routine(native("morvi_validate", rep(forms, 8))),
+      function(o) identical(o$value, rep(TRUE, 40)))
 check("morvi_validate deferred strings", call_routine(native("morvi_validate", as.character(1:300))),
       function(o) identical(o$value, rep(FALSE, 300)))
 check("morvi_validate factor", call_routine(native("morvi_validate", factor(c("x", example, NA)))),

@@ -3,7 +3,8 @@
 
 test_that("version 4 and 7 values made in forked children and the parent all differ", {
   skip_if_no_child_processes()
-  # The version-7 state exists before the fork, so every copy starts from it.
+  # The version-7 state exists before the fork; each child forgets it at its
+  # first call (test-fork-state.R), yet its values still sort after these.
   before <- morvi:::uuid_core_v7(10L, FALSE)
   make <- function() list(v4 = morvi:::uuid_core_v4(2000L, FALSE), v7 = morvi:::uuid_core_v7(2000L, FALSE))
   jobs <- lapply(1:3, function(i) parallel::mcparallel(make()))
