@@ -193,9 +193,11 @@ std::optional<std::uint64_t> find_elf_symbol(const std::uint8_t* image, std::siz
 
 }  // namespace morvi
 
-// ---- the live vDSO and its states (Linux, x86_64 and aarch64) --------------
+// ---- the live vDSO and its states (Linux, x86_64 and aarch64; not in the
+// build that draws with getentropy() instead) --------------------------------
 
-#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__)) && \
+    !defined(MORVI_ENTROPY_GETENTROPY)
 
 #include <sys/auxv.h>
 #include <sys/mman.h>
