@@ -29,7 +29,7 @@ native_failure <- function(kind, arg, value, element, detail) {
                    paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
                    ", not ", describe(value), "."),
     uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
-    uuid_missing = uuid_failure_message(kind, arg, value, element),
+    uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
   abort_arg(message, call)
 }
@@ -103,9 +103,14 @@ uuid_failure_message <- function(kind, arg, value, element) {
              if (length(bad) == 1L) " is not: " else " are not; the first is ",
              quote_text(as.character(value[[bad[[1L]]]])), ".")
     },
+    uuid_record = paste0(lead, "be a valid <morvi_uuid> vector, but ",
+                         if (element > 0) paste0("element ", element, " has a field outside its range")
+                         else "its fields are not three double vectors of one length",
+                         "; make it with as_uuid()."),
     uuid_missing = {
-      what <- if (is.list(value)) "NULL" else "NA"
-      missing <- which(if (is.list(value)) vapply(value, is.null, TRUE) else is.na(value))
+      null <- is.list(value) && !inherits(value, "morvi_uuid")
+      what <- if (null) "NULL" else "NA"
+      missing <- which(if (null) vapply(value, is.null, TRUE) else is.na(value))
       paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
              if (length(missing) == 1L) " is " else " are ", what, ".")
     })

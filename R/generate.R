@@ -9,18 +9,31 @@
 #' @param n The number of UUIDs, a single non-negative whole number. With
 #'   `n = 0` the result is empty.
 #' @param as_raw `FALSE` (the default) for canonical text, `TRUE` for raw bytes.
+#' @param as The form of the result, which `as_raw` chooses when `as` is left
+#'   `NULL`: `"string"` for canonical text, `"raw"` for raw bytes, `"uuid"` for
+#'   a compact [`morvi_uuid`][as_uuid] vector. With `as` given, `as_raw` must
+#'   be left `FALSE` (or be `TRUE` with `as = "raw"`).
 #' @return With `as_raw = FALSE`, a character vector of length `n` holding
 #'   canonical texts: 36 characters, lower-case hexadecimal digits in groups of
 #'   8, 4, 4, 4 and 12 joined by hyphens. With `as_raw = TRUE`, a list of `n`
-#'   raw vectors of 16 bytes each, the most significant byte first.
+#'   raw vectors of 16 bytes each, the most significant byte first. With
+#'   `as = "uuid"`, a `morvi_uuid` vector of length `n`.
 #' @family generators
 #' @export
 #' @examples
 #' uuid_v4()
 #' uuid_v4(3)
 #' uuid_v4(1, as_raw = TRUE)
+#' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
-uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
+uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v4, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v4_uuid, n)
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v4, n, as == "raw")
+}
 
 #' Time-ordered UUIDs from Unix time (version 7)
 #'
@@ -72,11 +85,24 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v4, n, as_raw)
 #'
 #' # Three UUIDs of one millisecond rise in call order.
 #' uuid_v7(3, time = 1700000000.123)
-uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL) {
-  if (is.null(time)) return(.Call(wrap__morvi_v7, n, as_raw))
+uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
+  if (is.null(time)) {
+    if (is.null(form)) return(.Call(wrap__morvi_v7, n, as_raw))
+    if (form == "uuid") {
+      fields <- .Call(wrap__morvi_v7_uuid, n)
+      return(new_uuid_vector(fields))
+    }
+    return(.Call(wrap__morvi_v7, n, form == "raw"))
+  }
   time <- as_seconds(time)
   if (missing(n)) n <- length(time)
-  .Call(wrap__morvi_v7_at, n, as_raw, time)
+  if (is.null(form)) return(.Call(wrap__morvi_v7_at, n, as_raw, time))
+  if (form == "uuid") {
+    fields <- .Call(wrap__morvi_uuid, .Call(wrap__morvi_v7_at, n, TRUE, time))
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v7_at, n, form == "raw", time)
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -100,7 +126,14 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL) {
 #' @examples
 #' uuid_v6(3)
 #' uuid_timestamp(uuid_v6())
-uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v6, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v6_uuid, n)
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v6, n, as == "raw")
+}
 
 #' Time-based UUIDs (version 1)
 #'
@@ -122,7 +155,14 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v6, n, as_raw)
 #' @examples
 #' uuid_v1(3)
 #' uuid_timestamp(uuid_v1())
-uuid_v1 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v1, n, as_raw)
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_v1, n, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") {
+    fields <- .Call(wrap__morvi_v1_uuid, n)
+    return(new_uuid_vector(fields))
+  }
+  .Call(wrap__morvi_v1, n, as == "raw")
+}
 
 #' The nil and max UUIDs
 #'
@@ -134,15 +174,24 @@ uuid_v1 <- function(n = 1L, as_raw = FALSE) .Call(wrap__morvi_v1, n, as_raw)
 #' @return With `as_raw = FALSE`, one canonical text:
 #'   `"00000000-0000-0000-0000-000000000000"` or
 #'   `"ffffffff-ffff-ffff-ffff-ffffffffffff"`. With `as_raw = TRUE`, one raw
-#'   vector of 16 bytes, not wrapped in a list.
+#'   vector of 16 bytes, not wrapped in a list. With `as = "uuid"`, a
+#'   `morvi_uuid` vector of length 1.
 #' @family generators
 #' @export
 #' @examples
 #' uuid_nil()
 #' uuid_max()
 #' uuid_nil(as_raw = TRUE)
-uuid_nil <- function(as_raw = FALSE) .Call(wrap__morvi_nil, as_raw)
+uuid_nil <- function(as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_nil, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(0))
+  .Call(wrap__morvi_nil, as == "raw")
+}
 
 #' @rdname uuid_nil
 #' @export
-uuid_max <- function(as_raw = FALSE) .Call(wrap__morvi_max, as_raw)
+uuid_max <- function(as_raw = FALSE, as = NULL) {
+  if (is.null(as)) return(.Call(wrap__morvi_max, as_raw))
+  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(1))
+  .Call(wrap__morvi_max, as == "raw")
+}

@@ -38,6 +38,9 @@ uuid_validate <- function(x) {
 #' seventh byte (the first digit of the third group in the hyphenated form).
 #' The number is reported as it stands, 0 to 15, whether or not it names a
 #' version that RFC 9562 defines: the nil UUID gives 0 and the max UUID 15.
+#' It is reported whatever the variant, too: the four bits are read as they
+#' stand, while only in the RFC 9562 variant do they name a version, so
+#' [uuid_timestamp()] reads a time only from UUIDs of that variant.
 #'
 #' @inheritParams uuid_validate
 #' @return An integer vector as long as `x`, `NA` where `x` is `NA`, `NULL`

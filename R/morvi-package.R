@@ -20,12 +20,21 @@
 #' * [uuid_nil()] and [uuid_max()]: the two fixed UUIDs.
 #' * [uuid_v1_to_v6()] and [uuid_v6_to_v1()]: the same time, clock sequence
 #'   and node in the other time-based layout.
+#' * [uuid_random_source()]: the path of the random draws to the operating
+#'   system's generator in this process.
 #'
 #' @section Inspecting:
 #' * [uuid_validate()]: is a text a UUID?
 #' * [uuid_version()]: the version number of each UUID.
 #' * [uuid_parse()]: canonical text, raw bytes or a data frame of fields.
+#' * [uuid_format()]: bytes (or text) as text in any of the four forms below.
 #' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
+#'
+#' @section A UUID vector:
+#' [as_uuid()] makes a compact `morvi_uuid` vector from text or bytes (and
+#' every generator makes one with `as = "uuid"`): exact, 24 bytes per UUID,
+#' sorted and compared as the bytes, a column of a data frame or tibble. The
+#' inspectors and [uuid_format()] take it as they take text.
 #'
 #' @section Accepted text forms:
 #' The inspecting functions, and the `namespace` argument of [uuid_v5()] and
@@ -37,8 +46,16 @@
 #'   lower case only).
 #'
 #' No other text is a UUID: surrounding white space, other brackets or a
-#' mixture of the forms are refused. The package writes only the hyphenated
-#' form, in lower case.
+#' mixture of the forms are refused. The package writes the hyphenated form,
+#' in lower case, unless [uuid_format()] is asked for another.
+#'
+#' @section UUIDs as bytes:
+#' [uuid_validate()], [uuid_version()], [uuid_parse()] and [uuid_format()] also
+#' take UUIDs as bytes: a list of raw vectors
+#' of 16 bytes (with `NULL` for a missing one), as the generators give with
+#' `as_raw = TRUE` and a database gives a blob column; a raw matrix with 16
+#' rows, one UUID per column; or one raw vector of 16 bytes. Text and bytes of
+#' the same UUID give the same answer.
 #'
 #' @section Errors:
 #' Invalid arguments raise an error of class `morvi_error` whose message

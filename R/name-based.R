@@ -41,7 +41,8 @@
 #' @return With `as_raw = FALSE`, a character vector of canonical texts, one
 #'   per pair, `NA` where the namespace or the name is `NA`. With
 #'   `as_raw = TRUE`, a list of raw vectors of 16 bytes, with `NULL` where the
-#'   namespace or the name is `NA`.
+#'   namespace or the name is `NA`. With `as = "uuid"`, a `morvi_uuid` vector,
+#'   missing where the namespace or the name is `NA`.
 #' @family generators
 #' @export
 #' @examples
@@ -56,16 +57,22 @@
 #' # The same visible name in two encodings gives one UUID.
 #' latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
 #' identical(uuid_v5(dns, latin1), uuid_v5(dns, "caf\u00e9"))
-uuid_v5 <- function(namespace, name, as_raw = FALSE) {
+uuid_v5 <- function(namespace, name, as_raw = FALSE, as = NULL) {
+  form <- generated_form(as_raw, as, sys.call())
+  as_raw <- form_as_raw(as_raw, form)
   pairs <- name_based_pairs(namespace, name, as_raw, sys.call())
-  name_based_result(pairs, .Call(wrap__morvi_v5, pairs$namespace, pairs$name, as_raw))
+  as_generated(name_based_result(pairs, .Call(wrap__morvi_v5, pairs$namespace, pairs$name, as_raw)),
+               form)
 }
 
 #' @rdname uuid_v5
 #' @export
-uuid_v3 <- function(namespace, name, as_raw = FALSE) {
+uuid_v3 <- function(namespace, name, as_raw = FALSE, as = NULL) {
+  form <- generated_form(as_raw, as, sys.call())
+  as_raw <- form_as_raw(as_raw, form)
   pairs <- name_based_pairs(namespace, name, as_raw, sys.call())
-  name_based_result(pairs, .Call(wrap__morvi_v3, pairs$namespace, pairs$name, as_raw))
+  as_generated(name_based_result(pairs, .Call(wrap__morvi_v3, pairs$namespace, pairs$name, as_raw)),
+               form)
 }
 
 # The checks, encoding and NA rules shared by versions 3 and 5: the pairs

@@ -14,7 +14,7 @@
 #' @inheritParams uuid_v4
 #' @return One UUID per element of `x`: with `as_raw = FALSE`, a character
 #'   vector of canonical texts; with `as_raw = TRUE`, a list of raw vectors
-#'   of 16 bytes.
+#'   of 16 bytes; with `as = "uuid"`, a `morvi_uuid` vector.
 #' @family generators
 #' @export
 #' @examples
@@ -25,4 +25,7 @@
 #' # Only six bits change: all ones stay ones elsewhere.
 #' uuid_v8(uuid_max())
 #' uuid_version(uuid_v8(uuid_nil()))
-uuid_v8 <- function(x, as_raw = FALSE) .Call(wrap__morvi_v8, x, as_raw)
+uuid_v8 <- function(x, as_raw = FALSE, as = NULL) {
+  form <- generated_form(as_raw, as, sys.call())
+  as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form)
+}

@@ -12,6 +12,12 @@
  *                         of the generators with as_raw = TRUE
  *   floor_draw_only(n)    n calls of getrandom(16) and nothing else: the share
  *                         of the system call in the floors above
+ *   floor_random_text_vdso(n), floor_random_raw_vdso(n), floor_draw_only_vdso(n)
+ *                         the same three with each 16-byte draw made through
+ *                         the vDSO getrandom (Linux 6.11+ on x86_64) with one
+ *                         state: the floors of the fast path
+ *   floor_vdso_path()     "vdso" where the _vdso floors draw through the vDSO,
+ *                         "getrandom" where they fall back to the system call
  *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
  *                         index mixed in (distinct texts, the same set on
  *                         every call, as name-based UUIDs are), mkCharLenCE:
@@ -28,9 +34,22 @@
  *   floor_fields(x)       the R side of the field view: nine columns, the
  *                         text and its six slices looked up with mkCharLenCE,
  *                         a version and a label per element
+ *   floor_format_list(x)  canonical text of every raw vector of a list (read
+ *                         through RAW(), no length check), mkCharLenCE into a
+ *                         preallocated character vector: the floor of
+ *                         formatting bytes as text
+ *   floor_list_lengths(x) reads the length of every element of a list and
+ *                         writes one logical per element: the floor of
+ *                         validating bytes
  */
 #include <string.h>
 #include <sys/random.h>
+#if defined(__linux__) && defined(__x86_64__)
+#include <elf.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
+#define FLOOR_VDSO 1
+#endif
 
 #include <R.h>
 #include <Rinternals.h>
@@ -60,13 +79,72 @@ static void draw16(unsigned char *b) {
   }
 }
 
-SEXP floor_random_text(SEXP n_) {
+/* The vDSO getrandom, found with the least ELF walk that works on the x86_64
+ * vDSO (the package's lookup checks every bound; this one trusts the kernel),
+ * and one state mapped as it asks. */
+typedef ssize_t (*vgetrandom_fn)(void *, size_t, unsigned, void *, size_t);
+static vgetrandom_fn vgetrandom;
+static void *vstate;
+static size_t vstate_size;
+
+static void find_vdso(void) {
+  static int done;
+  if (done) return;
+  done = 1;
+#if defined(FLOOR_VDSO)
+  const unsigned char *base = (const unsigned char *)getauxval(AT_SYSINFO_EHDR);
+  if (!base) return;
+  const Elf64_Ehdr *eh = (const Elf64_Ehdr *)base;
+  const Elf64_Phdr *ph = (const Elf64_Phdr *)(base + eh->e_phoff);
+  const Elf64_Dyn *dyn = NULL;
+  Elf64_Addr load = 0;
+  for (int i = 0; i < eh->e_phnum; ++i) {
+    if (ph[i].p_type == PT_LOAD) load = ph[i].p_vaddr - ph[i].p_offset;
+    if (ph[i].p_type == PT_DYNAMIC) dyn = (const Elf64_Dyn *)(base + ph[i].p_offset);
+  }
+  if (!dyn) return;
+  const Elf64_Sym *sym = NULL;
+  const char *str = NULL;
+  const Elf32_Word *hash = NULL;
+  for (; dyn->d_tag != DT_NULL; ++dyn) {
+    if (dyn->d_tag == DT_SYMTAB) sym = (const Elf64_Sym *)(base + dyn->d_un.d_ptr - load);
+    if (dyn->d_tag == DT_STRTAB) str = (const char *)(base + dyn->d_un.d_ptr - load);
+    if (dyn->d_tag == DT_HASH) hash = (const Elf32_Word *)(base + dyn->d_un.d_ptr - load);
+  }
+  if (!sym || !str || !hash) return;
+  for (Elf32_Word i = 1; i < hash[1]; ++i) {
+    if (sym[i].st_shndx != SHN_UNDEF && strcmp(str + sym[i].st_name, "__vdso_getrandom") == 0) {
+      vgetrandom_fn fn = (vgetrandom_fn)(base + sym[i].st_value - load);
+      struct { unsigned size, prot, flags, reserved[13]; } params;
+      if (fn(NULL, 0, 0, &params, ~(size_t)0) != 0) return;
+      void *page = mmap(NULL, 4096, (int)params.prot, (int)params.flags, -1, 0);
+      if (page == MAP_FAILED) return;
+      vstate = page;
+      vstate_size = params.size;
+      vgetrandom = fn;
+      return;
+    }
+  }
+#endif
+}
+
+static void draw16_vdso(unsigned char *b) {
+  if (vgetrandom && vgetrandom(b, 16, 0, vstate, vstate_size) == 16) return;
+  draw16(b);
+}
+
+SEXP floor_vdso_path(void) {
+  find_vdso();
+  return Rf_mkString(vgetrandom ? "vdso" : "getrandom");
+}
+
+static SEXP random_text(SEXP n_, void (*draw)(unsigned char *)) {
   R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   unsigned char b[16];
   char text[36];
   for (R_xlen_t i = 0; i < n; ++i) {
-    draw16(b);
+    draw(b);
     b[6] = (unsigned char)(0x40 | (b[6] & 0x0f));
     b[8] = (unsigned char)(0x80 | (b[8] & 0x3f));
     format_canonical(b, text);
@@ -76,28 +154,35 @@ SEXP floor_random_text(SEXP n_) {
   return out;
 }
 
-SEXP floor_random_raw(SEXP n_) {
+static SEXP random_raw(SEXP n_, void (*draw)(unsigned char *)) {
   R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   for (R_xlen_t i = 0; i < n; ++i) {
     SEXP raw = Rf_allocVector(RAWSXP, 16);
     SET_VECTOR_ELT(out, i, raw);
-    draw16(RAW(raw));
+    draw(RAW(raw));
   }
   UNPROTECT(1);
   return out;
 }
 
-SEXP floor_draw_only(SEXP n_) {
+static SEXP draw_only(SEXP n_, void (*draw)(unsigned char *)) {
   R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
   unsigned char b[16];
   unsigned char sink = 0;
   for (R_xlen_t i = 0; i < n; ++i) {
-    draw16(b);
+    draw(b);
     sink ^= b[0];
   }
   return Rf_ScalarRaw(sink);
 }
+
+SEXP floor_random_text(SEXP n) { return random_text(n, draw16); }
+SEXP floor_random_raw(SEXP n) { return random_raw(n, draw16); }
+SEXP floor_draw_only(SEXP n) { return draw_only(n, draw16); }
+SEXP floor_random_text_vdso(SEXP n) { find_vdso(); return random_text(n, draw16_vdso); }
+SEXP floor_random_raw_vdso(SEXP n) { find_vdso(); return random_raw(n, draw16_vdso); }
+SEXP floor_draw_only_vdso(SEXP n) { find_vdso(); return draw_only(n, draw16_vdso); }
 
 SEXP floor_format_text(SEXP n_) {
   R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
@@ -189,6 +274,27 @@ SEXP floor_fields(SEXP x) {
       SET_STRING_ELT(col[3 + k], i, Rf_mkCharLenCE(text + offset[k], length[k], CE_UTF8));
     }
   }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_format_list(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    format_canonical(RAW(VECTOR_ELT(x, i)), text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_list_lengths(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(Rf_allocVector(LGLSXP, n));
+  int *o = LOGICAL(out);
+  for (R_xlen_t i = 0; i < n; ++i) o[i] = XLENGTH(VECTOR_ELT(x, i)) == 16;
   UNPROTECT(1);
   return out;
 }

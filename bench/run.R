@@ -95,12 +95,22 @@ if (replot) {
   f_random_text <- floor_fn("floor_random_text")
   f_random_raw <- floor_fn("floor_random_raw")
   f_draw_only <- floor_fn("floor_draw_only")
+  f_random_text_vdso <- floor_fn("floor_random_text_vdso")
+  f_random_raw_vdso <- floor_fn("floor_random_raw_vdso")
+  f_draw_only_vdso <- floor_fn("floor_draw_only_vdso")
+  # The path of each random row: morvi's (MORVI_RANDOM=syscall in the
+  # environment forces the system call for the whole run) and the vDSO floors'.
+  morvi_path <- uuid_random_source()
+  vdso_floor_path <- .Call(floor_fn("floor_vdso_path"))
+  say("random draws: morvi through", morvi_path, "; the vDSO floors through", vdso_floor_path)
   f_format_text <- floor_fn("floor_format_text")
   f_lengths <- floor_fn("floor_lengths")
   f_lengths_raw <- floor_fn("floor_lengths_raw")
   f_lengths_real <- floor_fn("floor_lengths_real")
   f_reintern <- floor_fn("floor_reintern")
   f_fields <- floor_fn("floor_fields")
+  f_format_list <- floor_fn("floor_format_list")
+  f_list_lengths <- floor_fn("floor_list_lengths")
 
   # ---- measurement -----------------------------------------------------------
 
@@ -120,8 +130,12 @@ if (replot) {
   # A contender: the group it is interleaved in, the task its row belongs to,
   # who it is, and the call. `kind` is "morvi" (the exported function),
   # "native" (its routine alone), "reference" (another morvi call that a
-  # target compares with), "peer" or "floor".
-  contender <- function(task, who, kind, call) list(task = task, who = who, kind = kind, call = call)
+  # target compares with), "peer" or "floor". `path` is the way to the
+  # kernel's generator that a random row takes ("" for the rows that draw
+  # nothing or whose draws are not ours).
+  contender <- function(task, who, kind, call, path = "") {
+    list(task = task, who = who, kind = kind, call = call, path = path)
+  }
 
   # Runs the contenders interleaved and returns one row per contender: median
   # seconds per call over all timed iterations and their count, and mem_alloc
@@ -164,6 +178,7 @@ if (replot) {
       task = vapply(contenders, `[[`, "", "task"),
       who = vapply(contenders, `[[`, "", "who"),
       kind = vapply(contenders, `[[`, "", "kind"),
+      path = vapply(contenders, `[[`, "", "path"),
       n = size,
       seconds = vapply(times, median, 0),
       iterations = lengths(times),
@@ -177,6 +192,7 @@ if (replot) {
 
   dns <- "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
   texts <- core$uuid_core_v4(n, FALSE)
+  bytes <- core$uuid_core_parse_raw(texts)
   namespaces <- rep(dns, n)
   names_short <- sprintf("item%06d", seq_len(n) - 1L)  # 10 bytes each
   # Time-based texts for the timestamp decoder, versions 1, 6 and 7 in turn,
@@ -188,27 +204,38 @@ if (replot) {
   # cache grows; do that now, before anything is timed.
   invisible(core$uuid_core_v4(n, FALSE))
   invisible(.Call(f_random_text, n))
+  invisible(.Call(f_random_text_vdso, n))
 
   # ---- the groups at n ---------------------------------------------------------
 
   q <- function(e) substitute(e)
   groups <- list(
     text = list(
-      contender("v4 text", "morvi", "morvi", q(core$uuid_core_v4(n, FALSE))),
+      contender("v4 text", "morvi", "morvi", q(core$uuid_core_v4(n, FALSE)), morvi_path),
+      contender("v4 text", "uuid_v4()", "morvi", q(uuid_v4(n)), morvi_path),
       contender("v4 text", "uuid::UUIDgenerate(FALSE)", "peer", q(uuid::UUIDgenerate(FALSE, n))),
       contender("v4 text", "ids::uuid", "peer", q(ids::uuid(n))),
-      contender("v4 text", "floor", "floor", q(.Call(f_random_text, n))),
-      contender("v1 text", "morvi", "morvi", q(core$uuid_core_v1(n, FALSE))),
+      contender("v4 text", "floor", "floor", q(.Call(f_random_text, n)), "getrandom"),
+      contender("v4 text", "floor (vDSO)", "floor", q(.Call(f_random_text_vdso, n)), vdso_floor_path),
+      contender("v1 text", "morvi", "morvi", q(core$uuid_core_v1(n, FALSE)), morvi_path),
+      contender("v1 text", "uuid_v1()", "morvi", q(uuid_v1(n)), morvi_path),
       contender("v1 text", "uuid::UUIDgenerate(TRUE)", "peer", q(uuid::UUIDgenerate(TRUE, n))),
-      contender("v6 text", "morvi", "morvi", q(core$uuid_core_v6(n, FALSE))),
-      contender("v7 text", "morvi", "morvi", q(core$uuid_core_v7(n, FALSE))),
-      contender("getrandom alone", "floor: getrandom(16), no R", "floor", q(.Call(f_draw_only, n)))
+      contender("v6 text", "morvi", "morvi", q(core$uuid_core_v6(n, FALSE)), morvi_path),
+      contender("v6 text", "uuid_v6()", "morvi", q(uuid_v6(n)), morvi_path),
+      contender("v7 text", "morvi", "morvi", q(core$uuid_core_v7(n, FALSE)), morvi_path),
+      contender("v7 text", "uuid_v7()", "morvi", q(uuid_v7(n)), morvi_path),
+      contender("getrandom alone", "floor: getrandom(16), no R", "floor", q(.Call(f_draw_only, n)),
+                "getrandom"),
+      contender("getrandom alone", "floor: vDSO getrandom(16), no R", "floor",
+                q(.Call(f_draw_only_vdso, n)), vdso_floor_path)
     ),
     raw = list(
-      contender("v4 raw", "morvi", "morvi", q(core$uuid_core_v4(n, TRUE))),
+      contender("v4 raw", "morvi", "morvi", q(core$uuid_core_v4(n, TRUE)), morvi_path),
+      contender("v4 raw", "uuid_v4(as_raw = TRUE)", "morvi", q(uuid_v4(n, as_raw = TRUE)), morvi_path),
       contender("v4 raw", "uuid::UUIDgenerate(FALSE, raw)", "peer",
                 q(uuid::UUIDgenerate(FALSE, n, output = "raw"))),
-      contender("v4 raw", "floor", "floor", q(.Call(f_random_raw, n)))
+      contender("v4 raw", "floor", "floor", q(.Call(f_random_raw, n)), "getrandom"),
+      contender("v4 raw", "floor (vDSO)", "floor", q(.Call(f_random_raw_vdso, n)), vdso_floor_path)
     ),
     v5 = list(
       contender("v5 text", "morvi", "morvi", q(uuid_v5(dns, names_short))),
@@ -229,21 +256,42 @@ if (replot) {
       contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
     ),
     inspect = list(
-      contender("validate", "morvi", "morvi", q(core$uuid_core_validate(texts))),
+      contender("validate", "morvi", "morvi", q(uuid_validate(texts))),
+      contender("validate", "native routine", "native", q(.Call(core$wrap__morvi_validate, texts))),
+      contender("validate", "uuid_core_validate", "native", q(core$uuid_core_validate(texts))),
       contender("validate", "uuid::UUIDvalidate", "peer", q(uuid::UUIDvalidate(texts))),
       contender("validate", "floor", "floor", q(.Call(f_lengths, texts, FALSE))),
-      contender("version", "morvi", "morvi", q(core$uuid_core_version(texts))),
+      contender("version", "morvi", "morvi", q(uuid_version(texts))),
+      contender("version", "native routine", "native", q(.Call(core$wrap__morvi_version, texts))),
+      contender("version", "uuid_core_version", "native", q(core$uuid_core_version(texts))),
       contender("version", "floor", "floor", q(.Call(f_lengths, texts, TRUE))),
-      contender("parse to text", "morvi", "morvi", q(core$uuid_core_parse_string(texts))),
+      contender("parse to text", "morvi", "morvi", q(uuid_parse(texts))),
+      contender("parse to text", "native routine", "native", q(.Call(core$wrap__morvi_parse_string, texts))),
+      contender("parse to text", "uuid_core_parse_string", "native", q(core$uuid_core_parse_string(texts))),
       contender("parse to text", "uuid::UUIDparse(string)", "peer",
                 q(uuid::UUIDparse(texts, output = "string"))),
       contender("parse to text", "floor", "floor", q(.Call(f_reintern, texts))),
-      contender("parse to raw", "morvi", "morvi", q(core$uuid_core_parse_raw(texts))),
+      contender("parse to raw", "morvi", "morvi", q(uuid_parse(texts, as = "raw"))),
+      contender("parse to raw", "native routine", "native", q(.Call(core$wrap__morvi_parse_raw, texts))),
+      contender("parse to raw", "uuid_core_parse_raw", "native", q(core$uuid_core_parse_raw(texts))),
       contender("parse to raw", "uuid::UUIDparse(raw)", "peer",
                 q(uuid::UUIDparse(texts, output = "raw"))),
       contender("parse to raw", "floor", "floor", q(.Call(f_lengths_raw, texts))),
-      contender("parse to fields", "morvi", "morvi", q(core$uuid_core_parse_fields(texts))),
-      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts)))
+      contender("parse to fields", "morvi", "morvi", q(uuid_parse(texts, as = "fields"))),
+      contender("parse to fields", "native routine", "native", q(.Call(core$wrap__morvi_parse_fields, texts))),
+      contender("parse to fields", "uuid_core_parse_fields", "native", q(core$uuid_core_parse_fields(texts))),
+      contender("parse to fields", "floor", "floor", q(.Call(f_fields, texts))),
+      # The same inspectors on bytes, as a list of raw vectors.
+      contender("validate bytes", "morvi", "morvi", q(uuid_validate(bytes))),
+      contender("validate bytes", "floor", "floor", q(.Call(f_list_lengths, bytes))),
+      contender("version bytes", "morvi", "morvi", q(uuid_version(bytes)))
+    ),
+    format = list(
+      contender("format bytes", "morvi", "morvi", q(uuid_format(bytes))),
+      contender("format bytes", "native routine", "native",
+                q(.Call(core$wrap__morvi_format, bytes, "hyphenated", FALSE))),
+      contender("format bytes", "uuid_parse(bytes)", "reference", q(uuid_parse(bytes))),
+      contender("format bytes", "floor", "floor", q(.Call(f_format_list, bytes)))
     )
   )
   results <- do.call(rbind, lapply(names(groups), function(g) run_group(g, groups[[g]], n)))
@@ -271,7 +319,7 @@ if (replot) {
       py <- do.call(rbind, lapply(strsplit(py, " "), as.numeric))
       results <- rbind(results, data.frame(
         group = "python", task = "v5 text", who = c("python uuid.uuid5", "python str(uuid.uuid5)"),
-        kind = "peer", n = n, seconds = py[, 1], iterations = py[, 2], mem_alloc = NA_real_,
+        kind = "peer", path = "", n = n, seconds = py[, 1], iterations = py[, 2], mem_alloc = NA_real_,
         excess = NA_real_, stringsAsFactors = FALSE))
     }
   }
@@ -282,10 +330,12 @@ if (replot) {
   for (size in scaling_sizes) {
     s <- as.integer(size)
     x <- if (s == n) texts else core$uuid_core_v4(s, FALSE)
+    # The floor on morvi's own path.
+    f_scaling_floor <- if (morvi_path == "vdso" && vdso_floor_path == "vdso") f_random_text_vdso else f_random_text
     scaling[[length(scaling) + 1]] <- run_group("scaling", list(
-      contender("v4 text", "morvi", "morvi", bquote(core$uuid_core_v4(.(s), FALSE))),
-      contender("v7 text", "morvi", "morvi", bquote(core$uuid_core_v7(.(s), FALSE))),
-      contender("v4 text", "floor", "floor", bquote(.Call(f_random_text, .(s)))),
+      contender("v4 text", "morvi", "morvi", bquote(core$uuid_core_v4(.(s), FALSE)), morvi_path),
+      contender("v7 text", "morvi", "morvi", bquote(core$uuid_core_v7(.(s), FALSE)), morvi_path),
+      contender("v4 text", "floor", "floor", bquote(.Call(f_scaling_floor, .(s))), morvi_path),
       contender("validate", "morvi", "morvi", quote(core$uuid_core_validate(x))),
       contender("validate", "floor", "floor", quote(.Call(f_lengths, x, FALSE)))
     ), s, memory = s <= n)
@@ -308,9 +358,10 @@ if (replot) {
 
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
                   error = function(e) NA_character_)
+  sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
     quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
-    date = format(Sys.Date()),
+    morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
                       Sys.info()[["sysname"]], Sys.info()[["release"]], R.version.string),
     setup = sprintf(paste("n = %s per call, %d interleaved rounds after a warm-up round",
@@ -324,6 +375,9 @@ if (replot) {
 }
 n <- run$n
 results <- run$results
+if (is.null(results$path)) results$path <- ""
+morvi_path <- if (is.null(run$morvi_path)) "getrandom" else run$morvi_path
+sha_ni <- isTRUE(run$sha_ni)
 scaling <- run$scaling
 
 # ---- report --------------------------------------------------------------------
@@ -332,11 +386,15 @@ results$per_uuid <- results$seconds / results$n
 scaling$per_uuid <- scaling$seconds / scaling$n
 
 # Each task's floor and best (fastest) peer. The time-based generators share
-# the floor of version 4: one getrandom(16) and one new string per UUID.
-floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text")
+# the floor of version 4: one 16-byte draw and one new string per UUID. A
+# task with floors on both paths is measured against the one on morvi's path.
+floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text",
+                "version bytes" = "validate bytes")
 task_floor <- function(task) {
   if (task %in% names(floor_task)) task <- floor_task[[task]]
-  f <- results$per_uuid[results$task == task & results$kind == "floor"]
+  floors <- results$task == task & results$kind == "floor"
+  same <- floors & results$path == morvi_path
+  f <- results$per_uuid[if (any(same)) same else floors]
   if (length(f)) f[1] else NA_real_
 }
 task_best_peer <- function(task) {
@@ -366,12 +424,14 @@ md_table <- function(df) {
 
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
                 "v5 text", "timestamp", "validate",
-                "version", "parse to text", "parse to raw", "parse to fields", "getrandom alone")
+                "version", "parse to text", "parse to raw", "parse to fields", "validate bytes",
+                "version bytes", "format bytes", "getrandom alone")
 kind_order <- c(morvi = 1, native = 2, reference = 3, peer = 4, floor = 5)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
   task = shown$task,
   contender = shown$who,
+  path = shown$path,
   "time per UUID" = time_text(shown$per_uuid),
   "best peer / this" = ratio_text(shown$peer_speedup),
   "this / floor" = ratio_text(shown$vs_floor),
@@ -402,12 +462,41 @@ targets <- rbind(
   target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
   target("timestamp / uuid_parse(as = \"raw\")",
          morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
+  target("uuid_format() of bytes / floor", morvi_of("format bytes") /
+           task_floor("format bytes"), 1.25, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",
          pick("validate", "uuid::UUIDvalidate") / morvi_of("validate"), 8, "high"),
   target("uuid::UUIDparse(raw) / parse to raw",
          pick("parse to raw", "uuid::UUIDparse(raw)") / morvi_of("parse to raw"), 2, "high")
+)
+# The exported generators on the path they took (the floor is the one on that
+# path): with the vDSO every generator within 1.25 x its floor, uuid_v4() at
+# least 6 x uuid::UUIDgenerate(FALSE) and uuid_v1() at least as fast as
+# uuid::UUIDgenerate(TRUE); with the SHA extensions uuid_v5() within 1.15 x.
+exported <- function(task, who) pick(task, who)
+fast_path <- morvi_path == "vdso"
+targets <- rbind(targets,
+  target(sprintf("uuid_v4() / floor (%s)", morvi_path), exported("v4 text", "uuid_v4()") /
+           task_floor("v4 text"), 1.25, "low"),
+  target(sprintf("uuid_v4(as_raw = TRUE) / floor (%s)", morvi_path),
+         exported("v4 raw", "uuid_v4(as_raw = TRUE)") / task_floor("v4 raw"), 1.25, "low"),
+  target(sprintf("uuid_v1() / floor (%s)", morvi_path), exported("v1 text", "uuid_v1()") /
+           task_floor("v1 text"), 1.25, "low"),
+  target(sprintf("uuid_v6() / floor (%s)", morvi_path), exported("v6 text", "uuid_v6()") /
+           task_floor("v6 text"), 1.25, "low"),
+  target(sprintf("uuid_v7() / floor (%s)", morvi_path), exported("v7 text", "uuid_v7()") /
+           task_floor("v7 text"), 1.25, "low"),
+  target(sprintf("uuid_v5() / its floor (SHA extensions: %s)", if (sha_ni) "yes" else "no"),
+         exported("v5 text", "uuid_v5()") / task_floor("v5 text"), if (sha_ni) 1.15 else 1.5, "low"),
+  target(sprintf("uuid::UUIDgenerate(FALSE) / uuid_v4() (%s)", morvi_path),
+         pick("v4 text", "uuid::UUIDgenerate(FALSE)") / exported("v4 text", "uuid_v4()"),
+         if (fast_path) 6 else 2, "high"),
+  if (fast_path) {
+    target("uuid::UUIDgenerate(TRUE) / uuid_v1() (vdso)",
+           pick("v1 text", "uuid::UUIDgenerate(TRUE)") / exported("v1 text", "uuid_v1()"), 1, "high")
+  }
 )
 targets <- rbind(targets, data.frame(
   target = "largest mem_alloc over the result, any morvi call", measured = bytes_text(excess_max),

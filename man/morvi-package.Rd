@@ -28,6 +28,8 @@ millisecond, to select a time range of keys.
 \item \code{\link[=uuid_nil]{uuid_nil()}} and \code{\link[=uuid_max]{uuid_max()}}: the two fixed UUIDs.
 \item \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}} and \code{\link[=uuid_v6_to_v1]{uuid_v6_to_v1()}}: the same time, clock sequence
 and node in the other time-based layout.
+\item \code{\link[=uuid_random_source]{uuid_random_source()}}: the path of the random draws to the operating
+system's generator in this process.
 }
 }
 
@@ -37,8 +39,17 @@ and node in the other time-based layout.
 \item \code{\link[=uuid_validate]{uuid_validate()}}: is a text a UUID?
 \item \code{\link[=uuid_version]{uuid_version()}}: the version number of each UUID.
 \item \code{\link[=uuid_parse]{uuid_parse()}}: canonical text, raw bytes or a data frame of fields.
+\item \code{\link[=uuid_format]{uuid_format()}}: bytes (or text) as text in any of the four forms below.
 \item \code{\link[=uuid_timestamp]{uuid_timestamp()}}: the creation time of version 1, 6 and 7 UUIDs.
 }
+}
+
+\section{A UUID vector}{
+
+\code{\link[=as_uuid]{as_uuid()}} makes a compact \code{morvi_uuid} vector from text or bytes (and
+every generator makes one with \code{as = "uuid"}): exact, 24 bytes per UUID,
+sorted and compared as the bytes, a column of a data frame or tibble. The
+inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
 }
 
 \section{Accepted text forms}{
@@ -54,8 +65,18 @@ lower case only).
 }
 
 No other text is a UUID: surrounding white space, other brackets or a
-mixture of the forms are refused. The package writes only the hyphenated
-form, in lower case.
+mixture of the forms are refused. The package writes the hyphenated form,
+in lower case, unless \code{\link[=uuid_format]{uuid_format()}} is asked for another.
+}
+
+\section{UUIDs as bytes}{
+
+\code{\link[=uuid_validate]{uuid_validate()}}, \code{\link[=uuid_version]{uuid_version()}}, \code{\link[=uuid_parse]{uuid_parse()}} and \code{\link[=uuid_format]{uuid_format()}} also
+take UUIDs as bytes: a list of raw vectors
+of 16 bytes (with \code{NULL} for a missing one), as the generators give with
+\code{as_raw = TRUE} and a database gives a blob column; a raw matrix with 16
+rows, one UUID per column; or one raw vector of 16 bytes. Text and bytes of
+the same UUID give the same answer.
 }
 
 \section{Errors}{

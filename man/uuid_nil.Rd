@@ -5,18 +5,24 @@
 \alias{uuid_max}
 \title{The nil and max UUIDs}
 \usage{
-uuid_nil(as_raw = FALSE)
+uuid_nil(as_raw = FALSE, as = NULL)
 
-uuid_max(as_raw = FALSE)
+uuid_max(as_raw = FALSE, as = NULL)
 }
 \arguments{
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 With \code{as_raw = FALSE}, one canonical text:
 \code{"00000000-0000-0000-0000-000000000000"} or
 \code{"ffffffff-ffff-ffff-ffff-ffffffffffff"}. With \code{as_raw = TRUE}, one raw
-vector of 16 bytes, not wrapped in a list.
+vector of 16 bytes, not wrapped in a list. With \code{as = "uuid"}, a
+\code{morvi_uuid} vector of length 1.
 }
 \description{
 \code{uuid_nil()} returns the nil UUID, all 128 bits zero, and \code{uuid_max()} the

@@ -5,9 +5,9 @@
 \alias{uuid_v3}
 \title{Name-based UUIDs (versions 3 and 5)}
 \usage{
-uuid_v5(namespace, name, as_raw = FALSE)
+uuid_v5(namespace, name, as_raw = FALSE, as = NULL)
 
-uuid_v3(namespace, name, as_raw = FALSE)
+uuid_v3(namespace, name, as_raw = FALSE, as = NULL)
 }
 \arguments{
 \item{namespace}{A character vector of namespace UUIDs, in any form that
@@ -17,12 +17,18 @@ uuid_v3(namespace, name, as_raw = FALSE)
 of names"). An empty string is a valid name.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of canonical texts, one
 per pair, \code{NA} where the namespace or the name is \code{NA}. With
 \code{as_raw = TRUE}, a list of raw vectors of 16 bytes, with \code{NULL} where the
-namespace or the name is \code{NA}.
+namespace or the name is \code{NA}. With \code{as = "uuid"}, a \code{morvi_uuid} vector,
+missing where the namespace or the name is \code{NA}.
 }
 \description{
 Derive UUIDs from pairs of a namespace UUID and a name: the hash of the

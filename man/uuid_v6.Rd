@@ -4,19 +4,25 @@
 \alias{uuid_v6}
 \title{Time-ordered UUIDs from Gregorian time (version 6)}
 \usage{
-uuid_v6(n = 1L, as_raw = FALSE)
+uuid_v6(n = 1L, as_raw = FALSE, as = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
 \code{n = 0} the result is empty.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
 canonical texts: 36 characters, lower-case hexadecimal digits in groups of
 8, 4, 4, 4 and 12 joined by hyphens. With \code{as_raw = TRUE}, a list of \code{n}
-raw vectors of 16 bytes each, the most significant byte first.
+raw vectors of 16 bytes each, the most significant byte first. With
+\code{as = "uuid"}, a \code{morvi_uuid} vector of length \code{n}.
 }
 \description{
 Generates version 6 UUIDs: a 60-bit count of 100-nanosecond intervals since

@@ -4,7 +4,7 @@
 \alias{uuid_v7}
 \title{Time-ordered UUIDs from Unix time (version 7)}
 \usage{
-uuid_v7(n = 1L, as_raw = FALSE, time = NULL)
+uuid_v7(n = 1L, as_raw = FALSE, time = NULL, as = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -18,12 +18,18 @@ UUIDs: a \code{POSIXct} vector, or a numeric vector of seconds since
 When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. \code{NA}, times
 before 1970 and times past the 48-bit millisecond field (after
 10889-08-02 05:31:50.655 UTC) are errors that name the element.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
 canonical texts: 36 characters, lower-case hexadecimal digits in groups of
 8, 4, 4, 4 and 12 joined by hyphens. With \code{as_raw = TRUE}, a list of \code{n}
-raw vectors of 16 bytes each, the most significant byte first.
+raw vectors of 16 bytes each, the most significant byte first. With
+\code{as = "uuid"}, a \code{morvi_uuid} vector of length \code{n}.
 }
 \description{
 Generates version 7 UUIDs: a 48-bit count of milliseconds since

@@ -4,7 +4,7 @@
 \alias{uuid_v8}
 \title{Custom UUIDs (version 8)}
 \usage{
-uuid_v8(x, as_raw = FALSE)
+uuid_v8(x, as_raw = FALSE, as = NULL)
 }
 \arguments{
 \item{x}{The bytes, in any form that \code{\link[=uuid_validate]{uuid_validate()}} accepts: a list of
@@ -14,11 +14,16 @@ gives \code{NA} (or \code{NULL}); anything that is not 16 bytes or UUID text is 
 error that names the element.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
+
+\item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
+\code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
+a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
 One UUID per element of \code{x}: with \code{as_raw = FALSE}, a character
 vector of canonical texts; with \code{as_raw = TRUE}, a list of raw vectors
-of 16 bytes.
+of 16 bytes; with \code{as = "uuid"}, a \code{morvi_uuid} vector.
 }
 \description{
 Makes version 8 UUIDs (RFC 9562 section 5.8) from 16 bytes of your own

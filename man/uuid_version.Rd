@@ -30,6 +30,9 @@ Reads the version number of each UUID in \code{x}: the high four bits of its
 seventh byte (the first digit of the third group in the hyphenated form).
 The number is reported as it stands, 0 to 15, whether or not it names a
 version that RFC 9562 defines: the nil UUID gives 0 and the max UUID 15.
+It is reported whatever the variant, too: the four bits are read as they
+stand, while only in the RFC 9562 variant do they name a version, so
+\code{\link[=uuid_timestamp]{uuid_timestamp()}} reads a time only from UUIDs of that variant.
 }
 \examples{
 uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))

@@ -12,12 +12,14 @@
 #include "host/routines.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/uuid_class.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
 #include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
+#include "uuid/entropy.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
@@ -134,6 +136,20 @@ SEXP morvi_v1_to_v6(UuidInput x) { return convert_v1_to_v6(x); }
 SEXP morvi_v6_to_v1(UuidInput x) { return convert_v6_to_v1(x); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
 
+// Generators whose result is a morvi_uuid vector's fields.
+template <UuidBytes (*Generate)()>
+SEXP generated_fields(Count n) {
+  return build_uuid_fields(generate_batch(n.value, Generate, poll_interrupt));
+}
+
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
+SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
+
+// A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
+SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
+
 // The inspectors over text or bytes (host/uuid_views.h).
 SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
 SEXP morvi_version(UuidInput x) { return uuid_versions(x); }
@@ -144,6 +160,7 @@ SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
 SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   return format_uuids(x, style.style, upper.value);
 }
+SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
 }  // namespace
 
@@ -208,7 +225,13 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   EXTENSION(morvi_v8, "x, as_raw")                                                               \
   EXTENSION(morvi_v1_to_v6, "x")                                                                 \
   EXTENSION(morvi_v6_to_v1, "x")                                                                 \
-  EXTENSION(morvi_timestamp, "x")
+  EXTENSION(morvi_timestamp, "x")                                                                \
+  EXTENSION(morvi_random_source, "")                                                             \
+  EXTENSION(morvi_uuid, "x")                                                                     \
+  EXTENSION(morvi_v7_uuid, "n")                                                                  \
+  EXTENSION(morvi_v4_uuid, "n")                                                                  \
+  EXTENSION(morvi_v6_uuid, "n")                                                                  \
+  EXTENSION(morvi_v1_uuid, "n")
 
 // ---- What the list expands to ---------------------------------------------
 

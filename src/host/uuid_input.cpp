@@ -1,10 +1,12 @@
 #include "host/uuid_input.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "inspect/parse.h"
+#include "uuid/packed.h"
 
 namespace morvi::host {
 
@@ -19,6 +21,7 @@ inline void set_missing(UuidItem& item) noexcept {
   item.state = UuidState::kMissing;
   item.length = 0;
 }
+inline void set_missing(UuidBrief& brief) noexcept { brief.state = UuidState::kMissing; }
 
 // Parses one string element where R keeps it.
 inline void read_string(SEXP string, UuidItem& item) noexcept {
@@ -33,6 +36,56 @@ inline void read_string(SEXP string, UuidItem& item) noexcept {
   }
 }
 
+// The same when only the state and the version are kept: the parser is
+// inlined, and the decoding that nothing reads is dropped. The version digit
+// is the first of the third group, at a place each form fixes.
+inline void read_string(SEXP string, UuidBrief& brief) noexcept {
+  if (string == NA_STRING) return set_missing(brief);
+  const char* text = R_CHAR(string);
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (!parse_uuid_text(text, length).has_value()) {
+    brief.state = UuidState::kInvalid;
+    return;
+  }
+  const std::size_t at = length == 32 ? 12 : length == 36 ? 14 : length == 38 ? 15 : 23;
+  brief.state = UuidState::kValue;
+  brief.version = parse_detail::kDigit[static_cast<unsigned char>(text[at])];
+}
+
+// One element of a morvi_uuid record.
+inline void read_record(double hi, double mid, double lo, UuidItem& item) noexcept {
+  if (std::optional<UuidBytes> value = unpack_uuid_doubles(hi, mid, lo)) {
+    item.value = *value;
+    item.state = UuidState::kValue;
+  } else if (std::isnan(hi) && std::isnan(mid) && std::isnan(lo)) {
+    set_missing(item);
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = 0;
+  }
+}
+
+inline void read_record(double hi, double mid, double lo, UuidBrief& brief) noexcept {
+  UuidItem item;
+  read_record(hi, mid, lo, item);
+  brief.state = item.state;
+  if (item.state == UuidState::kValue) brief.version = static_cast<std::uint8_t>(item.value[6] >> 4);
+}
+
+// The fields of a morvi_uuid record, or false when it has not three double
+// fields of one length.
+bool record_fields(SEXP object, const double* fields[3], std::size_t& count) {
+  if (TYPEOF(object) != VECSXP || Rf_xlength(object) != 3) return false;
+  const R_xlen_t length = Rf_xlength(VECTOR_ELT(object, 0));
+  for (int f = 0; f < 3; ++f) {
+    SEXP field = VECTOR_ELT(object, f);
+    if (TYPEOF(field) != REALSXP || Rf_xlength(field) != length) return false;
+    fields[f] = REAL_RO(field);
+  }
+  count = static_cast<std::size_t>(length);
+  return true;
+}
+
 inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) noexcept {
   if (length == 16) {
     std::memcpy(item.value.data(), bytes, 16);
@@ -40,6 +93,15 @@ inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) n
   } else {
     item.state = UuidState::kInvalid;
     item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidBrief& brief) noexcept {
+  if (length == 16) {
+    brief.state = UuidState::kValue;
+    brief.version = static_cast<std::uint8_t>(bytes[6] >> 4);
+  } else {
+    brief.state = UuidState::kInvalid;
   }
 }
 
@@ -90,6 +152,10 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
     } else if (type == LGLSXP && !Rf_isObject(object) && is_all_na_logical(object)) {
       input.source_ = UuidInput::Source::kAllMissing;
       input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+    } else if (Rf_inherits(object, "morvi_uuid")) {
+      input.source_ = UuidInput::Source::kRecord;
+      input.form_ = UuidInput::Form::kBytes;
+      if (!record_fields(object, input.fields_, input.count_)) refused = kFailureUuidRecord;
     } else if (type == VECSXP && !data_frame) {
       input.source_ = UuidInput::Source::kList;
       input.form_ = UuidInput::Form::kBytes;
@@ -117,7 +183,8 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   return input;
 }
 
-void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items) const {
+template <class Out>
+void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
   std::size_t bad_element = 0;  // 1-based; a list element that is neither raw nor NULL
   call_protected([&] {
     const auto at = static_cast<R_xlen_t>(first);
@@ -177,6 +244,11 @@ void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items
       case Source::kRaw:
         read_bytes(RAW(object_), raw_length_, items[0]);
         break;
+      case Source::kRecord:
+        for (std::size_t k = 0; k < count; ++k) {
+          read_record(fields_[0][first + k], fields_[1][first + k], fields_[2][first + k], items[k]);
+        }
+        break;
     }
   });
   if (bad_element != 0) {
@@ -184,9 +256,13 @@ void UuidInput::read_chunk(std::size_t first, std::size_t count, UuidItem* items
   }
 }
 
+template void UuidInput::read_span(std::size_t, std::size_t, UuidItem*) const;
+template void UuidInput::read_span(std::size_t, std::size_t, UuidBrief*) const;
+
 Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
   const auto element = static_cast<std::int64_t>(i + 1);
   if (item.state == UuidState::kMissing) return Failure{kFailureUuidMissing, arg_, element, {}};
+  if (source_ == Source::kRecord) return Failure{kFailureUuidRecord, arg_, element, {}};
   if (form_ == Form::kBytes) {
     return Failure{kFailureUuidBytes, arg_, element, std::to_string(item.length)};
   }
@@ -205,6 +281,12 @@ Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
     text.assign(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
   });
   return Failure{kFailureUuidText, arg_, element, std::move(text)};
+}
+
+Failure UuidInput::refusal_at(std::size_t i) const {
+  UuidItem item;
+  read_span(i, 1, &item);
+  return refusal(i, item);
 }
 
 void UuidInput::attach_names(SEXP result) const {

@@ -16,22 +16,36 @@
 //   raw matrix, 16 rows   one UUID per column
 //   raw vector            one element: a value when it has 16 bytes, else
 //                         invalid
+//   morvi_uuid vector     the record's three double fields (uuid/packed.h):
+//                         all three NA is missing, fields out of their ranges
+//                         invalid (refused as kFailureUuidRecord); read as
+//                         bytes, without parsing
 //
 // Anything else is refused at conversion time with a morvi::Failure whose
-// kind R/errors.R words (see kFailure* below); `arg` is the argument's index
-// given to the conversion. A list element that is neither raw nor NULL is
-// refused when the walk reaches it, before any result is complete.
+// kind uuid_failure_message() in R/errors.R words (see kFailure* below);
+// `arg` is the argument's index, which the frame passes to the conversion.
+// A list element that is neither raw nor NULL is refused when the walk
+// reaches it. Whether a missing or invalid element is an answer (NA, FALSE)
+// or an error is the routine's choice: refusal() makes the error.
 //
-// Use in a routine body:
+// Use in a routine body (a parameter of type UuidInput selects this
+// conversion):
 //
 //   SEXP morvi_example(UuidInput x) {
-//     x.for_each([&](std::size_t i, const UuidItem& item) { ... });
-//     ...
-//     x.attach_names(result);   // inside a call_protected region
+//     ... allocate the result, as long as x.size() ...
+//     x.for_each([&](std::size_t i, const UuidItem& item) {
+//       if (item.state == UuidState::kInvalid) throw x.refusal(i, item);
+//       ... item.value, or NA for UuidState::kMissing ...
+//     });
+//     ... x.attach_names(result) inside a call_protected region ...
 //   }
 //
+// for_each_chunk hands over a chunk at a time (to store it in R in one
+// region); for_each_brief_chunk reads only state and version, the fastest
+// walk over text.
+//
 // The walk reads each chunk in one call_protected region (the host lock is
-// held only there), polls for an interrupt between chunks, and hands the
+// held only there), polls for an interrupt every 65536 elements, and hands the
 // chunk's items to the visitor outside R. Strings are parsed where R keeps
 // them; nothing is copied per element.
 #pragma once
@@ -56,6 +70,7 @@ inline constexpr const char* kFailureUuidMatrixRows = "uuid_matrix_rows";  // ra
 inline constexpr const char* kFailureUuidBytes = "uuid_bytes";  // bytes not 16; detail: the length
 inline constexpr const char* kFailureUuidText = "uuid_text";    // not UUID text; detail: the text
 inline constexpr const char* kFailureUuidMissing = "uuid_missing";  // NA or NULL where refused
+inline constexpr const char* kFailureUuidRecord = "uuid_record";  // morvi_uuid record malformed
 
 enum class UuidState : std::uint8_t {
   kValue,    // `value` holds the UUID
@@ -69,17 +84,26 @@ struct UuidItem {
   std::uint32_t length;      // kInvalid: the text's length in bytes, or the byte count
 };
 
+// What validation and version detection need of an element.
+struct UuidBrief {
+  UuidState state;
+  std::uint8_t version;  // kValue: the version nibble (RFC 9562 section 4.2)
+};
+
 class UuidInput {
  public:
-  // How many elements a walk reads per region.
-  static constexpr std::size_t kChunk = 2048;
+  // How many elements a walk reads per region, and how many pass between two
+  // checks for an interrupt (a multiple of the chunk).
+  static constexpr std::size_t kChunk = 512;
+  static constexpr std::size_t kPollEvery = 128 * kChunk;
 
   enum class Form : std::uint8_t { kText, kBytes };
 
   UuidInput() = default;
 
   std::size_t size() const noexcept { return count_; }
-  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw).
+  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw,
+  // morvi_uuid record).
   Form form() const noexcept { return form_; }
   bool is_bytes() const noexcept { return form_ == Form::kBytes; }
   // The 0-based index of the routine argument this came from.
@@ -91,10 +115,24 @@ class UuidInput {
   void for_each_chunk(Visit&& visit) const {
     UuidItem items[kChunk];
     for (std::size_t first = 0; first < count_; first += kChunk) {
-      if (first > 0) poll_interrupt();
+      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
       const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
-      read_chunk(first, count, items);
+      read_span(first, count, items);
       visit(first, static_cast<const UuidItem*>(items), count);
+    }
+  }
+
+  // The same with each element's state and version only, for callers that
+  // need no more (validation, version detection): text is checked but not
+  // decoded.
+  template <class Visit>
+  void for_each_brief_chunk(Visit&& visit) const {
+    UuidBrief states[kChunk];
+    for (std::size_t first = 0; first < count_; first += kChunk) {
+      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
+      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+      read_span(first, count, states);
+      visit(first, static_cast<const UuidBrief*>(states), count);
     }
   }
 
@@ -110,6 +148,8 @@ class UuidInput {
   // kFailureUuidMissing, kFailureUuidBytes with the byte count, or
   // kFailureUuidText with the text. Call outside a region.
   Failure refusal(std::size_t i, const UuidItem& item) const;
+  // The same for element i read again (after a brief walk).
+  Failure refusal_at(std::size_t i) const;
 
   // Sets the names that the result of an elementwise routine keeps: those of
   // a named character vector or list, or the column names of a raw matrix.
@@ -117,16 +157,22 @@ class UuidInput {
   void attach_names(SEXP result) const;
 
  private:
-  enum class Source : std::uint8_t { kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw };
+  enum class Source : std::uint8_t {
+    kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw, kRecord
+  };
 
   friend UuidInput convert_uuid_input(SEXP object, int arg);
 
-  void read_chunk(std::size_t first, std::size_t count, UuidItem* items) const;
+  // Reads elements first .. first + count - 1 into `out` (UuidItem or
+  // UuidBrief) in one protected region.
+  template <class Out>
+  void read_span(std::size_t first, std::size_t count, Out* out) const;
 
   SEXP object_ = nullptr;
   SEXP levels_ = nullptr;       // kFactor
   SEXP names_ = nullptr;        // null when the result keeps no names
   const SEXP* strings_ = nullptr;  // kStrings: the data pointer
+  const double* fields_[3] = {};   // kRecord: the hi, mid and lo fields
   std::size_t count_ = 0;
   std::size_t raw_length_ = 0;  // kRaw: the vector's length
   Source source_ = Source::kAllMissing;

@@ -43,8 +43,11 @@ SEXP validate_uuids(const UuidInput& x) {
   HeldVector result(LGLSXP, x.size());
   int* out = nullptr;
   call_protected([&] { out = LOGICAL(result.get()); });
-  x.for_each([&](std::size_t i, const UuidItem& item) {
-    out[i] = item.state == UuidState::kMissing ? NA_LOGICAL : item.state == UuidState::kValue;
+  x.for_each_brief_chunk([&](std::size_t first, const UuidBrief* briefs, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const UuidState state = briefs[k].state;
+      out[first + k] = state == UuidState::kMissing ? NA_LOGICAL : state == UuidState::kValue;
+    }
   });
   return result.finish(x);
 }
@@ -54,13 +57,15 @@ SEXP uuid_versions(const UuidInput& x) {
   int* out = nullptr;
   call_protected([&] { out = INTEGER(result.get()); });
   const bool bytes = x.is_bytes();
-  x.for_each([&](std::size_t i, const UuidItem& item) {
-    if (item.state == UuidState::kValue) {
-      out[i] = version_of(item.value);
-    } else if (item.state == UuidState::kInvalid && bytes) {
-      throw x.refusal(i, item);
-    } else {
-      out[i] = NA_INTEGER;
+  x.for_each_brief_chunk([&](std::size_t first, const UuidBrief* briefs, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (briefs[k].state == UuidState::kValue) {
+        out[first + k] = briefs[k].version;
+      } else if (briefs[k].state == UuidState::kInvalid && bytes) {
+        throw x.refusal_at(first + k);
+      } else {
+        out[first + k] = NA_INTEGER;
+      }
     }
   });
   return result.finish(x);

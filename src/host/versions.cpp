@@ -25,21 +25,66 @@ inline void poll_in_region(R_xlen_t i) {
   if (i % kPollInterval == kPollInterval - 1) R_CheckUserInterrupt();
 }
 
-// The millisecond of every time, or the Failure naming the first time that
-// has none; `arg` is the index of the routine's time argument.
-std::vector<std::uint64_t> millis_of(const Seconds& time, int arg) {
-  std::vector<std::uint64_t> millis(time.values.size());
-  for (std::size_t i = 0; i < millis.size(); ++i) {
+// Checks every time before any UUID is made and turns each into its
+// millisecond, in place (a double holds it exactly: it is below 2^48), or
+// throws the Failure naming the first that has none; `arg` is the index of
+// the routine's time argument.
+void to_millis(Seconds& time, int arg) {
+  for (std::size_t i = 0; i < time.values.size(); ++i) {
     const double t = time.values[i];
     const std::optional<std::uint64_t> ms = v7_millis_of_seconds(t);
     if (!ms) {
       throw Failure{std::isnan(t) ? kFailureTimeMissing : kFailureTimeRange, arg,
                     static_cast<std::int64_t>(i + 1), {}};
     }
-    millis[i] = *ms;
+    time.values[i] = static_cast<double>(*ms);
   }
-  return millis;
 }
+
+// Stores canonical texts or raw vectors at given positions of a held result,
+// a chunk at a time: native memory stays a constant, and the host is polled
+// for an interrupt after every chunk.
+class UuidSink {
+ public:
+  UuidSink(HeldVector& result, bool as_raw)
+      : result_(result), as_raw_(as_raw), pending_(new Pending[UuidInput::kChunk]) {}
+
+  void put(std::size_t at, const UuidBytes& value) {
+    pending_[count_++] = Pending{at, value};
+    if (count_ == UuidInput::kChunk) flush();
+  }
+
+  void flush() {
+    if (count_ == 0) return;
+    call_protected([&] {
+      SEXP out = result_.get();
+      char text[kCanonicalLength];
+      for (std::size_t k = 0; k < count_; ++k) {
+        const auto at = static_cast<R_xlen_t>(pending_[k].at);
+        if (as_raw_) {
+          SEXP raw = Rf_allocVector(RAWSXP, 16);
+          SET_VECTOR_ELT(out, at, raw);
+          std::memcpy(RAW(raw), pending_[k].value.data(), 16);
+        } else {
+          format_canonical(pending_[k].value, text);
+          SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
+        }
+      }
+    });
+    count_ = 0;
+    poll_interrupt();
+  }
+
+ private:
+  struct Pending {
+    std::size_t at;
+    UuidBytes value;
+  };
+  HeldVector& result_;
+  bool as_raw_;
+  std::unique_ptr<Pending[]> pending_;
+  std::size_t count_ = 0;
+};
 
 std::string canonical_text(const UuidBytes& value) {
   std::string text(kCanonicalLength, '0');
@@ -152,18 +197,25 @@ SEXP name_based(const StringList& namespaces, const StringList& names, bool as_r
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
   const auto count = static_cast<std::size_t>(n.value);
-  if (time.values.size() != 1 && time.values.size() != count) {
+  const std::size_t given = time.values.size();
+  if (given != 1 && given != count) {
     throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
   }
-  std::vector<std::uint64_t> millis = millis_of(time, 2);
-  if (millis.size() == 1 && count != 1) millis.assign(count, millis.empty() ? 0 : millis[0]);
-  return build_uuid_result(process_v7_at(millis, poll_interrupt), as_raw.value);
+  to_millis(time, 2);
+  HeldVector result(as_raw.value ? VECSXP : STRSXP, count);
+  UuidSink sink(result, as_raw.value);
+  const double* millis = time.values.data();
+  process_v7_at(
+      count, [&](std::size_t i) { return static_cast<std::uint64_t>(millis[given == 1 ? 0 : i]); },
+      [&](std::size_t i, const UuidBytes& value) { sink.put(i, value); });
+  sink.flush();
+  return result.hand_over();
 }
 
 SEXP v7_bounds(Seconds time) {
-  const std::vector<std::uint64_t> millis = millis_of(time, 0);
+  to_millis(time, 0);
   SEXP result = R_NilValue;
-  const auto count = static_cast<R_xlen_t>(millis.size());
+  const auto count = static_cast<R_xlen_t>(time.values.size());
   call_protected([&] {
     result = Rf_protect(Rf_allocVector(VECSXP, 2));
     SEXP lower = Rf_allocVector(STRSXP, count);
@@ -173,7 +225,7 @@ SEXP v7_bounds(Seconds time) {
     char text[kCanonicalLength];
     for (R_xlen_t i = 0; i < count; ++i) {
       poll_in_region(i);
-      const std::uint64_t ms = millis[static_cast<std::size_t>(i)];
+      const auto ms = static_cast<std::uint64_t>(time.values[static_cast<std::size_t>(i)]);
       format_canonical(v7_lower_bound(ms), text);
       SET_STRING_ELT(lower, i, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
       format_canonical(v7_upper_bound(ms), text);

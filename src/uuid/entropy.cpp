@@ -1,5 +1,8 @@
 // The OS random source, one form per platform:
-//   Linux    getrandom(2) through the C library, looping on short reads and EINTR
+//   Linux    the kernel's generator through the vDSO where it offers one
+//            (x86_64, aarch64; uuid/vdso_random.h), else getrandom(2) through
+//            the C library, looping on short reads and EINTR; any refusal of
+//            the vDSO hands the rest of the request to getrandom(2)
 //   macOS    getentropy(), at most 256 bytes per call (also selectable on Linux
 //            with MORVI_ENTROPY_GETENTROPY, so that form is tested there too)
 //   Windows  BCryptGenRandom with the system-preferred RNG, SystemFunction036
@@ -29,6 +32,8 @@
 #else
 #include <cerrno>
 #include <sys/random.h>
+
+#include "uuid/vdso_random.h"
 #endif
 
 namespace morvi {
@@ -56,6 +61,8 @@ namespace {
 static_assert(kBcryptMaxChunk <= std::numeric_limits<ULONG>::max(),
               "a chunk length must fit BCryptGenRandom's ULONG");
 
+const char* random_source_name() noexcept { return "BCryptGenRandom"; }
+
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
   return fill_in_bcrypt_chunks(
       length,
@@ -69,6 +76,8 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
 }
 
 #elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
+
+const char* random_source_name() noexcept { return "getentropy"; }
 
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
   while (length > 0) {
@@ -85,7 +94,9 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
 
 #else
 
-std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+namespace {
+
+std::optional<EntropyError> fill_by_syscall(std::uint8_t* data, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t got = getrandom(data, length, 0);
     if (got < 0) {
@@ -96,6 +107,16 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
     length -= static_cast<std::size_t>(got);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+const char* random_source_name() noexcept {
+  return vdso_random_active() ? "vdso" : "getrandom";
+}
+
+std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+  return fill_vdso_then_syscall(data, length, vdso_random_fill, fill_by_syscall);
 }
 
 #endif

@@ -1,6 +1,8 @@
 // The one source of random bytes: the operating system's CSPRNG, asked afresh
-// for every draw. Nothing is pooled, so no random state exists that fork()
-// could duplicate.
+// for every draw. Nothing is drawn ahead or pooled here, so no random bytes
+// exist that fork() could duplicate. On Linux the request may go through the
+// vDSO (uuid/vdso_random.h): the kernel's own generator, whose per-thread
+// states the kernel wipes on fork.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,12 @@ std::string describe(const EntropyError& error);
 // asking the OS. Returns the error when the source refuses.
 [[nodiscard]] std::optional<EntropyError> fill_random(std::uint8_t* data,
                                                       std::size_t length) noexcept;
+
+// The path that fill_random() takes in this process: "vdso" or "getrandom" on
+// Linux, "getentropy" on macOS, "BCryptGenRandom" on Windows. On Linux the
+// choice is made once, at the first draw or the first call of this function;
+// MORVI_RANDOM=syscall in the environment at that moment forces "getrandom".
+const char* random_source_name() noexcept;
 
 // The OS source as a random-source object. Generators take any callable with
 // this signature, so tests can feed fixed bytes or failures.

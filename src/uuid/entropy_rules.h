@@ -50,4 +50,22 @@ std::optional<EntropyError> fill_in_bcrypt_chunks(std::uint64_t length, Primary&
   return std::nullopt;
 }
 
+// The Linux fill loop: `vdso(data, length)` (the vDSO, uuid/vdso_random.h)
+// returns how many bytes it placed or a negative value; `syscall(data, length)`
+// (getrandom(2)) fills what is left or returns the error. The first refusal,
+// an empty answer or a count larger than asked hands the rest of the request
+// to the system call, which then reports its own error, so a failing vDSO
+// never decides an error code. An empty request calls neither.
+template <class Vdso, class Syscall>
+std::optional<EntropyError> fill_vdso_then_syscall(std::uint8_t* data, std::size_t length,
+                                                   Vdso&& vdso, Syscall&& syscall) {
+  while (length > 0) {
+    const long got = vdso(data, length);
+    if (got <= 0 || static_cast<unsigned long>(got) > length) return syscall(data, length);
+    data += got;
+    length -= static_cast<std::size_t>(got);
+  }
+  return std::nullopt;
+}
+
 }  // namespace morvi

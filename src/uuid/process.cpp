@@ -68,8 +68,9 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, os_random, wall_clock);
 }
 
-std::vector<UuidBytes> process_v7_at(const std::vector<std::uint64_t>& millis, void (*poll)()) {
-  return generate_v7_at_batch(millis, os_random, poll);
+void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
+                   const std::function<void(std::size_t, const UuidBytes&)>& emit) {
+  generate_v7_at_each(n, millis, os_random, emit);
 }
 
 }  // namespace morvi

@@ -4,8 +4,9 @@
 // them as parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "uuid/uuid.h"
 
@@ -16,9 +17,9 @@ UuidBytes process_v1();
 UuidBytes process_v6();
 UuidBytes process_v7();
 
-// Version 7 UUIDs for the given milliseconds (generate_v7_at_batch) from the
-// OS random source; the session's version 7 state is not touched. `poll` is
-// the interrupt check.
-std::vector<UuidBytes> process_v7_at(const std::vector<std::uint64_t>& millis, void (*poll)());
+// Version 7 UUIDs for given milliseconds (generate_v7_at_each) from the OS
+// random source; the session's version 7 state is not touched.
+void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
+                   const std::function<void(std::size_t, const UuidBytes&)>& emit);
 
 }  // namespace morvi

@@ -95,6 +95,22 @@ void compress(std::uint32_t* state, const std::uint8_t* block) noexcept {
 
 }  // namespace
 
+void sha1_blocks_portable(std::uint32_t* state, const std::uint8_t* blocks,
+                          std::size_t count) noexcept {
+  for (; count > 0; --count, blocks += kBlockSize) compress(state, blocks);
+}
+
+Sha1Engine sha1_preferred_engine() noexcept {
+  static const Sha1Engine engine =
+      sha1_hardware_available() ? Sha1Engine::hardware : Sha1Engine::portable;
+  return engine;
+}
+
+Sha1::Sha1(Sha1Engine engine) noexcept
+    : blocks_(engine == Sha1Engine::hardware ? sha1_blocks_hardware : sha1_blocks_portable) {
+  reset();
+}
+
 void Sha1::reset() noexcept {
   // Initial hash value, FIPS 180-4 section 5.3.1.
   state_[0] = 0x67452301u;
@@ -118,11 +134,16 @@ void Sha1::update(const void* data, std::size_t length) noexcept {
     in += take;
     length -= take;
     if (buffered_ < kBlockSize) return;
-    compress(state_, block_);
+    blocks_(state_, block_, 1);
     buffered_ = 0;
   }
   // Whole blocks are hashed where they lie, without a copy.
-  for (; length >= kBlockSize; in += kBlockSize, length -= kBlockSize) compress(state_, in);
+  if (length >= kBlockSize) {
+    const std::size_t whole = length / kBlockSize;
+    blocks_(state_, in, whole);
+    in += whole * kBlockSize;
+    length -= whole * kBlockSize;
+  }
   if (length != 0) {
     std::memcpy(block_, in, length);
     buffered_ = length;
@@ -136,13 +157,13 @@ Sha1Digest Sha1::finish() noexcept {
   block_[buffered_++] = 0x80;
   if (buffered_ > kBlockSize - 8) {
     std::memset(block_ + buffered_, 0, kBlockSize - buffered_);
-    compress(state_, block_);
+    blocks_(state_, block_, 1);
     buffered_ = 0;
   }
   std::memset(block_ + buffered_, 0, kBlockSize - 8 - buffered_);
   store_be32(static_cast<std::uint32_t>(bits >> 32), block_ + 56);
   store_be32(static_cast<std::uint32_t>(bits), block_ + 60);
-  compress(state_, block_);
+  blocks_(state_, block_, 1);
 
   Sha1Digest digest;
   for (int i = 0; i < 5; ++i) store_be32(state_[i], digest.data() + 4 * i);
@@ -151,7 +172,11 @@ Sha1Digest Sha1::finish() noexcept {
 }
 
 Sha1Digest sha1(const void* data, std::size_t length) noexcept {
-  Sha1 h;
+  return sha1(data, length, sha1_preferred_engine());
+}
+
+Sha1Digest sha1(const void* data, std::size_t length, Sha1Engine engine) noexcept {
+  Sha1 h(engine);
   h.update(data, length);
   return h.finish();
 }

@@ -1,16 +1,24 @@
 // Version-4 layout, the batch loop and the entropy rules of every platform.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "uuid/abort.h"
 #include "uuid/entropy.h"
 #include "uuid/entropy_rules.h"
 #include "uuid/generate.h"
 #include "uuid/uuid.h"
+#include "uuid/vdso_random.h"
 
 namespace morvi {
 namespace {
@@ -114,6 +122,160 @@ TEST(OsRandom, FillsAndDiffers) {
   for (std::uint8_t b : big) zeros += b == 0;
   EXPECT_LT(zeros, 30);
 }
+
+// The path in use is one of this platform's, and the one the test run
+// expects where it says: the suites that run this binary on a chosen path set
+// MORVI_EXPECT_RANDOM_SOURCE, "vdso" by default where the kernel has it,
+// "getrandom" with MORVI_RANDOM=syscall and under valgrind, which hides the
+// vDSO from the process.
+TEST(OsRandom, TakesTheExpectedPath) {
+  std::uint8_t b[16];
+  ASSERT_EQ(fill_random(b, sizeof b), std::nullopt);
+  const std::string name = random_source_name();
+#if defined(_WIN32)
+  const std::set<std::string> platform{"BCryptGenRandom"};
+#elif defined(__APPLE__) || defined(MORVI_ENTROPY_GETENTROPY)
+  const std::set<std::string> platform{"getentropy"};
+#else
+  const std::set<std::string> platform{"vdso", "getrandom"};
+#endif
+  EXPECT_EQ(platform.count(name), 1u) << name;
+  const char* expected = std::getenv("MORVI_EXPECT_RANDOM_SOURCE");
+  if (expected != nullptr && *expected != 0) {
+    EXPECT_EQ(name, expected);
+  }
+}
+
+// 16-byte draws as keys, so that any two equal draws show.
+std::string draw_key() {
+  std::string key(16, '\0');
+  if (fill_random(reinterpret_cast<std::uint8_t*>(&key[0]), key.size())) return std::string();
+  return key;
+}
+
+// Threads drawing at once, in waves, so that later threads take the states
+// that ended threads handed back: no two draws are equal and none fails.
+// (ThreadSanitizer cannot see the vDSO's writes to a shared state; equal
+// draws would.) On the vDSO path the pool maps fewer states than threads
+// ever drew, which it could not if ended threads kept theirs.
+TEST(OsRandomConcurrency, DistinctDrawsAcrossThreadsAndReusedStates) {
+  constexpr int kThreads = 16, kDraws = 2000, kWaves = 4;
+  std::vector<std::vector<std::string>> drawn(kThreads * kWaves);
+  for (int wave = 0; wave < kWaves; ++wave) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&drawn, slot = wave * kThreads + t] {
+        for (int i = 0; i < kDraws; ++i) drawn[slot].push_back(draw_key());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::set<std::string> seen;
+  for (const auto& keys : drawn) {
+    for (const std::string& key : keys) {
+      ASSERT_EQ(key.size(), 16u) << "a draw failed";
+      seen.insert(key);
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kDraws * kWaves));
+  if (vdso_random_active()) {
+    EXPECT_GT(vdso_random_states_mapped(), 0u);
+    EXPECT_LT(vdso_random_states_mapped(), static_cast<std::size_t>(kThreads * kWaves));
+  } else {
+    EXPECT_EQ(vdso_random_states_mapped(), 0u);
+  }
+}
+
+#if defined(__linux__)
+
+// AddressSanitizer's allocator (clang 14) can deadlock in a child forked while
+// other threads allocate, so under it the drawing threads end before the
+// forks: the children then reuse the states those threads handed back.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVI_FORK_WITH_LIVE_THREADS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORVI_FORK_WITH_LIVE_THREADS 0
+#endif
+#endif
+#ifndef MORVI_FORK_WITH_LIVE_THREADS
+#define MORVI_FORK_WITH_LIVE_THREADS 1
+#endif
+
+// fork() while other threads are drawing: every child, and new threads in
+// every child, draw values that no child and not the parent ever draw. The
+// children write theirs to a pipe.
+TEST(OsRandomFork, ChildrenAndParentNeverDrawAlike) {
+  constexpr int kChildren = 3, kDraws = 2000;
+  std::set<std::string> seen;
+  std::size_t total = 0;
+  auto keep = [&](const std::string& key) {
+    EXPECT_EQ(key.size(), 16u) << "a draw failed";
+    seen.insert(key);
+    ++total;
+  };
+  for (int i = 0; i < kDraws; ++i) keep(draw_key());  // the parent's state exists
+
+  std::vector<std::thread> busy;
+  std::vector<std::vector<std::string>> busy_drawn(2);
+  for (int t = 0; t < 2; ++t) {
+    busy.emplace_back([&busy_drawn, t] {
+      for (int i = 0; i < 4 * kDraws; ++i) busy_drawn[t].push_back(draw_key());
+    });
+  }
+  if (!MORVI_FORK_WITH_LIVE_THREADS) {
+    for (std::thread& thread : busy) thread.join();
+  }
+  std::vector<int> pipes;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      std::vector<std::string> mine(3 * kDraws);
+      std::thread a([&] { for (int i = 0; i < kDraws; ++i) mine[i] = draw_key(); });
+      std::thread b([&] { for (int i = 0; i < kDraws; ++i) mine[kDraws + i] = draw_key(); });
+      for (int i = 0; i < kDraws; ++i) mine[2 * kDraws + i] = draw_key();
+      a.join();
+      b.join();
+      int status = 0;
+      for (const std::string& key : mine) {
+        if (key.size() != 16 || write(fds[1], key.data(), 16) != 16) status = 1;
+      }
+      _exit(status);
+    }
+    close(fds[1]);
+    pipes.push_back(fds[0]);
+    children.push_back(pid);
+  }
+  for (int i = 0; i < kDraws; ++i) keep(draw_key());
+  for (std::thread& thread : busy) {
+    if (thread.joinable()) thread.join();
+  }
+  for (const auto& keys : busy_drawn) {
+    for (const std::string& key : keys) keep(key);
+  }
+  for (int c = 0; c < kChildren; ++c) {
+    std::string key(16, '\0');
+    std::size_t received = 0;
+    while (read(pipes[c], &key[0], 16) == 16) {
+      keep(key);
+      ++received;
+    }
+    close(pipes[c]);
+    int status = -1;
+    ASSERT_EQ(waitpid(children[c], &status, 0), children[c]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << c;
+    EXPECT_EQ(received, 3u * kDraws) << "child " << c;
+  }
+  EXPECT_EQ(total, (2u + 8u + 3u * kChildren) * kDraws);
+  EXPECT_EQ(seen.size(), total);
+}
+
+#endif
 
 TEST(EntropyRules, WindowsStatusAndChunks) {
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,26 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
   return out;
 }
 
+// Every test runs on each engine this processor has: the portable code and,
+// where it has the SHA extensions, the hardware one.
+std::vector<Sha1Engine> available_engines() {
+  std::vector<Sha1Engine> engines{Sha1Engine::portable};
+  if (sha1_hardware_available()) engines.push_back(Sha1Engine::hardware);
+  return engines;
+}
+
+class Sha1Test : public ::testing::TestWithParam<Sha1Engine> {
+ protected:
+  Sha1Digest digest(const void* data, std::size_t length) { return sha1(data, length, GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sha1Test, ::testing::ValuesIn(available_engines()),
+                         [](const ::testing::TestParamInfo<Sha1Engine>& info) {
+                           return info.param == Sha1Engine::portable ? "portable" : "hardware";
+                         });
+
 // FIPS 180-4 / RFC 3174 examples.
-TEST(Sha1, KnownMessages) {
+TEST_P(Sha1Test, KnownMessages) {
   struct Case {
     std::string message;
     const char* digest;
@@ -38,16 +57,16 @@ TEST(Sha1, KnownMessages) {
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(sha1(c.message.data(), c.message.size())), c.digest) << '"' << c.message << '"';
+    EXPECT_EQ(hex(digest(c.message.data(), c.message.size())), c.digest) << '"' << c.message << '"';
   }
 }
 
 // One million 'a', fed at once (whole blocks hashed in place), in chunks that
 // are no multiple of the block size, and byte by byte.
-TEST(Sha1, MillionA) {
+TEST_P(Sha1Test, MillionA) {
   const std::string message(1000000, 'a');
   for (std::size_t chunk : {message.size(), std::size_t{1000}, std::size_t{1}}) {
-    Sha1 h;
+    Sha1 h(GetParam());
     for (std::size_t at = 0; at < message.size(); at += chunk) h.update(message.data() + at, chunk);
     EXPECT_EQ(hex(h.finish()), "34aa973cd4c4daa4f61eeb2bdbad27316534016f") << "chunk " << chunk;
   }
@@ -56,7 +75,7 @@ TEST(Sha1, MillionA) {
 // Lengths around the padding boundary: up to 55 bytes the length field fits
 // in the last block, from 56 on it needs one more; 64 and 65 start a second
 // message block. Digests computed with Python's hashlib.
-TEST(Sha1, PaddingBoundaries) {
+TEST_P(Sha1Test, PaddingBoundaries) {
   struct Case {
     std::size_t length;
     const char* digest;
@@ -70,21 +89,21 @@ TEST(Sha1, PaddingBoundaries) {
   };
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> message = pattern(c.length);
-    EXPECT_EQ(hex(sha1(message.data(), message.size())), c.digest) << "length " << c.length;
+    EXPECT_EQ(hex(digest(message.data(), message.size())), c.digest) << "length " << c.length;
   }
 }
 
 // Every split of a 150-byte message into 2 and into 3 updates (empty pieces
 // included) gives the one digest. The same object is reused throughout, so
 // this also holds finish() to leaving a fresh state behind.
-TEST(Sha1, SplitInvariance) {
+TEST_P(Sha1Test, SplitInvariance) {
   const std::vector<std::uint8_t> message = pattern(150);
   const std::string expected = "76044d030d3b6ebafc31c2693ff80348197b2333";
   const std::uint8_t* p = message.data();
   const std::size_t n = message.size();
-  ASSERT_EQ(hex(sha1(p, n)), expected);
+  ASSERT_EQ(hex(digest(p, n)), expected);
 
-  Sha1 h;
+  Sha1 h(GetParam());
   for (std::size_t i = 0; i <= n; ++i) {
     h.update(p, i);
     h.update(p + i, n - i);
@@ -97,6 +116,23 @@ TEST(Sha1, SplitInvariance) {
       h.update(p + j, n - j);
       ASSERT_EQ(hex(h.finish()), expected) << "split at " << i << " and " << j;
     }
+  }
+}
+
+// Every length up to several blocks, hashed whole (several blocks per call)
+// and in 61-byte pieces (one block at a time, from the buffer), gives the
+// portable engine's digest of the whole: the engines are held to each other,
+// not only to the known digests above.
+TEST_P(Sha1Test, AgreesWithThePortableEngineOnEveryLength) {
+  const std::vector<std::uint8_t> message = pattern(700);
+  for (std::size_t n = 0; n <= message.size(); ++n) {
+    const std::string portable = hex(sha1(message.data(), n, Sha1Engine::portable));
+    ASSERT_EQ(hex(digest(message.data(), n)), portable) << "length " << n;
+    Sha1 pieces(GetParam());
+    for (std::size_t at = 0; at < n; at += 61) {
+      pieces.update(message.data() + at, std::min<std::size_t>(61, n - at));
+    }
+    ASSERT_EQ(hex(pieces.finish()), portable) << "length " << n << " in pieces";
   }
 }
 

@@ -608,8 +608,15 @@ TEST(V7At, BatchKeepsInputOrderWithinEachMillisecond) {
   };
   for (const auto& millis : inputs) {
     OsRandom random;
-    const std::vector<UuidBytes> made = generate_v7_at_batch(millis, random, [] {});
-    ASSERT_EQ(made.size(), millis.size());
+    std::vector<UuidBytes> made(millis.size());
+    std::vector<int> emitted(millis.size());
+    generate_v7_at_each(
+        millis.size(), [&](std::size_t i) { return millis[i]; }, random,
+        [&](std::size_t i, const UuidBytes& value) {
+          made[i] = value;
+          ++emitted[i];
+        });
+    EXPECT_EQ(emitted, std::vector<int>(millis.size(), 1));
     EXPECT_EQ(std::set<UuidBytes>(made.begin(), made.end()).size(), made.size());
     for (std::size_t i = 0; i < made.size(); ++i) {
       EXPECT_EQ(made[i][6] >> 4, 7);

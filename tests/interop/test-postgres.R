@@ -127,3 +127,21 @@ test_that("a uuid_v7_bounds() range query returns exactly the version 7 rows of 
   # The rows just outside the range are there and are left out.
   expect_true(any(made < from) && any(made > to))
 })
+
+test_that("a morvi_uuid vector goes into a uuid column as text, sorts there as its bytes and comes back", {
+  skip_unless_exported("as_uuid")
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  # Halves that are R's NA_real_ and NaN bit patterns, nil and max, and every version.
+  odd <- as_uuid(list(c(writeBin(NA_real_, raw(), endian = "big"), raw(8)),
+                      c(raw(8), writeBin(NaN, raw(), endian = "big")), raw(16), as.raw(rep(255, 16))))
+  u <- c(odd, as_uuid(unlist(lapply(generators, function(g) g$make(20)))))
+  u <- u[sample(length(u))]
+  table <- pg_table(con, "vector", as.character(u))
+  on.exit(DBI::dbExecute(con, paste("DROP TABLE", table)), add = TRUE, after = FALSE)
+  back <- pg_query(con, sprintf("SELECT k, id::text AS text FROM %s ORDER BY id, k", table))
+  expect_identical(back$k, order(u))
+  expect_identical(as_uuid(back$text), sort(u))
+  expect_identical(pg_query(con, sprintf("SELECT count(DISTINCT id)::int AS n FROM %s", table))$n,
+                   length(unique(u)))
+})

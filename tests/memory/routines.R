@@ -189,6 +189,12 @@ check("morvi_max", call_routine(native("morvi_max", FALSE)),
       function(o) identical(o$value, "ffffffff-ffff-ffff-ffff-ffffffffffff"))
 check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
       is_morvi_error("^`as_raw` must be TRUE or FALSE"))
+# The fault shim forces the system call; so, without it, does valgrind, which
+# hides the vDSO from the process. Every draw above went through getrandom(2)
+# whenever either is in place.
+check("morvi_random_source", call_routine(native("morvi_random_source")),
+      function(o) if (shim || valgrind) identical(o$value, "getrandom") else
+        o$value %in% c("vdso", "getrandom"))
 
 # Versions 3 and 7 at given times, and the bounds of version 7.
 check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
@@ -211,6 +217,11 @@ times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
 check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
       function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
         identical(substr(o$value[2], 1, 13), "00000000-0000"))
+if (!torture) {
+  # Several chunks, out of order: a sort of positions and scattered stores.
+  check("morvi_v7_at long unsorted", call_routine(native("morvi_v7_at", 5000L, FALSE, rev(seq_len(5000)) / 7)),
+        texts_of_version(5000, 7L))
+}
 check("morvi_v7_at recycled raw", call_routine(native("morvi_v7_at", 3L, TRUE, .POSIXct(1))),
       raws_of_version(3, 7L))
 check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, NA))),
@@ -326,6 +337,37 @@ if (shim) {
     }
     check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
   }
+}
+
+# ---- the morvi_uuid vector -------------------------------------------------
+uuid_record <- function(fields) structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+check("uuid from text", call_routine(native("morvi_uuid", c(forms, NA))),
+      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
+        identical(o$value$lo[1], 0x9b7a41d8) && identical(names(o$value), c("hi", "mid", "lo")))
+check("uuid from bytes", call_routine(native("morvi_uuid", list(example_raw, NULL))),
+      function(o) identical(o$value$mid, c(0x4b198e630c2f, NA)))
+check("uuid from a record", call_routine(native("morvi_uuid", uuid_record(list(hi = 1, mid = 2, lo = 3)))),
+      function(o) identical(o$value, list(hi = 1, mid = 2, lo = 3)))
+check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
+      is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
+check("uuid record out of range", call_routine(native("morvi_uuid", uuid_record(list(hi = 2^48, mid = 0, lo = 0)))),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
+check("uuid record malformed", call_routine(native("morvi_format", uuid_record(list(1, 2)), "simple", FALSE)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
+check("format a record", call_routine(native("morvi_format", uuid_record(list(hi = c(0, NA), mid = c(0, NA), lo = c(1, NA))),
+                                             "simple", FALSE)),
+      function(o) identical(o$value, c("00000000000000000000000000000001", NA)))
+check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
+      function(o) identical(o$value, 7L))
+
+for (name in c("v4", "v1", "v6", "v7")) {
+  routine <- paste0("morvi_", name, "_uuid")
+  v <- generators[[name]]$v
+  check(routine, call_routine(native(routine, 3)),
+        function(o) texts_of_version(3, v)(list(value = native("morvi_format", uuid_record(o$value),
+                                                               "hyphenated", FALSE))))
+  check(paste(routine, "bad count"), call_routine(native(routine, -1)),
+        is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
 }
 
 # ---- every registered routine is called above --------------------------------

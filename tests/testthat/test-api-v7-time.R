@@ -12,13 +12,13 @@ millis_of <- function(x) {
 test_that("round trip: every time comes back floored to its millisecond", {
   set.seed(1)
   whole_ms <- c(0, 1, 999, 1000, 1005, 1700000000123, last_ms - 1, last_ms,
-                floor(runif(2000, 0, last_ms)))
+                floor(runif(5000, 0, last_ms)))
   t <- whole_ms / 1000
   expect_identical(as.numeric(uuid_timestamp(uuid_v7(time = t))), t)
   expect_identical(millis_of(uuid_v7(time = t)), whole_ms)
   # Times between milliseconds, across the range, as POSIXct: the time given
   # back is the last millisecond at or before it.
-  between <- .POSIXct(runif(2000, 0, last_ms / 1000), tz = "UTC")
+  between <- .POSIXct(runif(5000, 0, last_ms / 1000), tz = "UTC")
   back <- as.numeric(uuid_timestamp(uuid_v7(time = between)))
   expect_true(all(back <= as.numeric(between) & back > as.numeric(between) - 0.001))
   expect_identical(back, round(back * 1000) / 1000)

@@ -3,7 +3,7 @@
 # ERROR or WARNING, and on any NOTE other than those a fresh, unpublished
 # package gets from CRAN's incoming checks. Leaves the checked installation in
 # OUTDIR/morvi.Rcheck for the R test suites.
-# needs: tidy qpdf
+# needs: tidy qpdf r-cran-pillar
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

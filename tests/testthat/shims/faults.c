@@ -13,6 +13,12 @@
  *   MORVI_FAKE_REALTIME="[-]seconds[.fraction]"  CLOCK_REALTIME reads this
  *       decimal time instead of the real one: "-5.5" is 5.5 s before 1970,
  *       "1700000000.1234567" is 123456700 ns past that second.
+ *
+ * The shim interposes the C library's getrandom(), which morvi's draws reach
+ * only on the system-call path: where the kernel offers getrandom in the vDSO
+ * they bypass the C library. So the shim sets MORVI_RANDOM=syscall as it is
+ * loaded, unless the variable is already set (even to ""), in which case the
+ * test chose the path itself.
  */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -25,6 +31,10 @@
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+
+__attribute__((constructor)) static void force_system_call_path(void) {
+  setenv("MORVI_RANDOM", "syscall", 0);
+}
 
 static char armed[64];
 static long calls;

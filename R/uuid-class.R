@@ -1,0 +1,222 @@
+#' A compact vector of UUIDs
+#'
+#' `as_uuid()` makes a vector of class `morvi_uuid` from UUID text, from raw
+#' bytes or from such a vector itself. The vector holds each UUID exactly, in
+#' 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
+#' bytes (so version 7 UUIDs sort by creation time), and works as a column of
+#' a data frame or a tibble. `is_uuid()` tells whether an object is such a
+#' vector.
+#'
+#' @section Storage:
+#' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
+#' fields of one length:
+#'
+#' | field | bytes   | value                                  |
+#' |-------|---------|----------------------------------------|
+#' | `hi`  | 1 to 6  | the big-endian integer, 0 to 2^48 - 1  |
+#' | `mid` | 7 to 12 | the big-endian integer, 0 to 2^48 - 1  |
+#' | `lo`  | 13 to 16| the big-endian integer, 0 to 2^32 - 1  |
+#'
+#' Every field is a whole number below 2^53, so it is exact in a double and
+#' never a NaN or negative zero: no UUID can read as `NA` or compare equal to
+#' another, whatever its bits. Comparing the fields in order is comparing the
+#' bytes in order. A missing UUID has all three fields `NA`. The layout is
+#' fixed; code that reads the fields (`vctrs::field(x, "hi")`) may rely on it.
+#'
+#' @section Working with the vector:
+#' `as.character()`, `format()` and `print()` give the canonical text, with
+#' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
+#' `duplicated()`, `sort()`, `order()`, `rev()`, `==`, `<`, `is.na()`,
+#' `match()`, `%in%` and [vctrs::vec_match()] work as on other vectors.
+#' Assigning text into the vector (`x[2] <- "..."`) parses it; combining the
+#' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
+#' strings are not mixed by accident: convert one side first.
+#'
+#' The inspectors and [uuid_format()] take the vector as they take text or
+#' bytes, reading its fields without parsing: [uuid_validate()],
+#' [uuid_version()], [uuid_parse()]. Its bytes are `uuid_parse(x, as = "raw")`
+#' (`NULL` for a missing UUID).
+#'
+#' @section Data frames, data.table and databases:
+#' The vector is a column of a `data.frame` and of a tibble (shown as
+#' `<uuid>`, with canonical text in the cells).
+#'
+#' data.table (1.14) does not know vctrs records: it takes the vector for a
+#' list column, and subsetting its rows takes the record's fields instead, so
+#' the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
+#' data.table keys, joins and orders exactly as the bytes order (it compares
+#' strings byte by byte), and make the vector from the column when needed:
+#'
+#' ```
+#' dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
+#' data.table::setkey(dt, id)
+#' ids <- as_uuid(dt$id)
+#' ```
+#'
+#' A database gets the UUIDs as text or as bytes, and gives them back either
+#' way:
+#'
+#' ```
+#' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
+#' # as text (PostgreSQL casts it to its uuid type):
+#' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
+#' # as bytes, in a BLOB or bytea column:
+#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+#' # and back, from either:
+#' back <- DBI::dbReadTable(con, "t")
+#' back$id <- as_uuid(back$id)
+#' ```
+#'
+#' @param x For `as_uuid()`: UUID text in any accepted form (a character
+#'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors
+#'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
+#'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
+#'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
+#'   elements give missing UUIDs; anything else that is no UUID is an error
+#'   naming the element. For `is_uuid()`: any object.
+#' @return `as_uuid()`: a `morvi_uuid` vector as long as `x` (as the number of
+#'   columns of a matrix). It has no names: those of `x` are dropped. `is_uuid()`: `TRUE` or `FALSE`.
+#' @export
+#' @examples
+#' x <- as_uuid(c("018bcfe5-687b-7555-9555-555509080706",
+#'                "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}", NA))
+#' x
+#' sort(x)
+#' x == x[2]
+#' as.character(x)
+#'
+#' ids <- uuid_v7(3, as = "uuid")
+#' identical(as_uuid(uuid_parse(ids, as = "raw")), ids)
+#' data.frame(id = ids, n = 1:3)
+#'
+#' # Strict: text that is not a UUID is an error.
+#' try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
+as_uuid <- function(x) {
+  if (inherits(x, "morvi_uuid")) return(x)
+  fields <- .Call(wrap__morvi_uuid, x)
+  new_uuid_vector(fields)
+}
+
+#' @rdname as_uuid
+#' @export
+is_uuid <- function(x) inherits(x, "morvi_uuid")
+
+# Internal helpers ------------------------------------------------------------
+
+new_uuid_vector <- function(fields) {
+  structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+}
+
+uuid_ptype <- function() {
+  new_uuid_vector(list(hi = double(), mid = double(), lo = double()))
+}
+
+# The form a generator was asked for with `as`: "string", "raw" or "uuid", or
+# NULL when `as` is NULL (`as_raw` decides). `as_raw` must be left FALSE when
+# `as` is given, or agree with it.
+generated_form <- function(as_raw, as, call) {
+  if (is.null(as)) return(NULL)
+  as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
+  if (!identical(as_raw, FALSE) && !(isTRUE(as_raw) && as == "raw")) {
+    abort_arg(paste0("`as_raw` must be FALSE when `as` is \"", as, "\", not ",
+                     describe(as_raw), "."), call)
+  }
+  as
+}
+
+# The `as_raw` to hand a native generator for `form`, and its result in
+# `form`: a generator asked for the vector makes bytes, read without parsing.
+form_as_raw <- function(as_raw, form) if (is.null(form)) as_raw else form != "string"
+as_generated <- function(values, form) {
+  if (!identical(form, "uuid")) return(values)
+  fields <- .Call(wrap__morvi_uuid, values)
+  new_uuid_vector(fields)
+}
+
+# The nil (all bits 0) or max (all bits 1) UUID as a vector of length 1.
+uuid_fixed <- function(bit) {
+  new_uuid_vector(list(hi = bit * (2^48 - 1), mid = bit * (2^48 - 1), lo = bit * (2^32 - 1)))
+}
+
+# Methods ---------------------------------------------------------------------
+
+#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
+NULL
+
+#' @export
+format.morvi_uuid <- function(x, ...) {
+  .Call(wrap__morvi_format, x, "hyphenated", FALSE)
+}
+
+#' @export
+as.character.morvi_uuid <- function(x, ...) {
+  .Call(wrap__morvi_format, x, "hyphenated", FALSE)
+}
+
+#' @export
+obj_print_data.morvi_uuid <- function(x, ...) {
+  if (length(x) == 0L) return(invisible(x))
+  text <- format(x)
+  text[is.na(text)] <- "NA"
+  print(text, quote = FALSE)
+  invisible(x)
+}
+
+#' @export
+vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
+
+#' @export
+vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
+
+#' @export
+sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
+  if (is.na(na.last)) x <- x[!is.na(x)]
+  largest <- isTRUE(na.last) != isTRUE(decreasing)
+  x[vctrs::vec_order(x, direction = if (isTRUE(decreasing)) "desc" else "asc",
+                     na_value = if (largest) "largest" else "smallest")]
+}
+
+# Casts: between vectors of this class, and explicitly to and from text.
+# There is no common type with character, so c() does not mix them.
+
+#' @method vec_ptype2 morvi_uuid.morvi_uuid
+#' @export
+vec_ptype2.morvi_uuid.morvi_uuid <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_cast morvi_uuid.morvi_uuid
+#' @export
+vec_cast.morvi_uuid.morvi_uuid <- function(x, to, ...) x
+
+#' @method vec_cast morvi_uuid.character
+#' @export
+vec_cast.morvi_uuid.character <- function(x, to, ...) as_uuid(x)
+
+#' @method vec_cast character.morvi_uuid
+#' @export
+vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
+
+# base::match() and %in% compare objects through mtfrm(); the canonical text
+# is exact. vctrs::vec_match() compares the fields and is faster.
+mtfrm_morvi_uuid <- function(x) as.character(x)
+
+# A tibble shows the canonical text, left aligned, and NA as pillar shows it.
+pillar_shaft_morvi_uuid <- function(x, ...) {
+  pillar::new_pillar_shaft_simple(format(x), align = "left", na = pillar::style_na("NA"))
+}
+
+.onLoad <- function(libname, pkgname) {
+  if (exists("mtfrm", baseenv(), inherits = FALSE)) {
+    registerS3method("mtfrm", "morvi_uuid", mtfrm_morvi_uuid, envir = baseenv())
+  }
+  vctrs::s3_register("pillar::pillar_shaft", "morvi_uuid", pillar_shaft_morvi_uuid)
+  invisible()
+}
+
+# summary() of a data frame summarises every column: the count, the distinct
+# values and the missing ones.
+#' @export
+summary.morvi_uuid <- function(object, ...) {
+  structure(c(Length = length(object), Distinct = vctrs::vec_unique_count(object),
+              "NA's" = sum(is.na(object))),
+            class = c("summaryDefault", "table"))
+}
