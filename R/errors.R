@@ -23,6 +23,7 @@ native_failure <- function(kind, arg, value, element, detail) {
     time_range = time_failure(arg, value),
     time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
                          length(value), "."),
+    text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
     uuid_not_v1 = not_version_message(arg, value, 1L, detail),
     uuid_not_v6 = not_version_message(arg, value, 6L, detail),
     style = paste0("`", arg, "` must be one of ",

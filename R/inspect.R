@@ -14,7 +14,9 @@
 #'     give), or
 #'   * a raw matrix with 16 rows, one UUID per column (the layout of the
 #'     `uuid` package), or
-#'   * one raw vector of 16 bytes.
+#'   * one raw vector of 16 bytes, or
+#'   * a `morvi_uuid` vector ([as_uuid()]), read by its fields without
+#'     parsing; a missing element is `NA`.
 #'
 #'   Text and bytes of the same UUID give the same answer.
 #' @return A logical vector as long as `x`: `TRUE` for UUID text and for

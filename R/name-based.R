@@ -30,7 +30,7 @@
 #' no text in any encoding.
 #'
 #' @param namespace A character vector of namespace UUIDs, in any form that
-#'   [uuid_validate()] accepts.
+#'   [uuid_validate()] accepts, or a `morvi_uuid` vector ([as_uuid()]).
 #' @param name A character vector of names, hashed as UTF-8 (see "Encoding
 #'   of names"). An empty string is a valid name.
 #' @inheritParams uuid_v4
@@ -80,6 +80,7 @@ uuid_v3 <- function(namespace, name, as_raw = FALSE, as = NULL) {
 # given no NA), and where their results go. Every fault of the caller's is
 # found here, so the routine's own failures are internal ones.
 name_based_pairs <- function(namespace, name, as_raw, call) {
+  if (is_uuid(namespace)) namespace <- as.character(namespace)
   namespace <- check_text(namespace, "namespace", call)
   name <- check_text(name, "name", call)
   check_flag(as_raw, "as_raw", call)

@@ -144,7 +144,11 @@ if (do_rss) {
     c("uuid_parse(text, 'raw')", make_text, "uuid_parse(x, as = 'raw')"),
     c("uuid_parse(text, 'fields')", make_text, "uuid_parse(x, as = 'fields')"),
     c("uuid_validate(bytes)", make_bytes, "uuid_validate(x)"),
-    c("uuid_format(bytes)", make_bytes, "uuid_format(x)")
+    c("uuid_format(bytes)", make_bytes, "uuid_format(x)"),
+    # The same strings made by the floor: what R's string cache costs anyone
+    # who makes 1e7 new strings (its hash table grows with them).
+    c("floor: format bytes", make_bytes,
+      sprintf(".Call(getNativeSymbolInfo('floor_format_list', dyn.load('%s')), x)", floor_so))
   )
   mib <- function(b) sprintf("%.0f MiB", b / 2^20)
   cat(sprintf("\npeak RSS at n = %s: growth of VmHWM over the call, beside the result's size\n",

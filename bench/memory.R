@@ -48,6 +48,7 @@ inputs <- list(
   v1 = list(label = "n version 1 texts", build = "x1 <- morvi::uuid_v1(n)"),
   v6 = list(label = "n version 6 texts", build = "x6 <- morvi::uuid_v6(n)"),
   bytes = list(label = "n raw(16)", build = "b <- morvi::uuid_v4(n, as_raw = TRUE)"),
+  vector = list(label = "n version 7 as a morvi_uuid vector", build = "u <- morvi::uuid_v7(n, as = 'uuid')"),
   times = list(label = "n POSIXct", build = "t <- .POSIXct(1.7e9 + seq_len(n) / 1000, tz = 'UTC')"),
   names = list(label = "n names", build = paste(
     "ns <- '6ba7b810-9dad-11d1-80b4-00c04fd430c8';",
@@ -63,7 +64,9 @@ calls <- do.call(rbind, lapply(list(
   c("texts", "uuid_validate(x)"), c("texts", "uuid_version(x)"), c("texts", "uuid_parse(x)"),
   c("texts", "uuid_parse(x, as = \"raw\")"), c("texts", "uuid_parse(x, as = \"fields\")"),
   c("texts", "uuid_timestamp(x)"), c("bytes", "uuid_format(b)"), c("v1", "uuid_v1_to_v6(x1)"),
-  c("v6", "uuid_v6_to_v1(x6)"), c("times", "uuid_v7_bounds(t)")
+  c("v6", "uuid_v6_to_v1(x6)"), c("times", "uuid_v7_bounds(t)"),
+  c("none", "uuid_v7(n, as = \"uuid\")"), c("texts", "as_uuid(x)"), c("bytes", "as_uuid(b)"),
+  c("vector", "as.character(u)"), c("vector", "sort(u)"), c("vector", "uuid_timestamp(u)")
 ), function(row) data.frame(who = "morvi", input = row[[1]], call = row[[2]], stringsAsFactors = FALSE)))
 calls <- rbind(calls, data.frame(
   who = "uuid", input = c("none", "texts", "texts"),

@@ -119,6 +119,7 @@ if (replot) {
   # CHARSXP of a UUID text or a raw(16), come from R's small-vector pages, which
   # mem_alloc does not count for any contender).
   result_alloc <- function(x) {
+    x <- unclass(x)  # a classed list (a morvi_uuid record) by its own elements
     size <- switch(typeof(x), character = 8, list = 8, logical = 4, integer = 4, double = 8,
                    raw = 1, complex = 16, 0)
     bytes <- length(x) * size
@@ -206,6 +207,17 @@ if (replot) {
   invisible(.Call(f_random_text, n))
   invisible(.Call(f_random_text_vdso, n))
 
+  # The morvi_uuid vector: the same UUIDs as `texts` (and `time_texts`) as a
+  # vector and as bytes; and the bytes each form takes per UUID.
+  vector_u <- as_uuid(texts)
+  vector_bytes <- uuid_parse(texts, as = "raw")
+  vector_time <- as_uuid(time_texts)
+  vector_bytes_time <- uuid_parse(time_texts, as = "raw")
+  vector_size <- vapply(list("morvi_uuid vector" = vector_u, "character" = texts,
+                             "list of raw(16)" = vector_bytes,
+                             "16-row raw matrix" = matrix(unlist(vector_bytes), nrow = 16L)),
+                        function(x) as.numeric(utils::object.size(x)) / n, 0)
+
   # ---- the groups at n ---------------------------------------------------------
 
   q <- function(e) substitute(e)
@@ -254,6 +266,24 @@ if (replot) {
       contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times))),
       contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
       contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
+    ),
+    vector = list(
+      contender("uuid vector from text", "as_uuid()", "morvi", q(as_uuid(texts))),
+      contender("uuid vector from text", "native routine", "native", q(.Call(core$wrap__morvi_uuid, texts))),
+      contender("uuid vector from text", "uuid_parse(as = \"raw\")", "reference",
+                q(uuid_parse(texts, as = "raw"))),
+      contender("uuid vector to text", "as.character()", "morvi", q(as.character(vector_u))),
+      contender("uuid vector to text", "uuid_format() of bytes", "reference", q(uuid_format(vector_bytes))),
+      contender("uuid vector to text", "floor", "floor", q(.Call(f_format_text, n))),
+      contender("uuid vector sort", "sort()", "morvi", q(sort(vector_u))),
+      contender("uuid vector sort", "sort() of text", "reference", q(sort(texts))),
+      contender("uuid vector sort", "sort(method = \"radix\") of text", "reference",
+                q(sort(texts, method = "radix"))),
+      contender("uuid vector timestamp", "uuid_timestamp()", "morvi", q(uuid_timestamp(vector_time))),
+      contender("uuid vector timestamp", "uuid_timestamp() of bytes", "reference",
+                q(uuid_timestamp(vector_bytes_time))),
+      contender("uuid vector timestamp", "uuid_timestamp() of text", "reference",
+                q(uuid_timestamp(time_texts)))
     ),
     inspect = list(
       contender("validate", "morvi", "morvi", q(uuid_validate(texts))),
@@ -361,6 +391,7 @@ if (replot) {
   sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
     quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
+    vector_size = vector_size,
     morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
                       Sys.info()[["sysname"]], Sys.info()[["release"]], R.version.string),
@@ -425,7 +456,9 @@ md_table <- function(df) {
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
                 "v5 text", "timestamp", "validate",
                 "version", "parse to text", "parse to raw", "parse to fields", "validate bytes",
-                "version bytes", "format bytes", "getrandom alone")
+                "version bytes", "format bytes",
+                "uuid vector from text", "uuid vector to text", "uuid vector sort",
+                "uuid vector timestamp", "getrandom alone")
 kind_order <- c(morvi = 1, native = 2, reference = 3, peer = 4, floor = 5)
 shown <- results[order(match(results$task, task_order), kind_order[results$kind], results$per_uuid), ]
 main_table <- data.frame(
@@ -464,6 +497,20 @@ targets <- rbind(
          morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
   target("uuid_format() of bytes / floor", morvi_of("format bytes") /
            task_floor("format bytes"), 1.25, "low"),
+  target("as_uuid() / uuid_parse(as = \"raw\")",
+         pick("uuid vector from text", "as_uuid()") /
+           pick("uuid vector from text", "uuid_parse(as = \"raw\")"), 1.5, "low"),
+  target("as.character() of the vector / uuid_format() of bytes",
+         pick("uuid vector to text", "as.character()") /
+           pick("uuid vector to text", "uuid_format() of bytes"), 1.5, "low"),
+  target("sort() of the vector / sort() of text",
+         pick("uuid vector sort", "sort()") / pick("uuid vector sort", "sort() of text"), 2, "low"),
+  target("sort() of the vector / sort(method = \"radix\") of text",
+         pick("uuid vector sort", "sort()") /
+           pick("uuid vector sort", "sort(method = \"radix\") of text"), 2, "low"),
+  target("uuid_timestamp() of the vector / of bytes",
+         pick("uuid vector timestamp", "uuid_timestamp()") /
+           pick("uuid vector timestamp", "uuid_timestamp() of bytes"), 1, "low"),
   target("uuid::UUIDgenerate(FALSE) / v4 text",
          pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
   target("uuid::UUIDvalidate / validate",
@@ -535,6 +582,12 @@ report <- c(
   "",
   md_table(targets),
   "",
+  if (!is.null(run$vector_size)) c(
+    "Bytes per UUID held (utils::object.size / n):",
+    "",
+    md_table(data.frame(form = names(run$vector_size),
+                        "bytes per UUID" = sprintf("%.1f", run$vector_size), check.names = FALSE)),
+    ""),
   "Scaling, time per UUID (text for the generators, canonical texts for validate):",
   "",
   md_table(scaling_wide),

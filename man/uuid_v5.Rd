@@ -11,7 +11,7 @@ uuid_v3(namespace, name, as_raw = FALSE, as = NULL)
 }
 \arguments{
 \item{namespace}{A character vector of namespace UUIDs, in any form that
-\code{\link[=uuid_validate]{uuid_validate()}} accepts.}
+\code{\link[=uuid_validate]{uuid_validate()}} accepts, or a \code{morvi_uuid} vector (\code{\link[=as_uuid]{as_uuid()}}).}
 
 \item{name}{A character vector of names, hashed as UTF-8 (see "Encoding
 of names"). An empty string is a valid name.}

@@ -15,7 +15,9 @@ uuid_version(x)
 give), or
 \item a raw matrix with 16 rows, one UUID per column (the layout of the
 \code{uuid} package), or
-\item one raw vector of 16 bytes.
+\item one raw vector of 16 bytes, or
+\item a \code{morvi_uuid} vector (\code{\link[=as_uuid]{as_uuid()}}), read by its fields without
+parsing; a missing element is \code{NA}.
 }
 
 Text and bytes of the same UUID give the same answer.}

@@ -123,10 +123,10 @@ SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_r
 SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
-SEXP morvi_v3(StringList namespaces, StringList names, Flag as_raw) {
+SEXP morvi_v3(UuidInput namespaces, Names names, Flag as_raw) {
   return name_based(namespaces, names, as_raw.value, derive_v3);
 }
-SEXP morvi_v5(StringList namespaces, StringList names, Flag as_raw) {
+SEXP morvi_v5(UuidInput namespaces, Names names, Flag as_raw) {
   return name_based(namespaces, names, as_raw.value, derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }

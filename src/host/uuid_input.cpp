@@ -289,6 +289,20 @@ Failure UuidInput::refusal_at(std::size_t i) const {
   return refusal(i, item);
 }
 
+SEXP UuidInput::string_at(std::size_t i) const {
+  const auto at = static_cast<R_xlen_t>(i);
+  switch (source_) {
+    case Source::kStrings: return strings_[i];
+    case Source::kStringCalls: return STRING_ELT(object_, at);
+    case Source::kFactor: {
+      const int code = INTEGER_ELT(object_, at);
+      if (code == NA_INTEGER || code < 1 || code > Rf_xlength(levels_)) return nullptr;
+      return STRING_ELT(levels_, code - 1);
+    }
+    default: return nullptr;
+  }
+}
+
 void UuidInput::attach_names(SEXP result) const {
   if (names_ != nullptr) Rf_setAttrib(result, R_NamesSymbol, names_);
 }

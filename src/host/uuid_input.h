@@ -156,6 +156,11 @@ class UuidInput {
   // Call inside a call_protected region; `result` must be as long as the input.
   void attach_names(SEXP result) const;
 
+  // The string element i (0-based) of a text argument, the label for a
+  // factor; null for bytes, records and missing elements. Call inside a
+  // call_protected region.
+  SEXP string_at(std::size_t i) const;
+
  private:
   enum class Source : std::uint8_t {
     kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw, kRecord

@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/held_vector.h"
 #include "host/protect.h"
-#include "host/result.h"
-#include "inspect/parse.h"
 #include "inspect/timestamp.h"
 #include "uuid/abort.h"
+#include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
@@ -43,7 +44,7 @@ void to_millis(Seconds& time, int arg) {
 
 // Stores canonical texts or raw vectors at given positions of a held result,
 // a chunk at a time: native memory stays a constant, and the host is polled
-// for an interrupt after every chunk.
+// for an interrupt as often as the UUID input polls.
 class UuidSink {
  public:
   UuidSink(HeldVector& result, bool as_raw)
@@ -71,8 +72,12 @@ class UuidSink {
         }
       }
     });
+    stored_ += count_;
     count_ = 0;
-    poll_interrupt();
+    if (stored_ >= UuidInput::kPollEvery) {
+      stored_ = 0;
+      poll_interrupt();
+    }
   }
 
  private:
@@ -84,6 +89,7 @@ class UuidSink {
   bool as_raw_;
   std::unique_ptr<Pending[]> pending_;
   std::size_t count_ = 0;
+  std::size_t stored_ = 0;  // since the last interrupt check
 };
 
 std::string canonical_text(const UuidBytes& value) {
@@ -167,32 +173,95 @@ Conversion<Seconds> convert_seconds(SEXP object) {
   return seconds;
 }
 
-SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+namespace {
+
+// The bytes of names[first, first + count), copied out of R a chunk at a
+// time so that no pointer into R memory outlives the region that read it.
+class NameChunk {
+ public:
+  void read(const Names& names, std::size_t first, std::size_t count) {
+    offsets_.assign(1, 0);
+    bytes_.clear();
+    std::size_t missing = 0;
+    call_protected([&] {
+      for (std::size_t k = 0; k < count; ++k) {
+        SEXP name = STRING_ELT(names.object, static_cast<R_xlen_t>(first + k));
+        if (name == NA_STRING) {
+          missing = first + k + 1;
+          return;
+        }
+        bytes_.insert(bytes_.end(), R_CHAR(name), R_CHAR(name) + LENGTH(name));
+        offsets_.push_back(bytes_.size());
+      }
+    });
+    // The R functions set NA aside; a direct call is told which one.
+    if (missing != 0) throw Failure{kFailureUuidMissing, names.arg, static_cast<std::int64_t>(missing), {}};
+  }
+
+  std::string_view operator[](std::size_t k) const noexcept {
+    return {bytes_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]};
+  }
+
+ private:
+  std::vector<char> bytes_;
+  std::vector<std::size_t> offsets_;
+};
+
+}  // namespace
+
+Conversion<Names> convert_names(SEXP object) {
+  Names names;
+  bool text = false;
+  call_protected([&] {
+    text = TYPEOF(object) == STRSXP;
+    if (text) names.count = static_cast<std::size_t>(Rf_xlength(object));
+  });
+  if (!text) throw Failure{kFailureText};
+  names.object = object;
+  return names;
+}
+
+SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
                 NameDerivation derive) {
   const std::size_t n_namespaces = namespaces.size();
-  const std::size_t n_names = names.size();
+  const std::size_t n_names = names.count;
   if (n_namespaces != n_names && n_namespaces != 1 && n_names != 1) {
     MORVI_ABORT("`namespace` and `name` must have the same length, or one of them length 1: " +
                 std::to_string(n_namespaces) + " and " + std::to_string(n_names));
   }
   const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
-  std::vector<UuidBytes> values;
-  values.reserve(count);
-  // Pairs mostly share one namespace: a text equal to the one before it has
-  // the value already parsed from that one.
-  UuidBytes namespace_value{};
-  std::string_view namespace_text;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
-    const std::string_view text = namespaces[n_namespaces == 1 ? 0 : i];
-    if (i == 0 || text != namespace_text) {
-      namespace_text = text;
-      namespace_value = parse_uuid_arg("namespace", namespace_text);
+  HeldVector result(as_raw ? VECSXP : STRSXP, count);
+  UuidSink sink(result, as_raw);
+  NameChunk chunk;
+  if (n_names == 1 && count > 0) chunk.read(names, 0, 1);
+  // Derives the UUIDs first .. first + span - 1 with namespace_of(k) for the
+  // k-th of them.
+  const auto derive_span = [&](std::size_t first, std::size_t span, const auto& namespace_of) {
+    if (n_names != 1) chunk.read(names, first, span);
+    for (std::size_t k = 0; k < span; ++k) {
+      const std::string_view name = chunk[n_names == 1 ? 0 : k];
+      sink.put(first + k, derive(namespace_of(k), name.data(), name.size()));
     }
-    const std::string_view name = names[n_names == 1 ? 0 : i];
-    values.push_back(derive(namespace_value, name.data(), name.size()));
+  };
+  const auto value_of = [&](std::size_t i, const UuidItem& item) {
+    if (item.state != UuidState::kValue) throw namespaces.refusal(i, item);
+    return item.value;
+  };
+  if (n_namespaces == 1 && count > 0) {
+    UuidBytes namespace_value{};
+    namespaces.for_each([&](std::size_t i, const UuidItem& item) { namespace_value = value_of(i, item); });
+    for (std::size_t first = 0; first < count; first += UuidInput::kChunk) {
+      derive_span(first, std::min(UuidInput::kChunk, count - first),
+                  [&](std::size_t) { return namespace_value; });
+    }
+  } else if (count > 0) {
+    namespaces.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t span) {
+      for (std::size_t k = 0; k < span; ++k) value_of(first + k, items[k]);
+      derive_span(first, span, [&](std::size_t k) { return items[k].value; });
+    });
   }
-  return build_uuid_result(values, as_raw);
+  sink.flush();
+  return result.hand_over();
 }
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {

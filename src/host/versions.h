@@ -19,6 +19,7 @@ inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 o
 inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
 inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
 inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
+inline constexpr const char* kFailureText = "text";  // not a character vector
 
 // Seconds since 1970: a double or integer vector, plain or of class POSIXct,
 // copied (integer NA becomes NaN). Anything else is the Failure
@@ -29,14 +30,33 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
+// The names of a name-based routine: a character vector, read a chunk at a
+// time where R keeps it. Anything else is the Failure kFailureText.
+struct Names {
+  SEXP object = nullptr;
+  std::size_t count = 0;
+  int arg = 1;  // the index of the routine's name argument
+};
+Conversion<Names> convert_names(SEXP object);
+inline Conversion<Names> convert(SEXP object, Names*) { return convert_names(object); }
+
 // Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
 // argument recycled to the other's length, with `derive` (derive_v3 or
-// derive_v5). The R function has checked the namespaces and set NA aside:
-// what is left to fail here is an internal fault, an Abort.
+// derive_v5), written into the result a chunk at a time. The R functions
+// have checked both and set NA aside; a direct call is refused a namespace
+// that is no UUID, and an NA name, as the UUID input refuses elements.
 using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t) noexcept;
-SEXP name_based(const StringList& namespaces, const StringList& names, bool as_raw,
+SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
                 NameDerivation derive);
+
+// `n` version 7 UUIDs for the milliseconds of `time` (length 1 or `n`, else
+// kFailureTimeLength), the session's counter untouched. A time that is NA,
+// before 1970 or past the 48-bit field is kFailureTimeMissing or
+// kFailureTimeRange for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
+
+// The list of two character vectors, the smallest and the largest version 7
+// UUID of each time's millisecond; times are refused as by v7_at_times.
 SEXP v7_bounds(Seconds time);
 
 // Version 8: the bytes of every element with version 8 and the RFC 9562

@@ -210,7 +210,14 @@ check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns),
 check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE)),
       panicked("morvi_v5"))
 check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
-      panicked("morvi_v3"))
+      is_morvi_error("^`namespace` must contain only UUID text, but element 2 is not: \"nope\"\\.$"))
+check("morvi_v3 namespace as bytes, names over several chunks",
+      call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE)),
+      function(o) length(o$value) == 1501 && identical(o$value[1501], "5df41881-3aed-3515-88a7-2f4a814cf09e"))
+check("morvi_v5 NA name", call_routine(native("morvi_v5", dns, c("a", NA), FALSE)),
+      is_morvi_error("^`name` must not contain NA, but element 2 is NA\\.$"))
+check("morvi_v5 name of the wrong type", call_routine(native("morvi_v5", dns, 1, FALSE)),
+      is_morvi_error("^`name` must be a character vector, not 1\\.$"))
 check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
       is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
 times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)

@@ -10,9 +10,10 @@ styles <- c("hyphenated", "simple", "braced", "urn")
 # 1e5 UUIDs of every version the package makes, the two fixed ones and random
 # bytes of every variant and version nibble, as text and as a list of bytes.
 round_trip_set <- local({
-  n <- 16000L
-  text <- c(uuid_v1(n), uuid_v4(n), uuid_v6(n), uuid_v7(n),
-            uuid_v5(uuid_v4(n), as.character(seq_len(n))), uuid_nil(), uuid_max())
+  n <- 12000L
+  text <- c(uuid_v1(n), uuid_v3(uuid_v4(n), as.character(seq_len(n))), uuid_v4(n), uuid_v6(n),
+            uuid_v7(n), uuid_v5(uuid_v4(n), as.character(seq_len(n))),
+            uuid_v8(uuid_v4(n, as_raw = TRUE)), uuid_nil(), uuid_max())
   random <- lapply(seq_len(1e5 - length(text)), function(i) as.raw(sample.int(256L, 16L, TRUE) - 1L))
   bytes <- c(uuid_parse(text, as = "raw"), random)
   list(bytes = bytes, text = uuid_format(bytes))
@@ -22,6 +23,7 @@ test_that("text to bytes to text is exact in every style, case and byte form", {
   b <- round_trip_set$bytes
   text <- round_trip_set$text
   expect_length(b, 1e5)
+  expect_setequal(uuid_version(text[1:84002]), c(0L, 1L, 3:8, 15L))
   expect_true(all(grepl("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$", text)))
   expect_identical(uuid_parse(text, as = "raw"), b)
   matrix_form <- matrix(unlist(b), nrow = 16L)

@@ -32,6 +32,20 @@ test_that("known values of another implementation, as text and as bytes", {
   expect_identical(uuid_v5(character(0), "a", as_raw = TRUE), list())
 })
 
+test_that("long vectors pair every namespace with its name across read chunks", {
+  n <- 3001
+  ns <- rep_len(c(dns, url), n)
+  for (f in names(generators)) {
+    g <- generators[[f]]
+    by_ns <- if (f == "uuid_v3") c("5df41881-3aed-3515-88a7-2f4a814cf09e", "a777199a-c522-31c4-8f4b-335feec7215b")
+             else c("2ed6657d-e927-568b-95e1-2665a8aea6a2", "b63cdfa4-3df9-568e-97ae-006c5b8fd652")
+    expect_identical(g(ns, "www.example.com"), rep_len(by_ns, n), label = f)
+    expect_identical(g(ns, rep("www.example.com", n)), rep_len(by_ns, n), label = f)
+    v <- if (f == "uuid_v3") known$v3 else known$v5
+    expect_identical(g(dns, rep_len(c("www.example.com", ""), n)), rep_len(v[1:2], n), label = f)
+  }
+})
+
 test_that("names are hashed as UTF-8 whatever their marked encoding; bytes as stored", {
   utf8 <- "caf\u00e9"
   latin1 <- iconv(utf8, "UTF-8", "latin1")

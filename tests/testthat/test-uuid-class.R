@@ -211,6 +211,7 @@ test_that("generators give the vector with as = \"uuid\" and keep as_raw", {
   for (f in list(uuid_v3, uuid_v5)) {
     expect_identical(f(dns, c("a", NA, "b"), as = "uuid"), as_uuid(f(dns, c("a", NA, "b"))))
     expect_identical(f(dns, "a", as = "raw"), f(dns, "a", as_raw = TRUE))
+    expect_identical(f(as_uuid(c(dns, NA)), "a"), f(c(dns, NA), "a"))
     expect_error(f(dns, "a", as_raw = NA, as = "uuid"), "^`as_raw` must be FALSE", class = "morvi_error")
   }
   expect_identical(uuid_v8(list(ref_bytes, NULL), as = "uuid"), as_uuid(uuid_v8(list(ref_bytes, NULL))))
