@@ -7,6 +7,7 @@
 #   --n=N                                  another n
 #   --lib=DIR                              take morvi from this library
 #   --md=FILE                              also write the table to FILE
+#   --only=REGEX                           only the calls that match REGEX
 #
 # Each child builds its input, collects R's garbage, then resets its peak
 # resident size (writing 5 to /proc/self/clear_refs), so that what building the
@@ -19,16 +20,20 @@
 # element + 64 MB. Linux only (it reads /proc). Prints; asserts nothing.
 
 `%||%` <- function(a, b) if (is.null(a)) b else a
+script_path <- function() {
+  normalizePath(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1]))
+}
 args <- commandArgs(trailingOnly = TRUE)
 value_of <- function(flag) {
   hit <- grep(paste0("^--", flag, "="), args, value = TRUE)
   if (length(hit)) sub(paste0("^--", flag, "="), "", hit[[length(hit)]]) else NULL
 }
-known <- grepl("^--(quick|n=.*|lib=.*|md=.*)$", args)
+known <- grepl("^--(quick|n=.*|lib=.*|md=.*|only=.*)$", args)
 if (!all(known)) stop("unknown argument(s): ", paste(args[!known], collapse = " "))
 n <- as.numeric(value_of("n") %||% if ("--quick" %in% args) "1e5" else "1e7")
 lib <- value_of("lib")
 md_file <- value_of("md")
+only <- value_of("only")
 if (!file.exists("/proc/self/status")) stop("bench/memory.R reads /proc/self/status: Linux only")
 for (pkg in c("lobstr", "uuid")) {
   if (!requireNamespace(pkg, quietly = TRUE)) {
@@ -67,6 +72,24 @@ calls <- rbind(calls, data.frame(
   who = "uuid", input = c("none", "texts", "texts"),
   call = c("uuid::UUIDgenerate(FALSE, n)", "uuid::UUIDvalidate(x)", "uuid::UUIDparse(x)"),
   stringsAsFactors = FALSE))
+# The floors of bench/floor.c for the generators: what R itself needs for n new
+# texts or raw vectors, including the growth of its global string cache, which
+# lobstr::obj_size does not count in the result.
+calls <- rbind(calls, data.frame(
+  who = "floor", input = "none",
+  call = c("floor(\"floor_random_text\", n)", "floor(\"floor_random_raw\", n)"),
+  stringsAsFactors = FALSE))
+
+if (!is.null(only)) calls <- calls[grepl(only, calls$call), , drop = FALSE]
+if (nrow(calls) == 0) stop("no call matches --only=", only)
+
+work <- tempfile("morvi-memory-")
+dir.create(work)
+invisible(file.copy(file.path(dirname(script_path()), "floor.c"), work))
+floor_so <- file.path(work, paste0("floor", .Platform$dynlib.ext))
+log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(floor_so),
+               shQuote(file.path(work, "floor.c"))), stdout = TRUE, stderr = TRUE)
+if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
 
 # Runs one child: builds `input`, then makes `call` (or nothing). Returns its
 # peak, its resident size once the input is built, and the sizes.
@@ -76,12 +99,14 @@ run_child <- function(input, call = NULL) {
   writeLines(c(
     "suppressMessages(library(morvi))",
     sprintf("n <- %s", format(n, scientific = FALSE)),
+    sprintf("floor_dll <- dyn.load(%s)", deparse(floor_so)),
+    "floor <- function(name, ...) .Call(getNativeSymbolInfo(name, floor_dll), ...)",
     "status <- function(field) {",
     "  line <- grep(paste0('^', field, ':'), readLines('/proc/self/status'), value = TRUE)",
     "  as.numeric(sub('^[^:]+:\\\\s*([0-9]+) kB$', '\\\\1', line)) * 1024",
     "}",
     inputs[[input]]$build,
-    "input <- mget(setdiff(ls(), c('n', 'status')))",
+    "input <- mget(setdiff(ls(), c('n', 'status', 'floor', 'floor_dll')))",
     "invisible(gc())",
     "reset <- tryCatch({ writeLines('5', '/proc/self/clear_refs'); TRUE },",
     "                  error = function(e) FALSE, warning = function(w) FALSE)",
@@ -134,7 +159,8 @@ rows <- lapply(seq_len(nrow(calls)), function(i) {
     "over input" = mb(over),
     "result size" = mb(m$result_size),
     "limit" = mb(limit),
-    "within" = if (calls$who[i] == "morvi") ifelse(over <= limit, "yes", "no") else "(peer)",
+    "within" = switch(calls$who[i], morvi = ifelse(over <= limit, "yes", "no"),
+                      floor = "(floor)", "(peer)"),
     "seconds" = sprintf("%.2f", m$seconds),
     reset = m$reset && base$reset,
     check.names = FALSE, stringsAsFactors = FALSE)
@@ -155,7 +181,9 @@ lines <- c(
   md_table(shown),
   "",
   paste("\"over input\": the call's peak less that of a child that only builds the input;",
-        "\"limit\": the result's size + 16 bytes per element + 64 MB."),
+        "\"result size\": what the result adds to the input (lobstr::obj_size; R's global",
+        "string cache, which grows with every new text, is not in it: the floor rows show",
+        "what R itself needs); \"limit\": the result's size + 16 bytes per element + 64 MB."),
   if (!all(table$reset)) {
     "The peak could not be reset after building the input: peaks include building it."
   }
