@@ -1,7 +1,8 @@
 # Argument checks shared by the exported functions. Each check either returns
 # the argument in the form the native routine wants or raises a `morvi_error`
 # whose call is the exported function's call (`call`, by default the caller of
-# the check). The native conversions stay in place behind these checks.
+# the check). They also word the failures that the native routines report
+# (errors.R).
 
 abort_arg <- function(message, call) {
   stop(structure(class = c("morvi_error", "error", "condition"),
@@ -68,15 +69,6 @@ check_text <- function(x, arg, call = sys.call(-1L)) {
   abort_arg(paste0("`", arg, "` must be a character vector, not ", describe(x), "."), call)
 }
 
-check_no_na <- function(x, arg, call = sys.call(-1L)) {
-  missing <- which(is.na(x))
-  if (length(missing) > 0L) {
-    abort_arg(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
-                     if (length(missing) == 1L) " is NA." else " are NA."), call)
-  }
-  invisible(x)
-}
-
 # Every element of `x` other than NA must be UUID text in an accepted form.
 check_uuid_text <- function(x, arg, call = sys.call(-1L)) {
   present <- which(!is.na(x))
@@ -100,14 +92,4 @@ check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
                      describe(x), "."), call)
   }
   x
-}
-
-# Applies `f` to the non-NA elements of `x` and puts its results back in
-# place, with `na` in the NA positions: one native call, no per-element loop.
-scatter_na <- function(x, f, na) {
-  missing <- is.na(x)
-  if (!any(missing)) return(f(x))
-  out <- rep(na, length(x))
-  out[!missing] <- f(x[!missing])
-  out
 }
