@@ -59,6 +59,26 @@ SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw) {
   return result;
 }
 
+void store_uuid_chunk(SEXP result, std::size_t first, const UuidBytes* values,
+                      std::size_t count, bool as_raw) {
+  call_protected([&] {
+    auto at = static_cast<R_xlen_t>(first);
+    if (as_raw) {
+      for (std::size_t k = 0; k < count; ++k) {
+        SEXP raw = Rf_allocVector(RAWSXP, 16);
+        fill_raw(raw, values[k]);
+        SET_VECTOR_ELT(result, at + static_cast<R_xlen_t>(k), raw);
+      }
+    } else {
+      char text[kCanonicalLength];
+      for (std::size_t k = 0; k < count; ++k) {
+        format_canonical(values[k], text);
+        SET_STRING_ELT(result, at + static_cast<R_xlen_t>(k), utf8_string(text, kCanonicalLength));
+      }
+    }
+  });
+}
+
 SEXP make_raw_vector(const UuidBytes& value) {
   SEXP result = R_NilValue;
   call_protected([&] {

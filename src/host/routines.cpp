@@ -117,10 +117,10 @@ SEXP make_morvi_wrappers(bool use_symbols, Text package_name) {
 
 // ---- Extension bodies: what the exported R functions call. ----------------
 
-SEXP morvi_v7(Count n, Flag as_raw) { return generated<process_v7>(n.value, as_raw.value); }
-SEXP morvi_v4(Count n, Flag as_raw) { return generated<process_v4>(n.value, as_raw.value); }
-SEXP morvi_v6(Count n, Flag as_raw) { return generated<process_v6>(n.value, as_raw.value); }
-SEXP morvi_v1(Count n, Flag as_raw) { return generated<process_v1>(n.value, as_raw.value); }
+SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7); }
+SEXP morvi_v4(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v4); }
+SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6); }
+SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, Flag as_raw) {

@@ -135,6 +135,7 @@ test_that("the exported generators report a failed source as a morvi_error, in p
     "classed <- function(expr) tryCatch(expr, morvi_error = function(e) c(class(e)[1], conditionMessage(e), deparse(conditionCall(e))))",
     "step('v4', classed(uuid_v4(3)), fail = '2:5')",
     "step('v1 raw', classed(uuid_v1(2, as_raw = TRUE)), fail = '1:38')",
+    "step('v6 late', classed(uuid_v6(3000, as_raw = TRUE)), fail = '2500:5')",
     "step('v7 clock', classed(uuid_v7(2)), clock = '-5.5')",
     "step('after', uuid_v4(2))"
   ))
@@ -143,6 +144,9 @@ test_that("the exported generators report a failed source as a morvi_error, in p
   expect_identical(s$v4$value[c(1, 3)], c("morvi_error", "uuid_v4(3)"))
   expect_match(s$v4$value[2], "random number generator failed.*OS Error: 5")
   expect_match(s$`v1 raw`$value[2], "random number generator failed.*OS Error: 38")
+  # A draw that fails after whole chunks were stored still gives no result.
+  expect_identical(s$`v6 late`$value[1], "morvi_error")
+  expect_length(s$`v6 late`$draws, 2500)
   expect_identical(s$`v7 clock`$value[c(1, 3)], c("morvi_error", "uuid_v7(2)"))
   expect_match(s$`v7 clock`$value[2], "system clock.*5\\.5")
   expect_length(s$after$value, 2)
