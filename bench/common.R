@@ -3,10 +3,14 @@
 
 say <- function(...) cat(format(Sys.time(), "%H:%M:%S"), ..., "\n")
 
-# Attaches morvi: the installed package, or the working tree at `root` built
-# into a temporary library (the default, so that a benchmark measures the
-# code beside it).
-load_morvi <- function(root, use_installed = FALSE) {
+# Attaches morvi: from the library `lib` when given, else the installed
+# package, or the working tree at `root` built into a temporary library (the
+# default, so that a benchmark measures the code beside it).
+load_morvi <- function(root, use_installed = FALSE, lib = NULL) {
+  if (!is.null(lib)) {
+    library(morvi, lib.loc = lib)
+    return(invisible(lib))
+  }
   if (use_installed) {
     library(morvi)
     say("morvi: installed at", find.package("morvi"))

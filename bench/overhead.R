@@ -3,7 +3,7 @@
 # is timed on the same input, interleaved, at n = 1e6 (1e4 with --quick).
 # Writes bench/out/overhead.md (bench/run.R puts it into bench/results.md).
 #
-#   Rscript bench/overhead.R [--quick] [--installed]
+#   Rscript bench/overhead.R [--quick] [--installed] [--lib=DIR] [--md=FILE]
 #
 # A pair whose exported function does not exist in the package under test is
 # left out. The benchmark prints and writes its numbers; it asserts nothing.
@@ -17,7 +17,9 @@ source(file.path(root, "bench", "common.R"))
 
 n <- if (quick) 1e4L else 1e6L
 rounds <- if (quick) 3L else 7L
-load_morvi(root, use_installed)
+lib_arg <- sub("^--lib=", "", grep("^--lib=", args, value = TRUE))
+md_arg <- sub("^--md=", "", grep("^--md=", args, value = TRUE))
+load_morvi(root, use_installed, if (length(lib_arg)) lib_arg[1])
 ns <- asNamespace("morvi")
 # The routine's registered symbol, looked up now so that no lookup is timed
 # (NULL when the package has no such routine).
@@ -112,5 +114,5 @@ lines <- c(
 )
 out_dir <- file.path(root, "bench", "out")
 dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
-writeLines(lines, file.path(out_dir, "overhead.md"))
+writeLines(lines, if (length(md_arg)) md_arg[1] else file.path(out_dir, "overhead.md"))
 cat(lines, sep = "\n")

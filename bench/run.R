@@ -31,6 +31,7 @@ replot <- "--replot" %in% args
 
 file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
 root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
+source(file.path(root, "bench", "common.R"))
 for (pkg in c("bench", "uuid", "ids")) {
   if (!requireNamespace(pkg, quietly = TRUE)) {
     stop("package '", pkg, "' is missing: run `bash tools/install-deps.sh bench` as root")
@@ -56,8 +57,6 @@ work <- tempfile("morvi-bench-")
 dir.create(work)
 set.seed(20240607)
 
-say <- function(...) cat(format(Sys.time(), "%H:%M:%S"), ..., "\n")
-
 last_run <- file.path(root, "bench", "out", "last-run.rds")
 if (replot) {
   run <- readRDS(last_run)
@@ -65,24 +64,7 @@ if (replot) {
 } else {
   # ---- the package under test and the floor ----------------------------------
 
-  if (use_installed) {
-    library(morvi)
-    say("morvi: installed at", find.package("morvi"))
-  } else {
-    tree <- file.path(work, "morvi")
-    dir.create(tree)
-    invisible(file.copy(file.path(root, c("DESCRIPTION", "NAMESPACE", "R", "src")), tree, recursive = TRUE))
-    unlink(list.files(file.path(tree, "src"), pattern = "[.](o|so|dll)$", recursive = TRUE,
-                      full.names = TRUE))
-    lib <- file.path(work, "lib")
-    dir.create(lib)
-    say("morvi: building the working tree into", lib)
-    Sys.setenv(MAKEFLAGS = paste0("-j", max(1L, parallel::detectCores())))
-    log <- system2(file.path(R.home("bin"), "R"), c("CMD", "INSTALL", "--no-test-load", "-l",
-                   shQuote(lib), shQuote(tree)), stdout = TRUE, stderr = TRUE)
-    if (!is.null(attr(log, "status"))) stop("R CMD INSTALL failed:\n", paste(log, collapse = "\n"))
-    library(morvi, lib.loc = lib)
-  }
+  lib <- load_morvi(root, use_installed)
   core <- asNamespace("morvi")
 
   invisible(file.copy(file.path(root, "bench", "floor.c"), work))
@@ -223,27 +205,32 @@ if (replot) {
   q <- function(e) substitute(e)
   groups <- list(
     text = list(
-      contender("v4 text", "morvi", "morvi", q(core$uuid_core_v4(n, FALSE)), morvi_path),
-      contender("v4 text", "uuid_v4()", "morvi", q(uuid_v4(n)), morvi_path),
+      contender("v4 text", "morvi", "morvi", q(uuid_v4(n)), morvi_path),
+      contender("v4 text", "native routine", "native", q(.Call(core$wrap__morvi_v4, n, FALSE)), morvi_path),
+      contender("v4 text", "uuid_core_v4", "native", q(core$uuid_core_v4(n, FALSE)), morvi_path),
       contender("v4 text", "uuid::UUIDgenerate(FALSE)", "peer", q(uuid::UUIDgenerate(FALSE, n))),
       contender("v4 text", "ids::uuid", "peer", q(ids::uuid(n))),
       contender("v4 text", "floor", "floor", q(.Call(f_random_text, n)), "getrandom"),
       contender("v4 text", "floor (vDSO)", "floor", q(.Call(f_random_text_vdso, n)), vdso_floor_path),
-      contender("v1 text", "morvi", "morvi", q(core$uuid_core_v1(n, FALSE)), morvi_path),
-      contender("v1 text", "uuid_v1()", "morvi", q(uuid_v1(n)), morvi_path),
+      contender("v1 text", "morvi", "morvi", q(uuid_v1(n)), morvi_path),
+      contender("v1 text", "native routine", "native", q(.Call(core$wrap__morvi_v1, n, FALSE)), morvi_path),
+      contender("v1 text", "uuid_core_v1", "native", q(core$uuid_core_v1(n, FALSE)), morvi_path),
       contender("v1 text", "uuid::UUIDgenerate(TRUE)", "peer", q(uuid::UUIDgenerate(TRUE, n))),
-      contender("v6 text", "morvi", "morvi", q(core$uuid_core_v6(n, FALSE)), morvi_path),
-      contender("v6 text", "uuid_v6()", "morvi", q(uuid_v6(n)), morvi_path),
-      contender("v7 text", "morvi", "morvi", q(core$uuid_core_v7(n, FALSE)), morvi_path),
-      contender("v7 text", "uuid_v7()", "morvi", q(uuid_v7(n)), morvi_path),
+      contender("v6 text", "morvi", "morvi", q(uuid_v6(n)), morvi_path),
+      contender("v6 text", "native routine", "native", q(.Call(core$wrap__morvi_v6, n, FALSE)), morvi_path),
+      contender("v6 text", "uuid_core_v6", "native", q(core$uuid_core_v6(n, FALSE)), morvi_path),
+      contender("v7 text", "morvi", "morvi", q(uuid_v7(n)), morvi_path),
+      contender("v7 text", "native routine", "native", q(.Call(core$wrap__morvi_v7, n, FALSE)), morvi_path),
+      contender("v7 text", "uuid_core_v7", "native", q(core$uuid_core_v7(n, FALSE)), morvi_path),
       contender("getrandom alone", "floor: getrandom(16), no R", "floor", q(.Call(f_draw_only, n)),
                 "getrandom"),
       contender("getrandom alone", "floor: vDSO getrandom(16), no R", "floor",
                 q(.Call(f_draw_only_vdso, n)), vdso_floor_path)
     ),
     raw = list(
-      contender("v4 raw", "morvi", "morvi", q(core$uuid_core_v4(n, TRUE)), morvi_path),
-      contender("v4 raw", "uuid_v4(as_raw = TRUE)", "morvi", q(uuid_v4(n, as_raw = TRUE)), morvi_path),
+      contender("v4 raw", "morvi", "morvi", q(uuid_v4(n, as_raw = TRUE)), morvi_path),
+      contender("v4 raw", "native routine", "native", q(.Call(core$wrap__morvi_v4, n, TRUE)), morvi_path),
+      contender("v4 raw", "uuid_core_v4", "native", q(core$uuid_core_v4(n, TRUE)), morvi_path),
       contender("v4 raw", "uuid::UUIDgenerate(FALSE, raw)", "peer",
                 q(uuid::UUIDgenerate(FALSE, n, output = "raw"))),
       contender("v4 raw", "floor", "floor", q(.Call(f_random_raw, n)), "getrandom"),
@@ -363,10 +350,10 @@ if (replot) {
     # The floor on morvi's own path.
     f_scaling_floor <- if (morvi_path == "vdso" && vdso_floor_path == "vdso") f_random_text_vdso else f_random_text
     scaling[[length(scaling) + 1]] <- run_group("scaling", list(
-      contender("v4 text", "morvi", "morvi", bquote(core$uuid_core_v4(.(s), FALSE)), morvi_path),
-      contender("v7 text", "morvi", "morvi", bquote(core$uuid_core_v7(.(s), FALSE)), morvi_path),
+      contender("v4 text", "morvi", "morvi", bquote(uuid_v4(.(s))), morvi_path),
+      contender("v7 text", "morvi", "morvi", bquote(uuid_v7(.(s))), morvi_path),
       contender("v4 text", "floor", "floor", bquote(.Call(f_scaling_floor, .(s))), morvi_path),
-      contender("validate", "morvi", "morvi", quote(core$uuid_core_validate(x))),
+      contender("validate", "morvi", "morvi", quote(uuid_validate(x))),
       contender("validate", "floor", "floor", quote(.Call(f_lengths, x, FALSE)))
     ), s, memory = s <= n)
     rm(x)
@@ -386,11 +373,25 @@ if (replot) {
     "bench/memory.R failed: no memory table in this run."
   }
 
+  # ---- exported functions over their routines (bench/overhead.R) ----------------
+
+  overhead_md <- file.path(work, "overhead.md")
+  say("overhead: bench/overhead.R")
+  overhead_status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
+    file.path(root, "bench", "overhead.R"), if (quick) "--quick", paste0("--md=", overhead_md),
+    if (use_installed) "--installed" else paste0("--lib=", lib))), stdout = FALSE)
+  overhead_table <- if (overhead_status == 0 && file.exists(overhead_md)) {
+    readLines(overhead_md)
+  } else {
+    "bench/overhead.R failed: no overhead table in this run."
+  }
+
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
                   error = function(e) NA_character_)
   sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
     quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
+    overhead = overhead_table,
     vector_size = vector_size,
     morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
@@ -435,23 +436,12 @@ task_best_peer <- function(task) {
 results$vs_floor <- results$per_uuid / vapply(results$task, task_floor, 0)
 results$peer_speedup <- vapply(results$task, task_best_peer, 0) / results$per_uuid
 
-time_text <- function(s) {
-  ifelse(is.na(s), "",
-    ifelse(s >= 1e-3, sprintf("%.2f ms", s * 1e3),
-      ifelse(s >= 1e-6, sprintf("%.3f µs", s * 1e6), sprintf("%.1f ns", s * 1e9))))
-}
 bytes_text <- function(b) {
   ifelse(is.na(b), "",
     ifelse(abs(b) >= 2^20, sprintf("%.2f MiB", b / 2^20),
       ifelse(abs(b) >= 2^10, sprintf("%.1f KiB", b / 2^10), sprintf("%.0f B", b))))
 }
 ratio_text <- function(r) ifelse(is.na(r) | !is.finite(r), "", sprintf("%.2f", r))
-md_table <- function(df) {
-  head <- paste0("| ", paste(names(df), collapse = " | "), " |")
-  rule <- paste0("|", paste(rep(" --- |", ncol(df)), collapse = ""))
-  body <- apply(df, 1, function(row) paste0("| ", paste(row, collapse = " | "), " |"))
-  c(head, rule, body)
-}
 
 task_order <- c("v4 text", "v4 raw", "v1 text", "v6 text", "v7 text", "v7 at times", "v3 text",
                 "v5 text", "timestamp", "validate",
@@ -482,21 +472,35 @@ target <- function(what, value, limit, better) {
              limit = paste(if (better == "low") "<=" else ">=", limit),
              met = ifelse(is.na(met), "n/a", ifelse(met, "yes", "no")), check.names = FALSE)
 }
-excess_max <- max(results$excess[results$kind == "morvi"], na.rm = TRUE)
+# Sorting allocates its permutation and the sorted copy: left out here.
+excess_max <- max(results$excess[results$kind == "morvi" & results$task != "uuid vector sort"],
+                  na.rm = TRUE)
+# Targets over the exported functions ("morvi" rows), each against the floor
+# on the path its draws took; with the vDSO, uuid_v4() at least 6 x
+# uuid::UUIDgenerate(FALSE) and uuid_v1() at least as fast as
+# uuid::UUIDgenerate(TRUE); with the SHA extensions uuid_v5() within 1.15 x
+# its floor.
+fast_path <- morvi_path == "vdso"
 targets <- rbind(
-  target("v4 text / floor", morvi_of("v4 text") / task_floor("v4 text"), 1.25, "low"),
-  target("v4 raw / floor", morvi_of("v4 raw") / task_floor("v4 raw"), 1.25, "low"),
-  target("v1 text / floor", morvi_of("v1 text") / task_floor("v1 text"), 1.25, "low"),
-  target("v6 text / floor", morvi_of("v6 text") / task_floor("v6 text"), 1.25, "low"),
-  target("v7 text / floor", morvi_of("v7 text") / task_floor("v7 text"), 1.25, "low"),
-  target("v1 text / v4 text", morvi_of("v1 text") / morvi_of("v4 text"), 1.3, "low"),
-  target("v6 text / v4 text", morvi_of("v6 text") / morvi_of("v4 text"), 1.3, "low"),
-  target("v7 text / v4 text", morvi_of("v7 text") / morvi_of("v4 text"), 1.3, "low"),
-  target("v5 text / its floor", morvi_of("v5 text") / task_floor("v5 text"), 1.5, "low"),
-  target("timestamp / uuid_parse(as = \"raw\")",
+  target(sprintf("uuid_v4() / floor (%s)", morvi_path), morvi_of("v4 text") / task_floor("v4 text"), 1.25, "low"),
+  target(sprintf("uuid_v4(as_raw = TRUE) / floor (%s)", morvi_path),
+         morvi_of("v4 raw") / task_floor("v4 raw"), 1.25, "low"),
+  target(sprintf("uuid_v1() / floor (%s)", morvi_path), morvi_of("v1 text") / task_floor("v1 text"), 1.25, "low"),
+  target(sprintf("uuid_v6() / floor (%s)", morvi_path), morvi_of("v6 text") / task_floor("v6 text"), 1.25, "low"),
+  target(sprintf("uuid_v7() / floor (%s)", morvi_path), morvi_of("v7 text") / task_floor("v7 text"), 1.25, "low"),
+  target("uuid_v1() / uuid_v4()", morvi_of("v1 text") / morvi_of("v4 text"), 1.3, "low"),
+  target("uuid_v6() / uuid_v4()", morvi_of("v6 text") / morvi_of("v4 text"), 1.3, "low"),
+  target("uuid_v7() / uuid_v4()", morvi_of("v7 text") / morvi_of("v4 text"), 1.3, "low"),
+  target(sprintf("uuid_v5() / its floor (SHA extensions: %s)", if (sha_ni) "yes" else "no"),
+         morvi_of("v5 text") / task_floor("v5 text"), if (sha_ni) 1.15 else 1.5, "low"),
+  target("uuid_timestamp() / uuid_parse(as = \"raw\")",
          morvi_of("timestamp") / pick("timestamp", "uuid_parse(as = \"raw\")"), 1.5, "low"),
-  target("uuid_format() of bytes / floor", morvi_of("format bytes") /
-           task_floor("format bytes"), 1.25, "low"),
+  target("uuid_validate() / floor", morvi_of("validate") / task_floor("validate"), 2, "low"),
+  target("uuid_version() / floor", morvi_of("version") / task_floor("version"), 2, "low"),
+  target("uuid_parse(as = \"raw\") / floor", morvi_of("parse to raw") / task_floor("parse to raw"), 2, "low"),
+  target("uuid_validate() of bytes / of text", morvi_of("validate bytes") / morvi_of("validate"), 1, "low"),
+  target("uuid_version() of bytes / of text", morvi_of("version bytes") / morvi_of("version"), 1, "low"),
+  target("uuid_format() of bytes / floor", morvi_of("format bytes") / task_floor("format bytes"), 1.25, "low"),
   target("as_uuid() / uuid_parse(as = \"raw\")",
          pick("uuid vector from text", "as_uuid()") /
            pick("uuid vector from text", "uuid_parse(as = \"raw\")"), 1.5, "low"),
@@ -511,42 +515,20 @@ targets <- rbind(
   target("uuid_timestamp() of the vector / of bytes",
          pick("uuid vector timestamp", "uuid_timestamp()") /
            pick("uuid vector timestamp", "uuid_timestamp() of bytes"), 1, "low"),
-  target("uuid::UUIDgenerate(FALSE) / v4 text",
-         pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"), 2, "high"),
-  target("uuid::UUIDvalidate / validate",
-         pick("validate", "uuid::UUIDvalidate") / morvi_of("validate"), 8, "high"),
-  target("uuid::UUIDparse(raw) / parse to raw",
-         pick("parse to raw", "uuid::UUIDparse(raw)") / morvi_of("parse to raw"), 2, "high")
-)
-# The exported generators on the path they took (the floor is the one on that
-# path): with the vDSO every generator within 1.25 x its floor, uuid_v4() at
-# least 6 x uuid::UUIDgenerate(FALSE) and uuid_v1() at least as fast as
-# uuid::UUIDgenerate(TRUE); with the SHA extensions uuid_v5() within 1.15 x.
-exported <- function(task, who) pick(task, who)
-fast_path <- morvi_path == "vdso"
-targets <- rbind(targets,
-  target(sprintf("uuid_v4() / floor (%s)", morvi_path), exported("v4 text", "uuid_v4()") /
-           task_floor("v4 text"), 1.25, "low"),
-  target(sprintf("uuid_v4(as_raw = TRUE) / floor (%s)", morvi_path),
-         exported("v4 raw", "uuid_v4(as_raw = TRUE)") / task_floor("v4 raw"), 1.25, "low"),
-  target(sprintf("uuid_v1() / floor (%s)", morvi_path), exported("v1 text", "uuid_v1()") /
-           task_floor("v1 text"), 1.25, "low"),
-  target(sprintf("uuid_v6() / floor (%s)", morvi_path), exported("v6 text", "uuid_v6()") /
-           task_floor("v6 text"), 1.25, "low"),
-  target(sprintf("uuid_v7() / floor (%s)", morvi_path), exported("v7 text", "uuid_v7()") /
-           task_floor("v7 text"), 1.25, "low"),
-  target(sprintf("uuid_v5() / its floor (SHA extensions: %s)", if (sha_ni) "yes" else "no"),
-         exported("v5 text", "uuid_v5()") / task_floor("v5 text"), if (sha_ni) 1.15 else 1.5, "low"),
   target(sprintf("uuid::UUIDgenerate(FALSE) / uuid_v4() (%s)", morvi_path),
-         pick("v4 text", "uuid::UUIDgenerate(FALSE)") / exported("v4 text", "uuid_v4()"),
+         pick("v4 text", "uuid::UUIDgenerate(FALSE)") / morvi_of("v4 text"),
          if (fast_path) 6 else 2, "high"),
   if (fast_path) {
     target("uuid::UUIDgenerate(TRUE) / uuid_v1() (vdso)",
-           pick("v1 text", "uuid::UUIDgenerate(TRUE)") / exported("v1 text", "uuid_v1()"), 1, "high")
-  }
+           pick("v1 text", "uuid::UUIDgenerate(TRUE)") / morvi_of("v1 text"), 1, "high")
+  },
+  target("uuid::UUIDvalidate / uuid_validate()",
+         pick("validate", "uuid::UUIDvalidate") / morvi_of("validate"), 8, "high"),
+  target("uuid::UUIDparse(raw) / uuid_parse(as = \"raw\")",
+         pick("parse to raw", "uuid::UUIDparse(raw)") / morvi_of("parse to raw"), 2, "high")
 )
 targets <- rbind(targets, data.frame(
-  target = "largest mem_alloc over the result, any morvi call", measured = bytes_text(excess_max),
+  target = "largest mem_alloc over the result, any morvi call but sort()", measured = bytes_text(excess_max),
   limit = "a constant", met = ifelse(excess_max <= 4096, "yes", "no"), check.names = FALSE))
 
 scaling$row <- paste(scaling$task, scaling$who, sep = " · ")
@@ -591,6 +573,7 @@ report <- c(
   "Scaling, time per UUID (text for the generators, canonical texts for validate):",
   "",
   md_table(scaling_wide),
+  if (!is.null(run$overhead)) c("", run$overhead),
   if (!is.null(run$memory)) c("", run$memory)
 )
 writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),
