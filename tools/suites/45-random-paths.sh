@@ -20,6 +20,7 @@
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
+. tools/suites/common.bash
 repo="$PWD"
 count="$out/45-random-paths.count"
 work=$(mktemp -d)
@@ -75,17 +76,7 @@ MORVI_RANDOM=syscall run syscall getrandom
 run valgrind getrandom valgrind -q --error-exitcode=1 --child-silent-after-fork=yes
 
 # ---- 2. strace
-lib="$out/morvi.Rcheck"
-so="$lib/morvi/libs/morvi.so"
-if [ ! -f "$so" ] || [ -n "$(find src R DESCRIPTION NAMESPACE -type f -newer "$so" \
-    ! -name '*.o' ! -name '*.so' -print -quit 2>/dev/null)" ]; then
-  lib="$work/lib"
-  mkdir -p "$lib"
-  echo "installing morvi into a temporary library"
-  (cd "$work" && R CMD build --no-manual "$repo" >build.log 2>&1 &&
-    R CMD INSTALL -l "$lib" morvi_*.tar.gz >install.log 2>&1) ||
-    { tail -30 "$work/build.log" "$work/install.log"; fail_setup "could not install morvi"; }
-fi
+lib=$(installed_morvi "$out" "$work" "$repo") || fail_setup "could not install morvi"
 
 # calls [ENV...]: the 16-byte getrandom system calls of an R process that makes
 # 1e5 version 4 UUIDs, its threads and children included; -1 if it failed.

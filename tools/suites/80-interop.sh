@@ -14,6 +14,7 @@
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
+. tools/suites/common.bash
 repo="$PWD"
 count="$out/80-interop.count"
 # Debian's server binaries (version 15 on Debian 12); the newest one there is.
@@ -37,17 +38,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 fail_setup() { echo "$1"; echo "0 1" >"$count"; exit 1; }
 
-lib="$out/morvi.Rcheck"
-so="$lib/morvi/libs/morvi.so"
-if [ ! -f "$so" ] || [ -n "$(find src R DESCRIPTION NAMESPACE -type f -newer "$so" \
-    ! -name '*.o' ! -name '*.so' -print -quit 2>/dev/null)" ]; then
-  lib="$work/lib"
-  mkdir -p "$lib"
-  echo "installing morvi into a temporary library"
-  (cd "$work" && R CMD build --no-manual --no-build-vignettes "$repo" >build.log 2>&1 &&
-    R CMD INSTALL -l "$lib" morvi_*.tar.gz >install.log 2>&1) ||
-    { tail -30 "$work/build.log" "$work/install.log"; fail_setup "could not install morvi"; }
-fi
+lib=$(installed_morvi "$out" "$work" "$repo") || fail_setup "could not install morvi"
 
 # ---- PostgreSQL: a cluster of our own, reachable only through its socket.
 setup_failed=0

@@ -11,23 +11,14 @@
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
+. tools/suites/common.bash
 repo="$PWD"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 count="$out/85-limits.count"
 fail_setup() { echo "$1"; echo "0 1" >"$count"; exit 1; }
 
-lib="$out/morvi.Rcheck"
-so="$lib/morvi/libs/morvi.so"
-if [ ! -f "$so" ] || [ -n "$(find src R DESCRIPTION NAMESPACE -type f -newer "$so" \
-    ! -name '*.o' ! -name '*.so' -print -quit 2>/dev/null)" ]; then
-  lib="$work/lib"
-  mkdir -p "$lib"
-  echo "installing morvi into a temporary library"
-  (cd "$work" && R CMD build --no-manual "$repo" >build.log 2>&1 &&
-    R CMD INSTALL -l "$lib" morvi_*.tar.gz >install.log 2>&1) ||
-    { tail -30 "$work/build.log" "$work/install.log"; fail_setup "could not install morvi"; }
-fi
+lib=$(installed_morvi "$out" "$work" "$repo") || fail_setup "could not install morvi"
 
 passed=0
 failed=0

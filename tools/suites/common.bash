@@ -1,0 +1,27 @@
+# Shell functions shared by the suites (sourced: run-tests.sh runs only the
+# NN-name.sh files).
+
+# installed_morvi OUT WORK REPO: prints the library that holds morvi as built
+# from REPO: the checked installation of 20-r-check in OUT when it is newer
+# than the sources, else a fresh one built from a tarball in WORK/lib. Fails,
+# with the tails of the logs on standard error, when building fails.
+installed_morvi() {
+  local out="$1" work="$2" repo="$3"
+  local lib="$out/morvi.Rcheck"
+  local so="$lib/morvi/libs/morvi.so"
+  if [ -f "$so" ] && [ -z "$(cd "$repo" && find src R DESCRIPTION NAMESPACE -type f -newer "$so" \
+      ! -name '*.o' ! -name '*.so' -print -quit 2>/dev/null)" ]; then
+    echo "$lib"
+    return 0
+  fi
+  lib="$work/lib"
+  mkdir -p "$lib"
+  echo "installing morvi into a temporary library" >&2
+  if (cd "$work" && R CMD build --no-manual "$repo" >build.log 2>&1 &&
+      R CMD INSTALL -l "$lib" morvi_*.tar.gz >install.log 2>&1); then
+    echo "$lib"
+  else
+    tail -30 "$work/build.log" "$work/install.log" >&2
+    return 1
+  fi
+}
