@@ -1,28 +1,12 @@
 #include "uuid/md5.h"
 
-#include <algorithm>
-#include <cstring>
+#include "uuid/block_hash.h"
 
 namespace morvi {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64;
-
-inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
 // MD5 is little-endian throughout, unlike SHA-1.
-inline std::uint32_t load_le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
-inline void store_le32(std::uint32_t v, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
 
 // The auxiliary functions of RFC 1321 section 3.4; F and G in forms equal to
 // the standard ones with one operation fewer.
@@ -34,7 +18,7 @@ inline void store_le32(std::uint32_t v, std::uint8_t* p) {
 // One step: a = b + ((a + f(b, c, d) + X[k] + T[i]) <<< s).
 #define MORVI_MD5_STEP(f, a, b, c, d, k, t, s) \
   a += f(b, c, d) + x[k] + (t);                \
-  a = rotl(a, s) + b;
+  a = rotl32(a, s) + b;
 
 // Folds one 64-byte block into the state (RFC 1321 section 3.4), unrolled as
 // SHA-1 is: the sine table T and the shift amounts are constants in place.
@@ -131,47 +115,17 @@ void Md5::reset() noexcept {
   state_[1] = 0xefcdab89u;
   state_[2] = 0x98badcfeu;
   state_[3] = 0x10325476u;
-  length_ = 0;
-  buffered_ = 0;
+  buffer_.reset();
 }
 
 void Md5::update(const void* data, std::size_t length) noexcept {
-  if (length == 0) return;
-  const auto* in = static_cast<const std::uint8_t*>(data);
-  length_ += length;
-
-  if (buffered_ != 0) {
-    const std::size_t take = std::min(length, kBlockSize - buffered_);
-    std::memcpy(block_ + buffered_, in, take);
-    buffered_ += take;
-    in += take;
-    length -= take;
-    if (buffered_ < kBlockSize) return;
-    compress(state_, block_);
-    buffered_ = 0;
-  }
-  for (; length >= kBlockSize; in += kBlockSize, length -= kBlockSize) compress(state_, in);
-  if (length != 0) {
-    std::memcpy(block_, in, length);
-    buffered_ = length;
-  }
+  buffer_.update(data, length, [this](const std::uint8_t* blocks, std::size_t count) {
+    for (; count > 0; --count, blocks += BlockBuffer::kBlockSize) compress(state_, blocks);
+  });
 }
 
 Md5Digest Md5::finish() noexcept {
-  // Padding, RFC 1321 sections 3.1 and 3.2: a 1 bit, zeros up to 56 bytes
-  // mod 64, then the length in bits as a 64-bit little-endian integer.
-  const std::uint64_t bits = length_ << 3;
-  block_[buffered_++] = 0x80;
-  if (buffered_ > kBlockSize - 8) {
-    std::memset(block_ + buffered_, 0, kBlockSize - buffered_);
-    compress(state_, block_);
-    buffered_ = 0;
-  }
-  std::memset(block_ + buffered_, 0, kBlockSize - 8 - buffered_);
-  store_le32(static_cast<std::uint32_t>(bits), block_ + 56);
-  store_le32(static_cast<std::uint32_t>(bits >> 32), block_ + 60);
-  compress(state_, block_);
-
+  buffer_.finish(false, [this](const std::uint8_t* block, std::size_t) { compress(state_, block); });
   Md5Digest digest;
   for (int i = 0; i < 4; ++i) store_le32(state_[i], digest.data() + 4 * i);
   reset();

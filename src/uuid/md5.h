@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "uuid/block_hash.h"
+
 namespace morvi {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
@@ -27,9 +29,7 @@ class Md5 {
   void reset() noexcept;
 
   std::uint32_t state_[4];
-  std::uint64_t length_;  // message bytes fed so far
-  std::size_t buffered_;  // bytes waiting in block_, always < 64
-  std::uint8_t block_[64];
+  BlockBuffer buffer_;
 };
 
 // Digest of one whole message.

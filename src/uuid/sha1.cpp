@@ -1,27 +1,12 @@
 #include "uuid/sha1.h"
 
-#include <algorithm>
-#include <cstring>
+#include "uuid/block_hash.h"
 
 namespace morvi {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 64;
-
-inline std::uint32_t rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline std::uint32_t load_be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
-         (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
-inline void store_be32(std::uint32_t v, std::uint8_t* p) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
+constexpr std::size_t kBlockSize = BlockBuffer::kBlockSize;
 
 // The round functions of FIPS 180-4 section 4.1.1. Ch and Maj are written in
 // forms equal to the standard ones: Maj's two terms never share a set bit, so
@@ -34,7 +19,7 @@ inline void store_be32(std::uint32_t v, std::uint8_t* p) {
 // W[t-16] in slot t mod 16.
 #define MORVI_SHA1_W(t)                                                              \
   ((t) < 16 ? w[(t)]                                                                 \
-            : (w[(t)&15] = rotl(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^            \
+            : (w[(t)&15] = rotl32(w[((t) + 13) & 15] ^ w[((t) + 8) & 15] ^            \
                                     w[((t) + 2) & 15] ^ w[(t)&15],                   \
                                 1)))
 
@@ -43,8 +28,8 @@ inline void store_be32(std::uint32_t v, std::uint8_t* p) {
 #define MORVI_SHA1_ROUND(a, b, c, d, e, f, k, t) \
   e += MORVI_SHA1_W(t) + (k);                    \
   e += f(b, c, d);                               \
-  e += rotl(a, 5);                               \
-  b = rotl(b, 30);
+  e += rotl32(a, 5);                               \
+  b = rotl32(b, 30);
 
 #define MORVI_SHA1_ROUND5(f, k, t)                   \
   MORVI_SHA1_ROUND(a, b, c, d, e, f, k, (t))         \
@@ -118,53 +103,19 @@ void Sha1::reset() noexcept {
   state_[2] = 0x98badcfeu;
   state_[3] = 0x10325476u;
   state_[4] = 0xc3d2e1f0u;
-  length_ = 0;
-  buffered_ = 0;
+  buffer_.reset();
 }
 
 void Sha1::update(const void* data, std::size_t length) noexcept {
-  if (length == 0) return;
-  const auto* in = static_cast<const std::uint8_t*>(data);
-  length_ += length;
-
-  if (buffered_ != 0) {
-    const std::size_t take = std::min(length, kBlockSize - buffered_);
-    std::memcpy(block_ + buffered_, in, take);
-    buffered_ += take;
-    in += take;
-    length -= take;
-    if (buffered_ < kBlockSize) return;
-    blocks_(state_, block_, 1);
-    buffered_ = 0;
-  }
-  // Whole blocks are hashed where they lie, without a copy.
-  if (length >= kBlockSize) {
-    const std::size_t whole = length / kBlockSize;
-    blocks_(state_, in, whole);
-    in += whole * kBlockSize;
-    length -= whole * kBlockSize;
-  }
-  if (length != 0) {
-    std::memcpy(block_, in, length);
-    buffered_ = length;
-  }
+  buffer_.update(data, length, [this](const std::uint8_t* blocks, std::size_t count) {
+    blocks_(state_, blocks, count);
+  });
 }
 
 Sha1Digest Sha1::finish() noexcept {
-  // Padding, FIPS 180-4 section 5.1.1: a 1 bit, zeros up to 56 bytes mod 64,
-  // then the message length in bits as a 64-bit big-endian integer.
-  const std::uint64_t bits = length_ << 3;
-  block_[buffered_++] = 0x80;
-  if (buffered_ > kBlockSize - 8) {
-    std::memset(block_ + buffered_, 0, kBlockSize - buffered_);
-    blocks_(state_, block_, 1);
-    buffered_ = 0;
-  }
-  std::memset(block_ + buffered_, 0, kBlockSize - 8 - buffered_);
-  store_be32(static_cast<std::uint32_t>(bits >> 32), block_ + 56);
-  store_be32(static_cast<std::uint32_t>(bits), block_ + 60);
-  blocks_(state_, block_, 1);
-
+  buffer_.finish(true, [this](const std::uint8_t* blocks, std::size_t count) {
+    blocks_(state_, blocks, count);
+  });
   Sha1Digest digest;
   for (int i = 0; i < 5; ++i) store_be32(state_[i], digest.data() + 4 * i);
   reset();

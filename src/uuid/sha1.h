@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "uuid/block_hash.h"
+
 namespace morvi {
 
 using Sha1Digest = std::array<std::uint8_t, 20>;
@@ -44,9 +46,7 @@ class Sha1 {
   using Blocks = void (*)(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count);
   Blocks blocks_;
   std::uint32_t state_[5];
-  std::uint64_t length_;     // message bytes fed so far
-  std::size_t buffered_;     // bytes waiting in block_, always < 64
-  std::uint8_t block_[64];
+  BlockBuffer buffer_;
 };
 
 // Digest of one whole message.
