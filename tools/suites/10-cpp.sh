@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The R-free C++ core under GoogleTest, built with CMake and run by ctest.
+# limit: 600
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

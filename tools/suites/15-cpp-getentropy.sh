@@ -3,6 +3,7 @@
 # selected on Linux with -DMORVI_ENTROPY_GETENTROPY=ON. Besides the tests run
 # by ctest, one check reads the symbols of the built entropy object: it must
 # call getentropy and not getrandom, or the option selected nothing.
+# limit: 600
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -4,6 +4,7 @@
 # package gets from CRAN's incoming checks. Leaves the checked installation in
 # OUTDIR/morvi.Rcheck for the R test suites.
 # needs: tidy qpdf r-cran-pillar
+# limit: 900
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The testthat suite against the package installed by the check, run from the
 # source tree so that the tests that compare with committed files can see them.
+# limit: 900
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -17,6 +17,7 @@
 # be the system call and the strace check of the fast path is skipped (and
 # says so). Each GoogleTest test counts once per run, each strace check once.
 # needs: strace valgrind
+# limit: 600
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -17,6 +17,7 @@
 # verdict. Uses the installation of 20-r-check when it is newer than the
 # sources, else installs the package into a temporary library.
 # needs: valgrind
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -11,6 +11,7 @@
 # Uses the installation of 20-r-check when it is newer than the sources, else
 # installs the package into a temporary library.
 # needs: postgresql r-cran-dbi r-cran-rsqlite r-cran-rpostgresql r-cran-blob r-cran-tibble r-cran-data.table r-cran-future
+# limit: 900
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
