@@ -71,6 +71,8 @@
 #' after those its parent made before the fork. Windows has no `fork()`; there
 #' every R process starts afresh.
 #'
+#' @eval at_scale_section()
+#'
 #' @examples
 #' ids <- uuid_v7(3)
 #' ids

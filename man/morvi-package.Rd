@@ -97,6 +97,33 @@ after those its parent made before the fork. Windows has no \code{fork()}; there
 every R process starts afresh.
 }
 
+\section{At scale}{
+
+Keys made on many hosts into one table need no coordination: every process draws its
+random bits from its own operating system. What that buys is a budget, computed by
+\code{\link[=uuid_collision_risk]{uuid_collision_risk()}} (which gives the formulas and the random bits of each layout):
+the probability of any collision among all keys of a fleet running 8 processes per
+host, every process making the given number of keys in every millisecond of 10 years.\tabular{rrrrr}{
+   hosts \tab keys per ms per process \tab version 4 \tab version 7, counter \tab version 7, fraction \cr
+   10 \tab 1 \tab 6e-11 \tab 1.1e-07 \tab 5.3e-08 \cr
+   10 \tab 100 \tab 6e-07 \tab 0.0011 \tab 0.00053 \cr
+   10 \tab 10,000 \tab 0.006 \tab 1 \tab 0.99 \cr
+   1000 \tab 1 \tab 6e-07 \tab 0.0011 \tab 0.00053 \cr
+   1000 \tab 100 \tab 0.006 \tab 1 \tab 1 \cr
+   1000 \tab 10,000 \tab 1 \tab 1 \tab 1 \cr
+}
+
+
+Version 7 keys sort by their millisecond across hosts, to within the skew between the
+hosts' clocks; within one millisecond, keys of different processes interleave at random
+with the counter, and sort by the clock's fraction of the millisecond (1/4096 ms) with
+\code{precision = "fraction"}. Keys of one process always rise. Version 4 keys do not sort
+by time at all. \code{tools/suites/90-cluster.sh} in the sources builds such a fleet on one
+machine (hosts in network namespaces, a PostgreSQL server over TCP, PSOCK workers) and
+checks that no key is lost or duplicated, how keys sort across hosts, and that a worker
+killed mid-batch leaves whole transactions or nothing.
+}
+
 \examples{
 ids <- uuid_v7(3)
 ids

@@ -230,6 +230,7 @@ run <- function() {
     "SELECT id::text AS id FROM keys WHERE worker = %d AND batch > 100", victim))$id
   ids <- c(ids, killed_rows)
   # A new worker in the dead one's place; the cluster carries on.
+  close(cl[[victim]]$con)
   replacement <- start_workers(killed_host)
   cl[[victim]] <- replacement[[1]]
   info[victim] <- setup(cl[victim], killed_host, victim + 100L)
