@@ -580,13 +580,28 @@ writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do no
            file.path(out_dir, "results.md"))
 say("wrote", file.path(out_dir, "results.md"))
 
+# The README shows the first row of each task, the exported function's, and
+# leaves every other contender, the targets and the memory table to
+# bench/results.md.
+readme_report <- c(
+  sprintf("Measured %s on %s.", run$date, run$machine),
+  "",
+  md_table(main_table[shown$kind != "floor" & !duplicated(main_table$task),
+                      c("task", "contender", "path", "time per UUID", "best peer / this", "this / floor")]),
+  "",
+  paste("\"best peer / this\": how many times faster than the fastest peer of the task (the R",
+        "packages uuid and ids, Python's uuid). \"this / floor\": time over the least that R's API",
+        "and the operating system impose for the same result (bench/floor.c). Every contender,",
+        "the targets, the scaling and the memory of each call: [bench/results.md](bench/results.md).")
+)
+
 if (!quick) {
   readme_path <- file.path(root, "README.md")
   readme <- readLines(readme_path)
   start <- which(readme == "<!-- bench:start -->")
   end <- which(readme == "<!-- bench:end -->")
   if (length(start) == 1 && length(end) == 1 && start < end) {
-    readme <- c(readme[seq_len(start)], report, readme[end:length(readme)])
+    readme <- c(readme[seq_len(start)], readme_report, readme[end:length(readme)])
     writeLines(readme, readme_path)
     say("updated", readme_path)
   } else {
