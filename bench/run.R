@@ -238,7 +238,7 @@ if (replot) {
     ),
     v5 = list(
       contender("v5 text", "morvi", "morvi", q(uuid_v5(dns, names_short))),
-      contender("v5 text", "native routine", "native", q(.Call(core$wrap__morvi_v5, dns, names_short, FALSE))),
+      contender("v5 text", "native routine", "native", q(.Call(core$wrap__morvi_v5, dns, names_short, FALSE, NULL))),
       contender("v5 text", "uuid_core_v5", "native", q(core$uuid_core_v5(namespaces, names_short, FALSE))),
       contender("v5 text", "floor", "floor", q(.Call(f_format_text, n)))
     ),
@@ -248,7 +248,7 @@ if (replot) {
       contender("timestamp", "floor", "floor", q(.Call(f_lengths_real, time_texts))),
       contender("timestamp", "uuid_parse(as = \"raw\")", "reference", q(uuid_parse(time_texts, as = "raw"))),
       contender("v3 text", "morvi", "morvi", q(uuid_v3(dns, names_short))),
-      contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE))),
+      contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE, NULL))),
       contender("v3 text", "floor", "floor", q(.Call(f_format_text, n))),
       contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times))),
       contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
