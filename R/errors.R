@@ -82,9 +82,11 @@ form_or_name_message <- function(kind, arg, value, element, detail) {
       encoding <- Encoding(text)
       taken <- encoding == "UTF-8" | (encoding == "unknown" & isTRUE(l10n_info()[["UTF-8"]]))
       bad <- sort(unique(c(element, which(taken & !validUTF8(text)))))
+      shown <- text[[element]]
+      Encoding(shown) <- "unknown"  # so that the quote escapes the bytes that are no text
       paste0("`", arg, "` must be valid UTF-8 text, but ", describe_positions(bad),
              if (length(bad) == 1L) " is not: " else " are not; the first is ",
-             quote_text(text[[element]]), ". Declare the encoding the names are in ",
+             quote_text(shown), ". Declare the encoding the names are in ",
              "(`Encoding(", arg, ") <- \"latin1\"`, or `iconv(", arg, ", from, \"UTF-8\")`), ",
              "or mark them \"bytes\" to hash them as stored.")
     })

@@ -466,7 +466,7 @@ Conversion<Names> convert_names(SEXP object, int arg) {
     } else if (Rf_isFactor(object)) {
       names.source = Names::Source::kFactor;
       SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
-      names.levels = TYPEOF(levels) == STRSXP ? levels : R_BlankScalarString;
+      names.levels = TYPEOF(levels) == STRSXP ? levels : R_NilValue;  // every code missing
     } else if (type == LGLSXP && !Rf_isObject(object) &&
                [&] {
                  for (R_xlen_t i = 0; i < Rf_xlength(object); ++i) {

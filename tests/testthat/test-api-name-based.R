@@ -112,10 +112,24 @@ test_that("names that are not valid UTF-8 are refused, naming them and the way o
     err <- tryCatch(eval(call), error = identity)
     expect_s3_class(err, "morvi_error")
     expect_match(conditionMessage(err), paste0(
-      "^`name` must be valid UTF-8 text, but elements 2 and 4 are not; the first is \"caf\\\\xe9\"\\. ",
+      "^`name` must be valid UTF-8 text, but elements 2 and 4 are not; the first is \"caf\\\\(xe9|351)\"\\. ",
       "Declare the encoding the names are in \\(`Encoding\\(name\\) <- \"latin1\"`"), label = f)
     expect_identical(conditionCall(err), call)
     expect_error(generators[[f]](dns, factor(bad)), "element 1 is not", class = "morvi_error")
+    # The edges of UTF-8, marked as UTF-8: accepted exactly where R's own
+    # check accepts them (overlong forms, surrogates, past U+10FFFF and cut
+    # sequences are not UTF-8).
+    edges <- list(c(0xc3, 0xa9), c(0xc0, 0x80), c(0xc2), c(0xe0, 0x9f, 0x80), c(0xe0, 0xa0, 0x80),
+                  c(0xed, 0xa0, 0x80), c(0xed, 0x9f, 0xbf), c(0xef, 0xbf, 0xbf), c(0xf0, 0x8f, 0xbf, 0xbf),
+                  c(0xf0, 0x9f, 0x98, 0x80), c(0xf4, 0x8f, 0xbf, 0xbf), c(0xf4, 0x90, 0x80, 0x80),
+                  c(0xf5, 0x80, 0x80, 0x80), c(0xe2, 0x82), c(0x61, 0x80), c(0xe2, 0x28, 0xa1))
+    for (e in edges) {
+      text <- rawToChar(as.raw(e))
+      Encoding(text) <- "UTF-8"
+      got <- tryCatch(generators[[f]](dns, text), morvi_error = function(err) NA)
+      expect_identical(is.na(got), !validUTF8(text), label = paste(f, paste(e, collapse = " ")))
+      if (!is.na(got)) expect_identical(got, generators[[f]](dns, list(as.raw(e))))
+    }
     # Declared, it is the text it stands for.
     declared <- bad
     Encoding(declared) <- "latin1"
