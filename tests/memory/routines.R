@@ -215,7 +215,7 @@ check("morvi_v3 namespace as bytes, names over several chunks",
       call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE, NULL)),
       function(o) length(o$value) == 1501 && identical(o$value[1501], "5df41881-3aed-3515-88a7-2f4a814cf09e"))
 check("morvi_v5 NA name, the class", call_routine(native("morvi_v5", c(dns, NA), c("a", NA), FALSE, "uuid")),
-      function(o) inherits(o$value, "morvi_uuid") && identical(o$value$hi[2], NA_real_))
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$hi[2], NA_real_))
 check("morvi_v5 raw names, a list", call_routine(native("morvi_v5", dns, list(charToRaw("www.example.com"), NULL),
                                                         TRUE, "raw")),
       function(o) identical(o$value[[1]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))) && is.null(o$value[[2]]))
@@ -255,7 +255,7 @@ check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000
         c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
         c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
 check("morvi_v7_bounds, the class, from a Date", call_routine(native("morvi_v7_bounds", structure(1:2, class = "Date"), "uuid")),
-      function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) && identical(o$value[[1]]$hi, c(86400000, 172800000)))
+      function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) && identical(unclass(o$value[[1]])$hi, c(86400000, 172800000)))
 check("morvi_v7_bounds raw", call_routine(native("morvi_v7_bounds", 0, "raw")),
       function(o) identical(o$value[[2]][[1]][1:7], as.raw(c(0, 0, 0, 0, 0, 0, 0x7f))))
 check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656, NULL)),
@@ -326,7 +326,7 @@ check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA), NULL)),
 check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"), NULL)),
       function(o) identical(o$value, v1))
 check("morvi_v1_to_v6 the class", call_routine(native("morvi_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid")),
-      function(o) inherits(o$value, "morvi_uuid") && identical(o$value$lo[2], NA_real_))
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$lo[2], NA_real_))
 check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6), NULL)),
       is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
 check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz", NULL)),
