@@ -9,13 +9,18 @@
 #' `id >= lower(t1) AND id <= upper(t2)`, which selects exactly the UUIDs
 #' made from `t1`'s millisecond through `t2`'s.
 #'
-#' @param time The times: a `POSIXct` vector, or a numeric vector of seconds
-#'   since 1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
+#' @param time The times: a `POSIXct` vector, a `Date` vector (midnight UTC
+#'   of each day), or a numeric vector (double or integer) of seconds since
+#'   1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
 #'   [uuid_v7()]. `NA`, times before 1970 and times beyond the 48-bit
 #'   millisecond field (about the year 10889) are errors that name the
 #'   element.
-#' @return A data frame with one row per time and the character columns
-#'   `lower` and `upper`, in canonical text.
+#' @param as The form of the columns: `"string"` (the default) for canonical
+#'   text, `"raw"` for lists of raw vectors of 16 bytes, `"uuid"` for
+#'   `morvi_uuid` vectors ([as_uuid()]), which compare with a column of that
+#'   class directly.
+#' @return A data frame with one row per time and the columns `lower` and
+#'   `upper` in the form `as` chooses.
 #' @seealso [uuid_v7()] for UUIDs at given times, [uuid_timestamp()].
 #' @export
 #' @examples
@@ -26,8 +31,12 @@
 #' # Everything made on 1 May 2024, and nothing made on 2 May:
 #' ids <- uuid_v7(time = may1[1] + c(0, 3600, 86399.999, 86400))
 #' ids >= b$lower[1] & ids <= b$upper[2]
-uuid_v7_bounds <- function(time) {
-  bounds <- .Call(wrap__morvi_v7_bounds, as_seconds(time))
+#'
+#' # The same with the vector class, and a Date for the day.
+#' ub <- uuid_v7_bounds(as.Date("2024-05-01"), as = "uuid")
+#' as_uuid(ids) >= ub$lower
+uuid_v7_bounds <- function(time, as = NULL) {
+  bounds <- .Call(wrap__morvi_v7_bounds, as_seconds(time), as)
   names(bounds) <- c("lower", "upper")
   n <- length(bounds[[1L]])
   attr(bounds, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)

@@ -11,9 +11,14 @@
 #' @param x UUIDs of the version converted from, of the RFC 9562 variant, as
 #'   text in any form that [uuid_validate()] accepts or as bytes (a list of
 #'   raw vectors of 16 bytes, a raw matrix of 16 rows or one raw vector of 16
-#'   bytes). `NA` stays `NA`; any other version, or another variant, is an
-#'   error that names the element.
-#' @return A character vector of canonical texts, one per element of `x`.
+#'   bytes), or a `morvi_uuid` vector ([as_uuid()]). `NA` stays `NA`; any
+#'   other version, or another variant, is an error that names the element.
+#' @param as The form of the result: `"string"` for canonical text, `"raw"`
+#'   for a list of raw vectors of 16 bytes, `"uuid"` for a `morvi_uuid`
+#'   vector. By default a `morvi_uuid` vector for a `morvi_uuid` vector, and
+#'   text for any other `x`.
+#' @return The UUIDs in the other layout, one per element of `x`, in the form
+#'   `as` chooses; text keeps the names of `x`.
 #' @seealso [uuid_v1()], [uuid_v6()]
 #' @export
 #' @examples
@@ -26,8 +31,15 @@
 #' # Version 6 text sorts by time, version 1 text does not.
 #' x <- uuid_v1(3)
 #' identical(order(uuid_v1_to_v6(x)), 1:3)
-uuid_v1_to_v6 <- function(x) .Call(wrap__morvi_v1_to_v6, x)
+#'
+#' # The vector class stays the vector class.
+#' uuid_v1_to_v6(as_uuid(v1))
+uuid_v1_to_v6 <- function(x, as = NULL) {
+  .Call(wrap__morvi_v1_to_v6, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as)
+}
 
 #' @rdname uuid_v1_to_v6
 #' @export
-uuid_v6_to_v1 <- function(x) .Call(wrap__morvi_v6_to_v1, x)
+uuid_v6_to_v1 <- function(x, as = NULL) {
+  .Call(wrap__morvi_v6_to_v1, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as)
+}

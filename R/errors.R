@@ -17,13 +17,15 @@ native_failure <- function(kind, arg, value, element, detail) {
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
     memory = "Not enough memory for this call.",
-    time_type = paste0("`", arg, "` must be a POSIXct vector or a numeric vector of seconds ",
-                       "since 1970, not ", describe(value), "."),
+    time_type = paste0("`", arg, "` must be a POSIXct or Date vector, or a numeric vector of ",
+                       "seconds since 1970, not ", describe(value), "."),
     time_missing = ,
     time_range = time_failure(arg, value),
     time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
                          length(value), "."),
     text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
+    form = , form_as_raw = , names = , name_lengths = , name_encoding =
+      form_or_name_message(kind, arg, value, element, detail),
     uuid_not_v1 = not_version_message(arg, value, 1L, detail),
     uuid_not_v6 = not_version_message(arg, value, 6L, detail),
     style = paste0("`", arg, "` must be one of ",
@@ -39,6 +41,7 @@ native_failure <- function(kind, arg, value, element, detail) {
 # such element is found, so the wording is that of the checks in checks.R.
 time_failure <- function(arg, value) {
   seconds <- as.double(unclass(value))
+  if (inherits(value, "Date")) seconds <- floor(seconds) * 86400
   missing <- which(is.na(seconds))
   if (length(missing) > 0L) {
     return(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
@@ -46,7 +49,9 @@ time_failure <- function(arg, value) {
   }
   bad <- which(!(seconds >= 0 & seconds < v7_time_limit))
   first <- seconds[[bad[[1L]]]]
-  shown <- if (inherits(value, "POSIXct")) {
+  shown <- if (inherits(value, "Date")) {
+    format(value[[bad[[1L]]]])
+  } else if (inherits(value, "POSIXct")) {
     paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
   } else {
     format(first, digits = 15)
@@ -55,6 +60,36 @@ time_failure <- function(arg, value) {
          "10889-08-02 05:31:50.655 UTC, the range of version 7, but ",
          describe_positions(bad),
          if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
+}
+
+# The refusals of `as` and of the names of versions 3 and 5.
+form_or_name_message <- function(kind, arg, value, element, detail) {
+  switch(kind,
+    form = paste0("`", arg, "` must be one of ",
+                  paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "), ", not ",
+                  describe(value), "."),
+    form_as_raw = paste0("`", arg, "` must be FALSE when `as` is \"", detail, "\", not ",
+                         describe(value), "."),
+    names = paste0("`", arg, "` must be a character vector or a list of raw vectors, not ",
+                   describe(value), "."),
+    name_lengths = {
+      lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
+      paste0("`namespace` and `name` must have the same length, or one of them length 1, ",
+             "not lengths ", lengths[[1L]], " and ", lengths[[2L]], ".")
+    },
+    name_encoding = {
+      text <- if (is.factor(value)) levels(value)[value] else value
+      encoding <- Encoding(text)
+      taken <- encoding == "UTF-8" | (encoding == "unknown" & isTRUE(l10n_info()[["UTF-8"]]))
+      bad <- sort(unique(c(element, which(taken & !validUTF8(text)))))
+      shown <- text[[element]]
+      Encoding(shown) <- "unknown"  # so that the quote escapes the bytes that are no text
+      paste0("`", arg, "` must be valid UTF-8 text, but ", describe_positions(bad),
+             if (length(bad) == 1L) " is not: " else " are not; the first is ",
+             quote_text(shown), ". Declare the encoding the names are in ",
+             "(`Encoding(", arg, ") <- \"latin1\"`, or `iconv(", arg, ", from, \"UTF-8\")`), ",
+             "or mark them \"bytes\" to hash them as stored.")
+    })
 }
 
 # For the converters between versions 1 and 6: every element that is not a

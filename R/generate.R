@@ -27,12 +27,7 @@
 #' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
 uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
-  if (is.null(as)) return(.Call(wrap__morvi_v4, n, as_raw))
-  if (generated_form(as_raw, as, sys.call()) == "uuid") {
-    fields <- .Call(wrap__morvi_v4_uuid, n)
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v4, n, as == "raw")
+  if (is.null(as)) .Call(wrap__morvi_v4, n, as_raw) else .Call(wrap__morvi_v4_as, n, as_raw, as)
 }
 
 #' Time-ordered UUIDs from Unix time (version 7)
@@ -64,8 +59,9 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
-#'   UUIDs: a `POSIXct` vector, or a numeric vector of seconds since
-#'   1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or `n`.
+#'   UUIDs: a `POSIXct` vector, a `Date` vector (midnight UTC of each day),
+#'   or a numeric vector (double or integer) of seconds since 1970-01-01
+#'   00:00:00 UTC, of length 1 (the same time for all) or `n`.
 #'   When `time` is given and `n` is not, `n` is `length(time)`. `NA`, times
 #'   before 1970 and times past the 48-bit millisecond field (after
 #'   10889-08-02 05:31:50.655 UTC) are errors that name the element.

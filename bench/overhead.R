@@ -51,11 +51,11 @@ pairs <- list(
   list("uuid_v7(n, time = t)", q(uuid_v7(n, time = times)),
        b(.Call(.(native("morvi_v7_at")), n, FALSE, times))),
   list("uuid_v5(ns, names)", q(uuid_v5(dns, names_short)),
-       b(.Call(.(native("morvi_v5")), dns, names_short, FALSE))),
+       b(.Call(.(native("morvi_v5")), dns, names_short, FALSE, NULL))),
   list("uuid_v5(n namespaces, names)", q(uuid_v5(namespaces, names_short)),
-       b(.Call(.(native("morvi_v5")), namespaces, names_short, FALSE))),
+       b(.Call(.(native("morvi_v5")), namespaces, names_short, FALSE, NULL))),
   list("uuid_v3(ns, names)", q(uuid_v3(dns, names_short)),
-       b(.Call(.(native("morvi_v3")), dns, names_short, FALSE))),
+       b(.Call(.(native("morvi_v3")), dns, names_short, FALSE, NULL))),
   list("uuid_v8(bytes)", q(uuid_v8(bytes)), b(.Call(.(native("morvi_v8")), bytes, FALSE))),
   list("uuid_validate(text)", q(uuid_validate(texts)), b(.Call(.(native("morvi_validate")), texts))),
   list("uuid_validate(bytes)", q(uuid_validate(bytes)), b(.Call(.(native("morvi_validate")), bytes))),
@@ -70,9 +70,9 @@ pairs <- list(
   list("uuid_timestamp(v7 text)", q(uuid_timestamp(v7_texts)),
        b(.Call(.(native("morvi_timestamp")), v7_texts))),
   list("uuid_v1_to_v6(text)", q(uuid_v1_to_v6(v1_texts)),
-       b(.Call(.(native("morvi_v1_to_v6")), v1_texts, FALSE))),
+       b(.Call(.(native("morvi_v1_to_v6")), v1_texts, NULL))),
   list("uuid_v6_to_v1(text)", q(uuid_v6_to_v1(v6_texts)),
-       b(.Call(.(native("morvi_v6_to_v1")), v6_texts, FALSE)))
+       b(.Call(.(native("morvi_v6_to_v1")), v6_texts, NULL)))
 )
 # The exported function must exist, and so must the routine its body calls.
 usable <- vapply(pairs, function(p) {

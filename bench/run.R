@@ -238,7 +238,7 @@ if (replot) {
     ),
     v5 = list(
       contender("v5 text", "morvi", "morvi", q(uuid_v5(dns, names_short))),
-      contender("v5 text", "native routine", "native", q(.Call(core$wrap__morvi_v5, dns, names_short, FALSE))),
+      contender("v5 text", "native routine", "native", q(.Call(core$wrap__morvi_v5, dns, names_short, FALSE, NULL))),
       contender("v5 text", "uuid_core_v5", "native", q(core$uuid_core_v5(namespaces, names_short, FALSE))),
       contender("v5 text", "floor", "floor", q(.Call(f_format_text, n)))
     ),
@@ -248,7 +248,7 @@ if (replot) {
       contender("timestamp", "floor", "floor", q(.Call(f_lengths_real, time_texts))),
       contender("timestamp", "uuid_parse(as = \"raw\")", "reference", q(uuid_parse(time_texts, as = "raw"))),
       contender("v3 text", "morvi", "morvi", q(uuid_v3(dns, names_short))),
-      contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE))),
+      contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE, NULL))),
       contender("v3 text", "floor", "floor", q(.Call(f_format_text, n))),
       contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times))),
       contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
@@ -360,38 +360,31 @@ if (replot) {
   }
   scaling <- do.call(rbind, scaling)
 
-  # ---- peak resident memory, a child process per call (bench/memory.R) --------
-
-  memory_md <- file.path(work, "memory.md")
-  say("memory: bench/memory.R")
-  memory_status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
-    file.path(root, "bench", "memory.R"), if (quick) "--quick", paste0("--md=", memory_md),
-    if (!use_installed) paste0("--lib=", lib))), stdout = FALSE)
-  memory_table <- if (memory_status == 0 && file.exists(memory_md)) {
-    readLines(memory_md)
-  } else {
-    "bench/memory.R failed: no memory table in this run."
+  # The markdown table that bench/<script> writes, run in a child with this
+  # run's options; a line saying so when it fails. `installed` is the flag
+  # the script takes for the installed package, if it takes one.
+  part_table <- function(script, what, installed = "--installed") {
+    md <- file.path(work, sub("[.]R$", ".md", script))
+    say(paste0(what, ": bench/", script))
+    status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
+      file.path(root, "bench", script), if (quick) "--quick", paste0("--md=", md),
+      if (use_installed) installed else paste0("--lib=", lib))), stdout = FALSE)
+    if (status == 0 && file.exists(md)) readLines(md)
+    else sprintf("bench/%s failed: no %s table in this run.", script, what)
   }
 
-  # ---- exported functions over their routines (bench/overhead.R) ----------------
-
-  overhead_md <- file.path(work, "overhead.md")
-  say("overhead: bench/overhead.R")
-  overhead_status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(
-    file.path(root, "bench", "overhead.R"), if (quick) "--quick", paste0("--md=", overhead_md),
-    if (use_installed) "--installed" else paste0("--lib=", lib))), stdout = FALSE)
-  overhead_table <- if (overhead_status == 0 && file.exists(overhead_md)) {
-    readLines(overhead_md)
-  } else {
-    "bench/overhead.R failed: no overhead table in this run."
-  }
+  # Peak resident memory, a child process per call; exported functions over
+  # their routines; one call at a time.
+  memory_table <- part_table("memory.R", "memory", installed = NULL)
+  overhead_table <- part_table("overhead.R", "overhead")
+  single_table <- part_table("single-calls.R", "single-call")
 
   cpu <- tryCatch(sub(".*: ", "", grep("^model name", readLines("/proc/cpuinfo"), value = TRUE)[1]),
                   error = function(e) NA_character_)
   sha_ni <- tryCatch(any(grepl("\\bsha_ni\\b", readLines("/proc/cpuinfo"))), error = function(e) FALSE)
   run <- list(
     quick = quick, n = n, results = results, scaling = scaling, memory = memory_table,
-    overhead = overhead_table,
+    overhead = overhead_table, single = single_table,
     vector_size = vector_size,
     morvi_path = morvi_path, sha_ni = sha_ni, date = format(Sys.Date()),
     machine = sprintf("%s, %d cores, %s %s, %s", cpu, parallel::detectCores(),
@@ -574,6 +567,7 @@ report <- c(
   "",
   md_table(scaling_wide),
   if (!is.null(run$overhead)) c("", run$overhead),
+  if (!is.null(run$single)) c("", run$single),
   if (!is.null(run$memory)) c("", run$memory)
 )
 writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),

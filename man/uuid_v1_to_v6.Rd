@@ -5,19 +5,25 @@
 \alias{uuid_v6_to_v1}
 \title{Convert between versions 1 and 6}
 \usage{
-uuid_v1_to_v6(x)
+uuid_v1_to_v6(x, as = NULL)
 
-uuid_v6_to_v1(x)
+uuid_v6_to_v1(x, as = NULL)
 }
 \arguments{
 \item{x}{UUIDs of the version converted from, of the RFC 9562 variant, as
 text in any form that \code{\link[=uuid_validate]{uuid_validate()}} accepts or as bytes (a list of
 raw vectors of 16 bytes, a raw matrix of 16 rows or one raw vector of 16
-bytes). \code{NA} stays \code{NA}; any other version, or another variant, is an
-error that names the element.}
+bytes), or a \code{morvi_uuid} vector (\code{\link[=as_uuid]{as_uuid()}}). \code{NA} stays \code{NA}; any
+other version, or another variant, is an error that names the element.}
+
+\item{as}{The form of the result: \code{"string"} for canonical text, \code{"raw"}
+for a list of raw vectors of 16 bytes, \code{"uuid"} for a \code{morvi_uuid}
+vector. By default a \code{morvi_uuid} vector for a \code{morvi_uuid} vector, and
+text for any other \code{x}.}
 }
 \value{
-A character vector of canonical texts, one per element of \code{x}.
+The UUIDs in the other layout, one per element of \code{x}, in the form
+\code{as} chooses; text keeps the names of \code{x}.
 }
 \description{
 Version 6 holds the same fields as version 1 (a 60-bit Gregorian time, a
@@ -38,6 +44,9 @@ uuid_timestamp(c(v1, v6))
 # Version 6 text sorts by time, version 1 text does not.
 x <- uuid_v1(3)
 identical(order(uuid_v1_to_v6(x)), 1:3)
+
+# The vector class stays the vector class.
+uuid_v1_to_v6(as_uuid(v1))
 }
 \seealso{
 \code{\link[=uuid_v1]{uuid_v1()}}, \code{\link[=uuid_v6]{uuid_v6()}}

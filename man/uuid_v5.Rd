@@ -10,11 +10,14 @@ uuid_v5(namespace, name, as_raw = FALSE, as = NULL)
 uuid_v3(namespace, name, as_raw = FALSE, as = NULL)
 }
 \arguments{
-\item{namespace}{A character vector of namespace UUIDs, in any form that
-\code{\link[=uuid_validate]{uuid_validate()}} accepts, or a \code{morvi_uuid} vector (\code{\link[=as_uuid]{as_uuid()}}).}
+\item{namespace}{The namespace UUIDs, in any form that \code{\link[=uuid_validate]{uuid_validate()}}
+accepts: text, bytes (a list of raw vectors of 16 bytes, a raw matrix of
+16 rows or one raw vector of 16 bytes) or a \code{morvi_uuid} vector
+(\code{\link[=as_uuid]{as_uuid()}}).}
 
-\item{name}{A character vector of names, hashed as UTF-8 (see "Encoding
-of names"). An empty string is a valid name.}
+\item{name}{The names: a character vector (or a factor), hashed as UTF-8
+(see "Encoding of names"), or the names' bytes as a list of raw vectors
+(such as a \code{blob}), hashed as they are. An empty string is a valid name.}
 
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
 
@@ -55,17 +58,24 @@ with \code{\link[=uuid_v4]{uuid_v4()}} and kept.
 
 \code{namespace} and \code{name} must have the same length, or one of them
 length 1, in which case it is recycled to the length of the other. Every
-namespace other than \code{NA} must be UUID text. Where the namespace or the
-name is \code{NA}, so is the result.
+namespace other than \code{NA} (or \code{NULL} in a list) must be a UUID. Where the
+namespace or the name is missing (\code{NA}, or \code{NULL} in a list), so is the
+result.
 }
 \section{Encoding of names}{
 
 A name is hashed as UTF-8, as other systems (Python, Go, npm, PostgreSQL)
 do: names marked as latin1, or in the native encoding of a locale that is
 not UTF-8, are translated to UTF-8 first (as by \code{\link[=enc2utf8]{enc2utf8()}}), so \code{"café"}
-gives one UUID whatever its encoding in R. Strings marked as \code{"bytes"} are
-hashed as stored, byte for byte, which is the way to hash bytes that are
-no text in any encoding.
+gives one UUID whatever its encoding in R. A name that would be taken as
+it is (marked UTF-8, or native in a UTF-8 locale) must be valid UTF-8: a
+string such as \code{"caf\\xe9"} read from a latin1 file without its encoding is
+an error that names the element, since no other system would hash those
+bytes for that text. Declare the encoding it has (\code{Encoding(x) <- "latin1"}, or \code{iconv(x, from, "UTF-8")}), or mark it \code{"bytes"}.
+
+Strings marked as \code{"bytes"}, and names given as raw vectors, are hashed as
+stored, byte for byte, which is the way to hash bytes that are no text in
+any encoding.
 }
 
 \examples{
@@ -80,6 +90,10 @@ uuid_v3(dns, "www.example.com")
 # The same visible name in two encodings gives one UUID.
 latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
 identical(uuid_v5(dns, latin1), uuid_v5(dns, "caf\u00e9"))
+
+# Bytes as names, and a namespace as bytes or as a morvi_uuid vector.
+uuid_v5(dns, list(charToRaw("www.example.com"), as.raw(c(0, 255))))
+uuid_v5(as_uuid(dns), "www.example.com", as = "uuid")
 }
 \seealso{
 Other generators: 

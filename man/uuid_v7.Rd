@@ -13,8 +13,9 @@ uuid_v7(n = 1L, as_raw = FALSE, time = NULL, as = NULL)
 \item{as_raw}{\code{FALSE} (the default) for canonical text, \code{TRUE} for raw bytes.}
 
 \item{time}{\code{NULL} (the default) for the clock's time, or the times of the
-UUIDs: a \code{POSIXct} vector, or a numeric vector of seconds since
-1970-01-01 00:00:00 UTC, of length 1 (the same time for all) or \code{n}.
+UUIDs: a \code{POSIXct} vector, a \code{Date} vector (midnight UTC of each day),
+or a numeric vector (double or integer) of seconds since 1970-01-01
+00:00:00 UTC, of length 1 (the same time for all) or \code{n}.
 When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. \code{NA}, times
 before 1970 and times past the 48-bit millisecond field (after
 10889-08-02 05:31:50.655 UTC) are errors that name the element.}

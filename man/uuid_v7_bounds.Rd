@@ -4,18 +4,24 @@
 \alias{uuid_v7_bounds}
 \title{The range of version 7 UUIDs made at given times}
 \usage{
-uuid_v7_bounds(time)
+uuid_v7_bounds(time, as = NULL)
 }
 \arguments{
-\item{time}{The times: a \code{POSIXct} vector, or a numeric vector of seconds
-since 1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
+\item{time}{The times: a \code{POSIXct} vector, a \code{Date} vector (midnight UTC
+of each day), or a numeric vector (double or integer) of seconds since
+1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
 \code{\link[=uuid_v7]{uuid_v7()}}. \code{NA}, times before 1970 and times beyond the 48-bit
 millisecond field (about the year 10889) are errors that name the
 element.}
+
+\item{as}{The form of the columns: \code{"string"} (the default) for canonical
+text, \code{"raw"} for lists of raw vectors of 16 bytes, \code{"uuid"} for
+\code{morvi_uuid} vectors (\code{\link[=as_uuid]{as_uuid()}}), which compare with a column of that
+class directly.}
 }
 \value{
-A data frame with one row per time and the character columns
-\code{lower} and \code{upper}, in canonical text.
+A data frame with one row per time and the columns \code{lower} and
+\code{upper} in the form \code{as} chooses.
 }
 \description{
 Gives, for each time, the smallest and the largest version 7 UUID that
@@ -35,6 +41,10 @@ b
 # Everything made on 1 May 2024, and nothing made on 2 May:
 ids <- uuid_v7(time = may1[1] + c(0, 3600, 86399.999, 86400))
 ids >= b$lower[1] & ids <= b$upper[2]
+
+# The same with the vector class, and a Date for the day.
+ub <- uuid_v7_bounds(as.Date("2024-05-01"), as = "uuid")
+as_uuid(ids) >= ub$lower
 }
 \seealso{
 \code{\link[=uuid_v7]{uuid_v7()}} for UUIDs at given times, \code{\link[=uuid_timestamp]{uuid_timestamp()}}.

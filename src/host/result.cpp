@@ -136,8 +136,9 @@ SEXP build_fields(const std::vector<UuidBytes>& values) {
       }
     }
     SEXP names = Rf_protect(Rf_allocVector(STRSXP, kColumns));
-    for (int c = 0; c < kColumns; ++c) {
-      SET_STRING_ELT(names, c, utf8_string(kFieldColumnNames[c], std::strlen(kFieldColumnNames[c])));
+    for (R_xlen_t c = 0; c < kColumns; ++c) {
+      const char* name = kFieldColumnNames[static_cast<std::size_t>(c)];
+      SET_STRING_ELT(names, c, utf8_string(name, std::strlen(name)));
     }
     Rf_setAttrib(result, R_NamesSymbol, names);
     Rf_unprotect(2);

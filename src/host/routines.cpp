@@ -123,17 +123,17 @@ SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.val
 SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1); }
 SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
-SEXP morvi_v3(UuidInput namespaces, Names names, Flag as_raw) {
-  return name_based(namespaces, names, as_raw.value, derive_v3);
+SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
+  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v3);
 }
-SEXP morvi_v5(UuidInput namespaces, Names names, Flag as_raw) {
-  return name_based(namespaces, names, as_raw.value, derive_v5);
+SEXP morvi_v5(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
+  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
-SEXP morvi_v7_bounds(Seconds time) { return v7_bounds(std::move(time)); }
+SEXP morvi_v7_bounds(Seconds time, FormArg as) { return v7_bounds(std::move(time), as.form); }
 SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
-SEXP morvi_v1_to_v6(UuidInput x) { return convert_v1_to_v6(x); }
-SEXP morvi_v6_to_v1(UuidInput x) { return convert_v6_to_v1(x); }
+SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.form); }
+SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
 
 // Generators whose result is a morvi_uuid vector's fields.
@@ -143,10 +143,17 @@ SEXP generated_fields(Count n) {
 }
 
 SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
-SEXP morvi_v4_uuid(Count n) { return generated_fields<process_v4>(n); }
 SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
 SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
 
+// Version 4 in the form that `as_raw` and `as` choose, the class set here.
+SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
+  const OutForm form = result_form(as_raw, as, 1);
+  if (form != OutForm::kUuid) return build_generated(n.value, form == OutForm::kRaw, process_v4);
+  SEXP fields = generated_fields<process_v4>(n);
+  call_protected([&] { set_uuid_class(fields); });
+  return fields;
+}
 // A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
 
@@ -218,18 +225,18 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_parse_raw, "x")                                                                \
   EXTENSION(morvi_parse_fields, "x")                                                             \
   EXTENSION(morvi_format, "x, style, upper")                                                     \
-  EXTENSION(morvi_v3, "namespace, name, as_raw")                                                 \
-  EXTENSION(morvi_v5, "namespace, name, as_raw")                                                 \
+  EXTENSION(morvi_v3, "namespace, name, as_raw, as")                                             \
+  EXTENSION(morvi_v5, "namespace, name, as_raw, as")                                             \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
-  EXTENSION(morvi_v7_bounds, "time")                                                             \
+  EXTENSION(morvi_v7_bounds, "time, as")                                                         \
   EXTENSION(morvi_v8, "x, as_raw")                                                               \
-  EXTENSION(morvi_v1_to_v6, "x")                                                                 \
-  EXTENSION(morvi_v6_to_v1, "x")                                                                 \
+  EXTENSION(morvi_v1_to_v6, "x, as")                                                             \
+  EXTENSION(morvi_v6_to_v1, "x, as")                                                             \
   EXTENSION(morvi_timestamp, "x")                                                                \
   EXTENSION(morvi_random_source, "")                                                             \
   EXTENSION(morvi_uuid, "x")                                                                     \
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
-  EXTENSION(morvi_v4_uuid, "n")                                                                  \
+  EXTENSION(morvi_v4_as, "n, as_raw, as")                                                        \
   EXTENSION(morvi_v6_uuid, "n")                                                                  \
   EXTENSION(morvi_v1_uuid, "n")
 

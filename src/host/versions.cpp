@@ -1,8 +1,11 @@
 #include "host/versions.h"
 
+#include <R_ext/Riconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "uuid/abort.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
+#include "uuid/packed.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
 
@@ -22,16 +26,13 @@ namespace morvi::host {
 
 namespace {
 
-inline void poll_in_region(R_xlen_t i) {
-  if (i % kPollInterval == kPollInterval - 1) R_CheckUserInterrupt();
-}
-
 // Checks every time before any UUID is made and turns each into its
 // millisecond, in place (a double holds it exactly: it is below 2^48), or
 // throws the Failure naming the first that has none; `arg` is the index of
 // the routine's time argument.
 void to_millis(Seconds& time, int arg) {
   for (std::size_t i = 0; i < time.values.size(); ++i) {
+    if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
     const double t = time.values[i];
     const std::optional<std::uint64_t> ms = v7_millis_of_seconds(t);
     if (!ms) {
@@ -42,55 +43,119 @@ void to_millis(Seconds& time, int arg) {
   }
 }
 
-// Stores canonical texts or raw vectors at given positions of a held result,
+// Stores UUIDs, or missing ones, at given positions of a result in `form`,
 // a chunk at a time: native memory stays a constant, and the host is polled
-// for an interrupt as often as the UUID input polls.
+// for an interrupt every few chunks. Text and raw vectors
+// are made in R a chunk at a time; the fields of a morvi_uuid vector are
+// written as they come.
 class UuidSink {
  public:
-  UuidSink(HeldVector& result, bool as_raw)
-      : result_(result), as_raw_(as_raw), pending_(new Pending[UuidInput::kChunk]) {}
+  UuidSink(OutForm form, std::size_t count) : form_(form) {
+    if (form_ == OutForm::kUuid) {
+      for (auto& field : fields_) field = std::make_unique<HeldVector>(REALSXP, count);
+      call_protected([&] {
+        for (int f = 0; f < 3; ++f) out_[f] = REAL(fields_[f]->get());
+      });
+    } else {
+      vector_ = std::make_unique<HeldVector>(form_ == OutForm::kRaw ? VECSXP : STRSXP, count);
+      pending_.reset(new Pending[UuidInput::kChunk]);
+    }
+  }
 
-  void put(std::size_t at, const UuidBytes& value) {
-    pending_[count_++] = Pending{at, value};
+  void put(std::size_t at, const UuidBytes& value) { store(at, &value); }
+  void put_missing(std::size_t at) { store(at, nullptr); }
+
+  // The result, with the names of `names_from` on text and raw vectors when
+  // given. Nothing may allocate between this and the routine's return.
+  SEXP finish(const UuidInput* names_from = nullptr) {
+    flush();
+    if (form_ != OutForm::kUuid) {
+      return names_from != nullptr ? vector_->finish(*names_from) : vector_->hand_over();
+    }
+    SEXP result = R_NilValue;
+    call_protected([&] {
+      result = Rf_protect(Rf_allocVector(VECSXP, 3));
+      SEXP names = Rf_allocVector(STRSXP, 3);
+      Rf_setAttrib(result, R_NamesSymbol, names);
+      static constexpr const char* kNames[3] = {"hi", "mid", "lo"};
+      for (int f = 0; f < 3; ++f) {
+        SET_VECTOR_ELT(result, f, fields_[f]->get());
+        SET_STRING_ELT(names, f, Rf_mkCharCE(kNames[f], CE_UTF8));
+      }
+      set_uuid_class(result);
+      Rf_unprotect(1);
+    });
+    for (auto& field : fields_) field->hand_over();
+    return result;
+  }
+
+ private:
+  // Elements between two checks for an interrupt: a few hundred
+  // microseconds of work where R makes a string for each.
+  static constexpr std::size_t kPollEvery = 16 * UuidInput::kChunk;
+
+  struct Pending {
+    std::size_t at;
+    UuidBytes value;
+    bool missing;
+  };
+
+  void store(std::size_t at, const UuidBytes* value) {
+    if (form_ == OutForm::kUuid) {
+      if (value == nullptr) {
+        out_[0][at] = out_[1][at] = out_[2][at] = NA_REAL;
+      } else {
+        const auto packed = pack_uuid_doubles(*value);
+        for (int f = 0; f < 3; ++f) out_[f][at] = packed[static_cast<std::size_t>(f)];
+      }
+      if (++stored_ >= kPollEvery) {
+        stored_ = 0;
+        poll_interrupt();
+      }
+      return;
+    }
+    pending_[count_++] = Pending{at, value != nullptr ? *value : UuidBytes{}, value == nullptr};
     if (count_ == UuidInput::kChunk) flush();
   }
 
   void flush() {
     if (count_ == 0) return;
     call_protected([&] {
-      SEXP out = result_.get();
+      SEXP out = vector_->get();
       char text[kCanonicalLength];
       for (std::size_t k = 0; k < count_; ++k) {
-        const auto at = static_cast<R_xlen_t>(pending_[k].at);
-        if (as_raw_) {
+        const Pending& item = pending_[k];
+        const auto at = static_cast<R_xlen_t>(item.at);
+        if (item.missing) {
+          if (form_ == OutForm::kString) SET_STRING_ELT(out, at, NA_STRING);  // a list's NULL stays
+        } else if (form_ == OutForm::kRaw) {
           SEXP raw = Rf_allocVector(RAWSXP, 16);
           SET_VECTOR_ELT(out, at, raw);
-          std::memcpy(RAW(raw), pending_[k].value.data(), 16);
+          std::memcpy(RAW(raw), item.value.data(), 16);
         } else {
-          format_canonical(pending_[k].value, text);
+          format_canonical(item.value, text);
           SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
         }
       }
     });
     stored_ += count_;
     count_ = 0;
-    if (stored_ >= UuidInput::kPollEvery) {
+    if (stored_ >= kPollEvery) {
       stored_ = 0;
       poll_interrupt();
     }
   }
 
- private:
-  struct Pending {
-    std::size_t at;
-    UuidBytes value;
-  };
-  HeldVector& result_;
-  bool as_raw_;
+  OutForm form_;
+  std::unique_ptr<HeldVector> vector_;     // text or raw
+  std::unique_ptr<HeldVector> fields_[3];  // morvi_uuid
+  double* out_[3] = {};
   std::unique_ptr<Pending[]> pending_;
   std::size_t count_ = 0;
   std::size_t stored_ = 0;  // since the last interrupt check
 };
+
+OutForm flag_form(bool as_raw) { return as_raw ? OutForm::kRaw : OutForm::kString; }
 
 std::string canonical_text(const UuidBytes& value) {
   std::string text(kCanonicalLength, '0');
@@ -98,49 +163,33 @@ std::string canonical_text(const UuidBytes& value) {
   return text;
 }
 
-// The UUIDs map(i, value) for the values of `x`, as canonical texts or raw
-// vectors, with the names of `x`: NA (or NULL) where an element is missing;
-// an element that is no UUID is refused. The walk goes chunk by chunk, so
+// The UUIDs map(i, value) for the values of `x`, in `form`, text and raw
+// vectors with the names of `x`: missing where an element is missing; an
+// element that is no UUID is refused. The walk goes chunk by chunk, so
 // native memory is a constant; `map` runs outside R and may throw.
 template <class Map>
-SEXP map_uuids(const UuidInput& x, bool as_raw, Map&& map) {
-  HeldVector result(as_raw ? VECSXP : STRSXP, x.size());
-  std::unique_ptr<UuidBytes[]> mapped(new UuidBytes[UuidInput::kChunk]);
+SEXP map_uuids(const UuidInput& x, OutForm form, Map&& map) {
+  UuidSink sink(form, x.size());
   x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
       if (items[k].state == UuidState::kValue) {
-        mapped[k] = map(first + k, items[k].value);
-      } else if (items[k].state == UuidState::kInvalid) {
+        sink.put(first + k, map(first + k, items[k].value));
+      } else if (items[k].state == UuidState::kMissing) {
+        sink.put_missing(first + k);
+      } else {
         throw x.refusal(first + k, items[k]);
       }
     }
-    call_protected([&] {
-      SEXP out = result.get();
-      char text[kCanonicalLength];
-      for (std::size_t k = 0; k < count; ++k) {
-        const auto at = static_cast<R_xlen_t>(first + k);
-        if (items[k].state != UuidState::kValue) {
-          if (!as_raw) SET_STRING_ELT(out, at, NA_STRING);  // a list's NULL stays
-        } else if (as_raw) {
-          SEXP raw = Rf_allocVector(RAWSXP, 16);
-          SET_VECTOR_ELT(out, at, raw);
-          std::memcpy(RAW(raw), mapped[k].data(), 16);
-        } else {
-          format_canonical(mapped[k], text);
-          SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
-        }
-      }
-    });
   });
-  return result.finish(x);
+  return sink.finish(&x);
 }
 
 // Converts every element of version `from`, of the RFC 9562 variant (whose
 // layout the conversion knows), with `convert`; any other is the Failure
 // `kind` with its canonical text.
-SEXP convert_gregorian(const UuidInput& x, int from, const char* kind,
+SEXP convert_gregorian(const UuidInput& x, OutForm form, int from, const char* kind,
                        UuidBytes (*convert)(const UuidBytes&) noexcept) {
-  return map_uuids(x, false, [&](std::size_t i, const UuidBytes& v) {
+  return map_uuids(x, form, [&](std::size_t i, const UuidBytes& v) {
     if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
       throw Failure{kind, x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v)};
     }
@@ -156,112 +205,331 @@ Conversion<Seconds> convert_seconds(SEXP object) {
   call_protected([&] {
     const int type = TYPEOF(object);
     if (type != REALSXP && type != INTSXP) return;
-    if (Rf_isObject(object) && !Rf_inherits(object, "POSIXct")) return;
+    const bool date = Rf_inherits(object, "Date");
+    if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) return;
     accepted = true;
     const R_xlen_t n = Rf_xlength(object);
     seconds.values.resize(static_cast<std::size_t>(n));
+    double* out = seconds.values.data();
     if (type == REALSXP) {
-      if (n > 0) std::memcpy(seconds.values.data(), REAL(object), static_cast<std::size_t>(n) * sizeof(double));
+      if (n > 0) std::memcpy(out, REAL(object), static_cast<std::size_t>(n) * sizeof(double));
     } else {
+      // Every int is exact in a double; NA has no time.
       const int* in = INTEGER(object);
       for (R_xlen_t i = 0; i < n; ++i) {
-        seconds.values[static_cast<std::size_t>(i)] = in[i] == NA_INTEGER ? NAN : in[i];
+        out[i] = in[i] == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN()
+                                     : static_cast<double>(in[i]);
       }
+    }
+    // A day count times 86400 is exact up to far past the 48-bit range.
+    if (date) {
+      for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
     }
   });
   if (!accepted) throw Failure{kFailureTimeType};
   return seconds;
 }
 
+Conversion<FormArg> convert_form(SEXP object) {
+  static constexpr const char* kForms[3] = {"string", "raw", "uuid"};
+  FormArg form;
+  bool accepted = false;
+  call_protected([&] {
+    if (object == R_NilValue) {
+      accepted = true;
+      return;
+    }
+    if (TYPEOF(object) != STRSXP || Rf_isObject(object)) return;
+    const R_xlen_t n = Rf_xlength(object);
+    if (n == 3) {
+      for (R_xlen_t i = 0; i < 3; ++i) {
+        if (std::strcmp(R_CHAR(STRING_ELT(object, i)), kForms[i]) != 0) return;
+      }
+      accepted = form.given = true;
+      return;
+    }
+    if (n != 1 || STRING_ELT(object, 0) == NA_STRING) return;
+    const char* text = R_CHAR(STRING_ELT(object, 0));
+    for (int f = 0; f < 3; ++f) {
+      if (std::strcmp(text, kForms[f]) == 0) {
+        form.form = static_cast<OutForm>(f);
+        accepted = form.given = true;
+      }
+    }
+  });
+  if (!accepted) throw Failure{kFailureForm};
+  return form;
+}
+
+Conversion<AsRaw> convert_as_raw(SEXP object) {
+  AsRaw as_raw;
+  call_protected([&] {
+    if (TYPEOF(object) != LGLSXP || Rf_xlength(object) != 1) return;
+    const int value = LOGICAL_ELT(object, 0);
+    if (value != NA_LOGICAL) as_raw.state = value != 0;
+  });
+  return as_raw;
+}
+
+OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg) {
+  if (!as.given) {
+    if (as_raw.state < 0) throw Failure{"flag", as_raw_arg};
+    return flag_form(as_raw.state == 1);
+  }
+  if (as_raw.state != 0 && !(as_raw.state == 1 && as.form == OutForm::kRaw)) {
+    static constexpr const char* kNames[3] = {"string", "raw", "uuid"};
+    throw Failure{kFailureFormAsRaw, as_raw_arg, 0, kNames[static_cast<int>(as.form)]};
+  }
+  return as.form;
+}
+
+void set_uuid_class(SEXP fields) {
+  static constexpr const char* kClass[3] = {"morvi_uuid", "vctrs_rcrd", "vctrs_vctr"};
+  Rf_protect(fields);
+  SEXP klass = Rf_protect(Rf_allocVector(STRSXP, 3));
+  for (R_xlen_t i = 0; i < 3; ++i) SET_STRING_ELT(klass, i, Rf_mkCharCE(kClass[i], CE_UTF8));
+  Rf_classgets(fields, klass);
+  Rf_unprotect(2);
+}
+
 namespace {
+
+// Whether bytes[0, length) are UTF-8 (RFC 3629: no overlong forms, no
+// surrogates, nothing past U+10FFFF).
+bool valid_utf8(const unsigned char* bytes, std::size_t length) noexcept {
+  std::size_t i = 0;
+  while (i < length) {
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t more = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      more = 1;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      more = 2;
+      if (lead == 0xe0) low = 0xa0;
+      if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      more = 3;
+      if (lead == 0xf0) low = 0x90;
+      if (lead == 0xf4) high = 0x8f;
+    } else {
+      return false;
+    }
+    if (length - i <= more || bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k <= more; ++k) {
+      if ((bytes[i + k] & 0xc0) != 0x80) return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+bool all_ascii(const char* bytes, std::size_t length) noexcept {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
 
 // The bytes of names[first, first + count), copied out of R a chunk at a
 // time so that no pointer into R memory outlives the region that read it.
+// Text is hashed as UTF-8: a string that R translates (latin1, or native in
+// a locale that is not UTF-8) is taken translated, one that it would pass as
+// it is must be valid UTF-8 already; "bytes" are taken as stored.
 class NameChunk {
  public:
   void read(const Names& names, std::size_t first, std::size_t count) {
     offsets_.assign(1, 0);
+    missing_.assign(count, 0);
     bytes_.clear();
-    std::size_t missing = 0;
+    std::size_t bad_list = 0, bad_text = 0;  // 1-based elements at fault
     call_protected([&] {
-      for (std::size_t k = 0; k < count; ++k) {
-        SEXP name = STRING_ELT(names.object, static_cast<R_xlen_t>(first + k));
-        if (name == NA_STRING) {
-          missing = first + k + 1;
-          return;
+      const void* vmax = vmaxget();  // translations are released chunk by chunk
+      for (std::size_t k = 0; k < count && bad_list == 0 && bad_text == 0; ++k) {
+        const auto at = static_cast<R_xlen_t>(first + k);
+        SEXP name = R_NilValue;
+        switch (names.source) {
+          case Names::Source::kStrings: name = STRING_ELT(names.object, at); break;
+          case Names::Source::kFactor: {
+            const int code = INTEGER_ELT(names.object, at);
+            name = code == NA_INTEGER || code < 1 || code > Rf_xlength(names.levels)
+                       ? NA_STRING
+                       : STRING_ELT(names.levels, code - 1);
+            break;
+          }
+          case Names::Source::kAllMissing: name = NA_STRING; break;
+          case Names::Source::kList: name = VECTOR_ELT(names.object, at); break;
+          case Names::Source::kRaw: name = names.object; break;
         }
-        bytes_.insert(bytes_.end(), R_CHAR(name), R_CHAR(name) + LENGTH(name));
+        if (name == NA_STRING || name == R_NilValue) {
+          missing_[k] = 1;
+        } else if (TYPEOF(name) == RAWSXP) {
+          const Rbyte* raw = RAW(name);
+          bytes_.insert(bytes_.end(), raw, raw + Rf_xlength(name));
+        } else if (TYPEOF(name) != CHARSXP) {
+          bad_list = first + k + 1;
+        } else if (!add_text(name)) {
+          bad_text = first + k + 1;
+        }
         offsets_.push_back(bytes_.size());
       }
+      vmaxset(vmax);
     });
-    // The R functions set NA aside; a direct call is told which one.
-    if (missing != 0) throw Failure{kFailureUuidMissing, names.arg, static_cast<std::int64_t>(missing), {}};
+    if (bad_list != 0) {
+      throw Failure{kFailureUuidListElement, names.arg, static_cast<std::int64_t>(bad_list), {}};
+    }
+    if (bad_text != 0) {
+      throw Failure{kFailureNameEncoding, names.arg, static_cast<std::int64_t>(bad_text), {}};
+    }
   }
 
+  bool missing(std::size_t k) const noexcept { return missing_[k] != 0; }
   std::string_view operator[](std::size_t k) const noexcept {
     return {bytes_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]};
   }
 
  private:
+  // Appends the UTF-8 of `name`, or returns false when it has none: text
+  // taken as it is that is not valid UTF-8, or native text that is not valid
+  // in the locale's encoding. R's own translation would write such bytes as
+  // escapes ("<e9>"), which no other system hashes for that name.
+  bool add_text(SEXP name) {
+    const char* stored = R_CHAR(name);
+    const auto length = static_cast<std::size_t>(LENGTH(name));
+    const cetype_t encoding = Rf_getCharCE(name);
+    if (encoding == CE_BYTES || all_ascii(stored, length)) return append(stored, length);
+    if (encoding == CE_LATIN1) {
+      const char* text = Rf_translateCharUTF8(name);
+      return append(text, std::strlen(text));
+    }
+    if (encoding == CE_UTF8 || native_is_utf8()) {
+      return valid_utf8(reinterpret_cast<const unsigned char*>(stored), length) &&
+             append(stored, length);
+    }
+    return append_from_native(stored, length);
+  }
+
+  bool append(const char* text, std::size_t size) {
+    bytes_.insert(bytes_.end(), text, text + size);
+    return true;
+  }
+
+  // Whether the locale's encoding is UTF-8: R passes the UTF-8 of "é" through
+  // unchanged then, and only then. Asked once per call.
+  bool native_is_utf8() {
+    if (native_utf8_ == 0) {
+      static constexpr char kProbe[] = "\xc3\xa9";
+      SEXP probe = Rf_protect(Rf_mkCharLenCE(kProbe, 2, CE_NATIVE));
+      native_utf8_ = std::strcmp(Rf_translateCharUTF8(probe), kProbe) == 0 ? 1 : -1;
+      Rf_unprotect(1);
+    }
+    return native_utf8_ > 0;
+  }
+
+  // Native text of another locale, converted strictly.
+  bool append_from_native(const char* stored, std::size_t length) {
+    void* cd = Riconv_open("UTF-8", "");
+    if (cd == reinterpret_cast<void*>(-1)) return false;
+    std::string out(4 * length + 4, '\0');
+    const char* in = stored;
+    std::size_t in_left = length;
+    char* at = &out[0];
+    std::size_t out_left = out.size();
+    const std::size_t converted = Riconv(cd, &in, &in_left, &at, &out_left);
+    Riconv_close(cd);
+    if (converted == static_cast<std::size_t>(-1) || in_left != 0) return false;
+    return append(out.data(), out.size() - out_left);
+  }
+
   std::vector<char> bytes_;
   std::vector<std::size_t> offsets_;
+  std::vector<std::uint8_t> missing_;
+  int native_utf8_ = 0;  // 0 not asked yet, 1 yes, -1 no
 };
 
 }  // namespace
 
-Conversion<Names> convert_names(SEXP object) {
+Conversion<Names> convert_names(SEXP object, int arg) {
   Names names;
-  bool text = false;
-  call_protected([&] {
-    text = TYPEOF(object) == STRSXP;
-    if (text) names.count = static_cast<std::size_t>(Rf_xlength(object));
-  });
-  if (!text) throw Failure{kFailureText};
   names.object = object;
+  names.arg = arg;
+  bool accepted = true;
+  call_protected([&] {
+    const int type = TYPEOF(object);
+    names.count = static_cast<std::size_t>(Rf_xlength(object));
+    if (type == STRSXP) {
+      names.source = Names::Source::kStrings;
+    } else if (Rf_isFactor(object)) {
+      names.source = Names::Source::kFactor;
+      SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
+      names.levels = TYPEOF(levels) == STRSXP ? levels : R_NilValue;  // every code missing
+    } else if (type == LGLSXP && !Rf_isObject(object) &&
+               [&] {
+                 for (R_xlen_t i = 0; i < Rf_xlength(object); ++i) {
+                   if (LOGICAL_ELT(object, i) != NA_LOGICAL) return false;
+                 }
+                 return true;
+               }()) {
+      names.source = Names::Source::kAllMissing;
+    } else if (type == VECSXP && (!Rf_isObject(object) || Rf_inherits(object, "blob"))) {
+      names.source = Names::Source::kList;
+    } else if (type == RAWSXP && !Rf_isObject(object)) {
+      names.source = Names::Source::kRaw;
+      names.count = 1;
+    } else {
+      accepted = false;
+    }
+  });
+  if (!accepted) throw Failure{kFailureNames};
   return names;
 }
 
-SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
+SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
                 NameDerivation derive) {
   const std::size_t n_namespaces = namespaces.size();
   const std::size_t n_names = names.count;
   if (n_namespaces != n_names && n_namespaces != 1 && n_names != 1) {
-    MORVI_ABORT("`namespace` and `name` must have the same length, or one of them length 1: " +
-                std::to_string(n_namespaces) + " and " + std::to_string(n_names));
+    throw Failure{kFailureNameLengths, namespaces.arg(), 0,
+                  std::to_string(n_namespaces) + " " + std::to_string(n_names)};
   }
   const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
-  HeldVector result(as_raw ? VECSXP : STRSXP, count);
-  UuidSink sink(result, as_raw);
+  UuidSink sink(form, count);
   NameChunk chunk;
   if (n_names == 1 && count > 0) chunk.read(names, 0, 1);
-  // Derives the UUIDs first .. first + span - 1 with namespace_of(k) for the
-  // k-th of them.
-  const auto derive_span = [&](std::size_t first, std::size_t span, const auto& namespace_of) {
+  // Derives the UUIDs first .. first + span - 1 with the k-th namespace item
+  // item_of(k); a missing namespace or name gives a missing UUID.
+  const auto derive_span = [&](std::size_t first, std::size_t span, const auto& item_of) {
     if (n_names != 1) chunk.read(names, first, span);
     for (std::size_t k = 0; k < span; ++k) {
-      const std::string_view name = chunk[n_names == 1 ? 0 : k];
-      sink.put(first + k, derive(namespace_of(k), name.data(), name.size()));
+      const UuidItem& item = item_of(k);
+      if (item.state == UuidState::kInvalid) throw namespaces.refusal(first + k, item);
+      const std::size_t at = n_names == 1 ? 0 : k;
+      if (item.state == UuidState::kMissing || chunk.missing(at)) {
+        sink.put_missing(first + k);
+      } else {
+        const std::string_view name = chunk[at];
+        sink.put(first + k, derive(item.value, name.data(), name.size()));
+      }
     }
   };
-  const auto value_of = [&](std::size_t i, const UuidItem& item) {
-    if (item.state != UuidState::kValue) throw namespaces.refusal(i, item);
-    return item.value;
-  };
   if (n_namespaces == 1 && count > 0) {
-    UuidBytes namespace_value{};
-    namespaces.for_each([&](std::size_t i, const UuidItem& item) { namespace_value = value_of(i, item); });
+    UuidItem namespace_item{};
+    namespaces.for_each([&](std::size_t, const UuidItem& item) { namespace_item = item; });
+    if (namespace_item.state == UuidState::kInvalid) throw namespaces.refusal(0, namespace_item);
     for (std::size_t first = 0; first < count; first += UuidInput::kChunk) {
       derive_span(first, std::min(UuidInput::kChunk, count - first),
-                  [&](std::size_t) { return namespace_value; });
+                  [&](std::size_t) -> const UuidItem& { return namespace_item; });
     }
   } else if (count > 0) {
     namespaces.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t span) {
-      for (std::size_t k = 0; k < span; ++k) value_of(first + k, items[k]);
-      derive_span(first, span, [&](std::size_t k) { return items[k].value; });
+      derive_span(first, span, [&](std::size_t k) -> const UuidItem& { return items[k]; });
     });
   }
-  sink.flush();
-  return result.hand_over();
+  return sink.finish();
 }
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
@@ -271,46 +539,52 @@ SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
     throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
   }
   to_millis(time, 2);
-  HeldVector result(as_raw.value ? VECSXP : STRSXP, count);
-  UuidSink sink(result, as_raw.value);
+  UuidSink sink(flag_form(as_raw.value), count);
   const double* millis = time.values.data();
+  // The host polls for an interrupt in every phase of the batch, the sort of
+  // unordered times included: each reads the times through this accessor.
+  std::size_t reads = 0;
   process_v7_at(
-      count, [&](std::size_t i) { return static_cast<std::uint64_t>(millis[given == 1 ? 0 : i]); },
+      count,
+      [&](std::size_t i) {
+        if (++reads % kPollInterval == 0) poll_interrupt();
+        return static_cast<std::uint64_t>(millis[given == 1 ? 0 : i]);
+      },
       [&](std::size_t i, const UuidBytes& value) { sink.put(i, value); });
-  sink.flush();
+  return sink.finish();
+}
+
+SEXP v7_bounds(Seconds time, OutForm form) {
+  to_millis(time, 0);
+  const std::size_t count = time.values.size();
+  UuidSink lower(form, count);
+  UuidSink upper(form, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto ms = static_cast<std::uint64_t>(time.values[i]);
+    lower.put(i, v7_lower_bound(ms));
+    upper.put(i, v7_upper_bound(ms));
+  }
+  // Each column is stored in the held list as soon as it is handed over,
+  // before anything else allocates.
+  HeldVector result(VECSXP, 2);
+  UuidSink* columns[2] = {&lower, &upper};
+  for (R_xlen_t c = 0; c < 2; ++c) {
+    SEXP column = columns[c]->finish();
+    call_protected([&] { SET_VECTOR_ELT(result.get(), c, column); });
+  }
   return result.hand_over();
 }
 
-SEXP v7_bounds(Seconds time) {
-  to_millis(time, 0);
-  SEXP result = R_NilValue;
-  const auto count = static_cast<R_xlen_t>(time.values.size());
-  call_protected([&] {
-    result = Rf_protect(Rf_allocVector(VECSXP, 2));
-    SEXP lower = Rf_allocVector(STRSXP, count);
-    SET_VECTOR_ELT(result, 0, lower);
-    SEXP upper = Rf_allocVector(STRSXP, count);
-    SET_VECTOR_ELT(result, 1, upper);
-    char text[kCanonicalLength];
-    for (R_xlen_t i = 0; i < count; ++i) {
-      poll_in_region(i);
-      const auto ms = static_cast<std::uint64_t>(time.values[static_cast<std::size_t>(i)]);
-      format_canonical(v7_lower_bound(ms), text);
-      SET_STRING_ELT(lower, i, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
-      format_canonical(v7_upper_bound(ms), text);
-      SET_STRING_ELT(upper, i, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
-    }
-    Rf_unprotect(1);
-  });
-  return result;
-}
-
 SEXP custom_v8(const UuidInput& x, bool as_raw) {
-  return map_uuids(x, as_raw, [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
+  return map_uuids(x, flag_form(as_raw), [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
 }
 
-SEXP convert_v1_to_v6(const UuidInput& x) { return convert_gregorian(x, 1, kFailureNotV1, v1_to_v6); }
-SEXP convert_v6_to_v1(const UuidInput& x) { return convert_gregorian(x, 6, kFailureNotV6, v6_to_v1); }
+SEXP convert_v1_to_v6(const UuidInput& x, OutForm form) {
+  return convert_gregorian(x, form, 1, kFailureNotV1, v1_to_v6);
+}
+SEXP convert_v6_to_v1(const UuidInput& x, OutForm form) {
+  return convert_gregorian(x, form, 6, kFailureNotV6, v6_to_v1);
+}
 
 SEXP timestamps(const UuidInput& x) {
   HeldVector result(REALSXP, x.size());

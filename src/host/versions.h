@@ -13,16 +13,50 @@
 namespace morvi::host {
 
 // The kinds of morvi::Failure these routines raise (worded in R/errors.R).
-inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct or plain numeric
+inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct, Date or plain numeric
 inline constexpr const char* kFailureTimeMissing = "time_missing";  // NA or NaN
 inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 or past 48 bits
 inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
 inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
 inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
 inline constexpr const char* kFailureText = "text";  // not a character vector
+inline constexpr const char* kFailureNames = "names";  // not text or a list of raw vectors
+inline constexpr const char* kFailureNameEncoding = "name_encoding";  // not valid UTF-8
+inline constexpr const char* kFailureNameLengths = "name_lengths";  // detail: "n_namespace n_name"
+inline constexpr const char* kFailureForm = "form";  // `as` not one of the forms
+inline constexpr const char* kFailureFormAsRaw = "form_as_raw";  // detail: the form of `as`
+
+// The form of a result of UUIDs: canonical text, a list of raw vectors, or
+// a morvi_uuid vector (its three fields, with the class set).
+enum class OutForm : std::uint8_t { kString, kRaw, kUuid };
+
+// The `as` argument: NULL (not given), one of "string", "raw", "uuid", or
+// the three together (an R default left as it is: the first). Anything else
+// is the Failure kFailureForm.
+struct FormArg {
+  bool given = false;
+  OutForm form = OutForm::kString;
+};
+Conversion<FormArg> convert_form(SEXP object);
+inline Conversion<FormArg> convert(SEXP object, FormArg*) { return convert_form(object); }
+
+// The `as_raw` argument beside `as`, read without a verdict: whether it is
+// TRUE, FALSE or neither is for result_form() to judge with `as` at hand.
+struct AsRaw {
+  int state = -1;  // 1 TRUE, 0 FALSE, -1 anything else
+};
+Conversion<AsRaw> convert_as_raw(SEXP object);
+inline Conversion<AsRaw> convert(SEXP object, AsRaw*) { return convert_as_raw(object); }
+
+// The form a generator gives for `as_raw` and `as`: `as` when given, where
+// `as_raw` must be FALSE (or TRUE with "raw"), else the Failure
+// kFailureFormAsRaw; `as_raw` otherwise, which must be TRUE or FALSE, else
+// the Failure "flag". Both are charged to argument `as_raw_arg`.
+OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg);
 
 // Seconds since 1970: a double or integer vector, plain or of class POSIXct,
-// copied (integer NA becomes NaN). Anything else is the Failure
+// or a Date (the midnight UTC that begins its day), each value converted
+// exactly (integer NA becomes NaN). Anything else is the Failure
 // kFailureTimeType, which the frame charges to the argument.
 struct Seconds {
   std::vector<double> values;
@@ -30,23 +64,33 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
-// The names of a name-based routine: a character vector, read a chunk at a
-// time where R keeps it. Anything else is the Failure kFailureText.
+// The names of a name-based routine, read a chunk at a time where R keeps
+// them: a character vector (NA is missing), a factor (its labels), a logical
+// vector of NAs only, a list of raw vectors and NULLs (a blob too: each raw
+// vector is a name's bytes, NULL is missing) or one raw vector (one name).
+// Anything else is the Failure kFailureNames.
 struct Names {
+  enum class Source : std::uint8_t { kStrings, kFactor, kAllMissing, kList, kRaw };
   SEXP object = nullptr;
+  SEXP levels = nullptr;  // kFactor
+  Source source = Source::kAllMissing;
   std::size_t count = 0;
   int arg = 1;  // the index of the routine's name argument
 };
-Conversion<Names> convert_names(SEXP object);
-inline Conversion<Names> convert(SEXP object, Names*) { return convert_names(object); }
+Conversion<Names> convert_names(SEXP object, int arg);
+inline Conversion<Names> convert(SEXP object, Names*, ArgIndex index) {
+  return convert_names(object, index.value);
+}
 
 // Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
 // argument recycled to the other's length, with `derive` (derive_v3 or
-// derive_v5), written into the result a chunk at a time. The R functions
-// have checked both and set NA aside; a direct call is refused a namespace
-// that is no UUID, and an NA name, as the UUID input refuses elements.
+// derive_v5), written into the result a chunk at a time. A pair with a
+// missing namespace or name gives a missing UUID; a namespace that is no
+// UUID is refused, and so is a text name that is not valid UTF-8 (names
+// marked latin1, or native in a locale that is not UTF-8, are translated;
+// "bytes" are hashed as stored).
 using NameDerivation = UuidBytes (*)(const UuidBytes&, const char*, std::size_t) noexcept;
-SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
+SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
                 NameDerivation derive);
 
 // `n` version 7 UUIDs for the milliseconds of `time` (length 1 or `n`, else
@@ -55,18 +99,23 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, bool as_raw,
 // kFailureTimeRange for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 
-// The list of two character vectors, the smallest and the largest version 7
+// The list of two vectors in `form`, the smallest and the largest version 7
 // UUID of each time's millisecond; times are refused as by v7_at_times.
-SEXP v7_bounds(Seconds time);
+SEXP v7_bounds(Seconds time, OutForm form);
 
 // Version 8: the bytes of every element with version 8 and the RFC 9562
 // variant set; NA (NULL) stays, an element that is no UUID is refused.
 SEXP custom_v8(const UuidInput& x, bool as_raw);
 
-// Canonical texts in the other layout; NA stays. An element of another
-// version or variant is the Failure kFailureNotV1 or kFailureNotV6.
-SEXP convert_v1_to_v6(const UuidInput& x);
-SEXP convert_v6_to_v1(const UuidInput& x);
+// The UUIDs in the other layout, in `form` (text keeps the names of `x`);
+// NA stays. An element of another version or variant is the Failure
+// kFailureNotV1 or kFailureNotV6.
+SEXP convert_v1_to_v6(const UuidInput& x, OutForm form);
+SEXP convert_v6_to_v1(const UuidInput& x, OutForm form);
+
+// Sets the class of a morvi_uuid vector on a list of its three fields,
+// protecting it meanwhile. Call inside a call_protected region.
+void set_uuid_class(SEXP fields);
 
 // Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
 // every other element; bytes that are not 16 long are refused.

@@ -14,7 +14,7 @@ namespace morvi {
 // version 4 goes into byte 6 and variant 10 into byte 8.
 constexpr UuidBytes layout_v4(const std::uint8_t (&d)[16]) {
   UuidBytes out{};
-  for (int k = 0; k < 16; ++k) out[k] = d[15 - k];
+  for (std::size_t k = 0; k < 16; ++k) out[k] = d[15 - k];
   out[6] = static_cast<std::uint8_t>(0x40 | (d[9] & 0x0f));
   out[8] = static_cast<std::uint8_t>(0x80 | (d[7] & 0x3f));
   return out;

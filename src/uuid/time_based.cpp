@@ -30,17 +30,17 @@ constexpr GregorianLayout kVersion6Layout{{52, 44, 36, 28, 20, 12, 8, 0}, 0x60};
 UuidBytes layout_gregorian(std::uint64_t ticks, std::uint16_t seq, const NodeId& node,
                            const GregorianLayout& layout) {
   UuidBytes out{};
-  for (int k = 0; k < 8; ++k) out[k] = byte_of(ticks, layout.shift[k]);
+  for (std::size_t k = 0; k < 8; ++k) out[k] = byte_of(ticks, layout.shift[k]);
   out[6] = static_cast<std::uint8_t>(layout.version | (out[6] & 0x0f));
   out[8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
   out[9] = static_cast<std::uint8_t>(seq);
-  for (int k = 0; k < 6; ++k) out[10 + k] = node[k];
+  for (std::size_t k = 0; k < 6; ++k) out[10 + k] = node[k];
   return out;
 }
 
 std::uint64_t ticks_of(const UuidBytes& value, const GregorianLayout& layout) {
   std::uint64_t ticks = 0;
-  for (int k = 0; k < 8; ++k) {
+  for (std::size_t k = 0; k < 8; ++k) {
     const std::uint8_t byte = k == 6 ? value[6] & 0x0f : value[k];
     ticks |= std::uint64_t{byte} << layout.shift[k];
   }
@@ -51,7 +51,7 @@ UuidBytes relayout(const UuidBytes& value, const GregorianLayout& from,
                    const GregorianLayout& to) {
   UuidBytes out = value;
   const std::uint64_t ticks = ticks_of(value, from);
-  for (int k = 0; k < 8; ++k) out[k] = byte_of(ticks, to.shift[k]);
+  for (std::size_t k = 0; k < 8; ++k) out[k] = byte_of(ticks, to.shift[k]);
   out[6] = static_cast<std::uint8_t>(to.version | (out[6] & 0x0f));
   return out;
 }
@@ -100,7 +100,7 @@ std::uint64_t unix_millis(const UnixTime& time) noexcept {
 UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
                     const std::uint8_t (&d)[16]) noexcept {
   UuidBytes out{};
-  for (int k = 0; k < 6; ++k) out[k] = byte_of(millis, 40 - 8 * k);  // unix_ts_ms
+  for (std::size_t k = 0; k < 6; ++k) out[k] = byte_of(millis, 40 - 8 * static_cast<int>(k));  // unix_ts_ms
   out[6] = static_cast<std::uint8_t>(0x70 | (byte_of(counter, 38) & 0x0f));
   out[7] = byte_of(counter, 30);
   out[8] = static_cast<std::uint8_t>(0x80 | (byte_of(counter, 24) & 0x3f));
@@ -116,7 +116,7 @@ UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
 
 V7Stamp stamp_of_v7(const UuidBytes& u) noexcept {
   std::uint64_t millis = 0;
-  for (int k = 0; k < 6; ++k) millis = (millis << 8) | u[k];
+  for (std::size_t k = 0; k < 6; ++k) millis = (millis << 8) | u[k];
   const std::uint64_t counter =
       (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
       (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |

@@ -228,8 +228,9 @@ UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& rand
 // all differ: the elements are visited in order of (millisecond, position),
 // so that each millisecond is one run of generate_v7_at. Input already in
 // order (the common case) is visited as it stands; otherwise a stable sort
-// of 4-byte positions orders it, the only memory that grows with n. `emit`
-// may throw to end the batch (the host polls for interrupts there).
+// of 4-byte positions orders it, the only memory that grows with n.
+// `millis` and `emit` may throw to end the batch in any phase, the sort
+// included: the host polls for interrupts in both.
 template <class Random, class Millis, class Emit>
 void generate_v7_at_each(std::size_t n, Millis&& millis, Random& random, Emit&& emit) {
   V7TimedState state;

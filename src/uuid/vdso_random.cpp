@@ -35,7 +35,7 @@ class Reader {
       return 0;
     }
     std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | data_[offset + i];
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | data_[offset + static_cast<std::uint64_t>(i)];
     return value;
   }
   std::uint8_t u8(std::uint64_t offset) { return static_cast<std::uint8_t>(u(offset, 1)); }

@@ -197,29 +197,40 @@ check("morvi_random_source", call_routine(native("morvi_random_source")),
         o$value %in% c("vdso", "getrandom"))
 
 # Versions 3 and 7 at given times, and the bounds of version 7.
-check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE)),
+check("morvi_v3", call_routine(native("morvi_v3", c(dns, toupper(dns)), c("www.example.com", ""), FALSE, NULL)),
       function(o) identical(o$value, c("5df41881-3aed-3515-88a7-2f4a814cf09e",
                                        "c87ee674-4ddc-3efe-a74e-dfe25da5d7b3")))
-check("morvi_v3 raw", call_routine(native("morvi_v3", dns, "www.example.com", TRUE)),
+check("morvi_v3 raw", call_routine(native("morvi_v3", dns, "www.example.com", TRUE, NULL)),
       function(o) identical(o$value[[1]][1:4], as.raw(c(0x5d, 0xf4, 0x18, 0x81))))
-check("morvi_v5 recycled namespace", call_routine(native("morvi_v5", dns, c("www.example.com", "NA"), FALSE)),
+check("morvi_v5 recycled namespace", call_routine(native("morvi_v5", dns, c("www.example.com", "NA"), FALSE, NULL)),
       function(o) identical(o$value, c("2ed6657d-e927-568b-95e1-2665a8aea6a2",
                                        "8b5dcc67-03c9-51a8-8bf9-2246877b4b37")))
-check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns), "www.example.com", TRUE)),
+check("morvi_v5 recycled name raw", call_routine(native("morvi_v5", c(dns, dns), "www.example.com", TRUE, NULL)),
       function(o) length(o$value) == 2 && identical(o$value[[2]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))))
-check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE)),
-      panicked("morvi_v5"))
-check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE)),
+check("morvi_v5 lengths differ", call_routine(native("morvi_v5", c(dns, dns), c("a", "b", "c"), FALSE, NULL)),
+      is_morvi_error("^`namespace` and `name` must have the same length, or one of them length 1, not lengths 2 and 3\\.$"))
+check("morvi_v3 bad namespace", call_routine(native("morvi_v3", c(dns, "nope"), c("a", "b"), FALSE, NULL)),
       is_morvi_error("^`namespace` must contain only UUID text, but element 2 is not: \"nope\"\\.$"))
 check("morvi_v3 namespace as bytes, names over several chunks",
-      call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE)),
+      call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE, NULL)),
       function(o) length(o$value) == 1501 && identical(o$value[1501], "5df41881-3aed-3515-88a7-2f4a814cf09e"))
-check("morvi_v5 NA name", call_routine(native("morvi_v5", dns, c("a", NA), FALSE)),
-      is_morvi_error("^`name` must not contain NA, but element 2 is NA\\.$"))
-check("morvi_v5 name of the wrong type", call_routine(native("morvi_v5", dns, 1, FALSE)),
-      is_morvi_error("^`name` must be a character vector, not 1\\.$"))
-check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA)),
+check("morvi_v5 NA name, the class", call_routine(native("morvi_v5", c(dns, NA), c("a", NA), FALSE, "uuid")),
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$hi[2], NA_real_))
+check("morvi_v5 raw names, a list", call_routine(native("morvi_v5", dns, list(charToRaw("www.example.com"), NULL),
+                                                        TRUE, "raw")),
+      function(o) identical(o$value[[1]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))) && is.null(o$value[[2]]))
+check("morvi_v5 name not UTF-8", call_routine(native("morvi_v5", dns, c("a", "caf\xe9"), FALSE, NULL)),
+      is_morvi_error("^`name` must be valid UTF-8 text, but element 2 is not"))
+check("morvi_v5 name of the wrong type", call_routine(native("morvi_v5", dns, 1, FALSE, NULL)),
+      is_morvi_error("^`name` must be a character vector or a list of raw vectors, not 1\\.$"))
+check("morvi_v5 list element not raw", call_routine(native("morvi_v5", dns, list(raw(1), "a"), FALSE, NULL)),
+      is_morvi_error("^`name` must be a list of raw vectors and NULLs, but element 2"))
+check("morvi_v3 bad flag", call_routine(native("morvi_v3", dns, "a", NA, NULL)),
       is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
+check("morvi_v3 bad form", call_routine(native("morvi_v3", dns, "a", FALSE, "blob")),
+      is_morvi_error("^`as` must be one of"))
+check("morvi_v3 form against flag", call_routine(native("morvi_v3", dns, "a", TRUE, "uuid")),
+      is_morvi_error("^`as_raw` must be FALSE when `as` is \"uuid\""))
 times <- c(1700000000.123, 0, 1700000000.123, 281474976710.655)
 check("morvi_v7_at", call_routine(native("morvi_v7_at", 4L, FALSE, times)),
       function(o) texts_of_version(4, 7L)(o) && o$value[1] < o$value[3] &&
@@ -236,14 +247,18 @@ check("morvi_v7_at NA time", call_routine(native("morvi_v7_at", 2L, FALSE, c(1, 
 check("morvi_v7_at time out of range", call_routine(native("morvi_v7_at", 1L, FALSE, -1)),
       is_morvi_error("^`time` must lie from 1970"))
 check("morvi_v7_at time of the wrong type", call_routine(native("morvi_v7_at", 1L, FALSE, "1")),
-      is_morvi_error("^`time` must be a POSIXct vector"))
+      is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_v7_at time of the wrong length", call_routine(native("morvi_v7_at", 3L, FALSE, 1:2)),
       is_morvi_error("^`time` must have length 1 or `n` \\(3\\)"))
-check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000L))),
+check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000L), NULL)),
       function(o) identical(o$value, list(
         c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
         c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
-check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656)),
+check("morvi_v7_bounds, the class, from a Date", call_routine(native("morvi_v7_bounds", structure(1:2, class = "Date"), "uuid")),
+      function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) && identical(unclass(o$value[[1]])$hi, c(86400000, 172800000)))
+check("morvi_v7_bounds raw", call_routine(native("morvi_v7_bounds", 0, "raw")),
+      function(o) identical(o$value[[2]][[1]][1:7], as.raw(c(0, 0, 0, 0, 0, 0, 0x7f))))
+check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656, NULL)),
       is_morvi_error("^`time` must lie from 1970"))
 # The inspectors over text or bytes: each form of the argument, the walk
 # across chunks, and every kind of refusal (worded in R, which reads the
@@ -307,12 +322,14 @@ check("morvi_v8 raw", call_routine(native("morvi_v8", c(a = example), TRUE)),
       function(o) identical(names(o$value), "a") && identical(o$value[[1]][7], as.raw(0x8b)))
 check("morvi_v8 short bytes", call_routine(native("morvi_v8", list(raw(3)), FALSE)),
       is_morvi_error("^`x` must hold 16 bytes per UUID"))
-check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA))), function(o) identical(o$value, c(v6, NA)))
-check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"))),
+check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA), NULL)), function(o) identical(o$value, c(v6, NA)))
+check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"), NULL)),
       function(o) identical(o$value, v1))
-check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6))),
+check("morvi_v1_to_v6 the class", call_routine(native("morvi_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid")),
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$lo[2], NA_real_))
+check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6), NULL)),
       is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
-check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz")),
+check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz", NULL)),
       is_morvi_error("^`x` must contain only UUID text"))
 check("morvi_timestamp", call_routine(native("morvi_timestamp", c(v1, v6, "zz", NA, example))),
       function(o) identical(o$value, c(1700000000.1234567, 1700000000.1234567, NA, NA, NA)))
@@ -367,7 +384,14 @@ check("format a record", call_routine(native("morvi_format", uuid_record(list(hi
 check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
       function(o) identical(o$value, 7L))
 
-for (name in c("v4", "v1", "v6", "v7")) {
+check("morvi_v4_as", call_routine(native("morvi_v4_as", 3, FALSE, "uuid")),
+      function(o) inherits(o$value, "morvi_uuid") &&
+        texts_of_version(3, 4L)(list(value = native("morvi_format", o$value, "hyphenated", FALSE))))
+check("morvi_v4_as raw", call_routine(native("morvi_v4_as", 2, TRUE, "raw")), raws_of_version(2, 4L))
+check("morvi_v4_as bad form", call_routine(native("morvi_v4_as", 2, FALSE, 1)), is_morvi_error("^`as` must be one of"))
+check("morvi_v4_as bad count", call_routine(native("morvi_v4_as", -1, FALSE, "uuid")),
+      is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
+for (name in c("v1", "v6", "v7")) {
   routine <- paste0("morvi_", name, "_uuid")
   v <- generators[[name]]$v
   check(routine, call_routine(native(routine, 3)),

@@ -24,6 +24,49 @@ test_that("round trip: every time comes back floored to its millisecond", {
   expect_identical(back, round(back * 1000) / 1000)
 })
 
+test_that("integer times and Dates give exactly the time they name", {
+  # Integer times above 2^24 are where a float in the conversion loses
+  # seconds: every hour and minute of a day, the present, 2^24 + 1, 2^31 - 1.
+  day <- as.POSIXct("2026-12-01", tz = "UTC")
+  hours <- seq(day, by = "hour", length.out = 24)
+  minutes <- seq(day, by = "min", length.out = 1440)
+  storage.mode(hours) <- storage.mode(minutes) <- "integer"
+  now <- as.integer(Sys.time())
+  for (t in list(hours, minutes, .POSIXct(now, tz = "UTC"), now, 16777217L, 2147483647L, 0L)) {
+    expect_identical(as.numeric(uuid_timestamp(uuid_v7(time = t))), as.numeric(t), label = deparse(t[1]))
+    expect_identical(uuid_v7_bounds(t), uuid_v7_bounds(as.double(t)))
+  }
+  # A Date is its day's midnight UTC, as a double or an integer day count;
+  # the last day wholly in the 48-bit range too.
+  last_day <- floor(last_ms / 1000 / 86400) - 1
+  dates <- structure(c(0, 19844, 19844.75, last_day), class = "Date")
+  midnight <- c(0, 19844, 19844, last_day) * 86400
+  expect_identical(as.numeric(uuid_timestamp(uuid_v7(time = dates))), midnight)
+  expect_identical(uuid_v7_bounds(dates), uuid_v7_bounds(midnight))
+  expect_identical(uuid_v7_bounds(structure(19844L, class = "Date")), uuid_v7_bounds(19844 * 86400))
+})
+
+test_that("bounds come in the form `as` asks for", {
+  t <- c(0, 1.005, 1714555800)
+  text <- uuid_v7_bounds(t)
+  raw <- uuid_v7_bounds(t, as = "raw")
+  vec <- uuid_v7_bounds(t, as = "uuid")
+  expect_identical(uuid_v7_bounds(t, as = "string"), text)
+  for (col in c("lower", "upper")) {
+    expect_identical(raw[[col]], uuid_parse(text[[col]], as = "raw"))
+    expect_identical(vec[[col]], as_uuid(text[[col]]))
+  }
+  expect_identical(nrow(vec), 3L)
+  # The class compares with a column of the class directly.
+  ids <- uuid_v7(time = t, as = "uuid")
+  expect_true(all(ids >= vec$lower & ids <= vec$upper))
+  expect_identical(uuid_v7_bounds(numeric(0), as = "uuid")$lower, as_uuid(character(0)))
+  err <- tryCatch(uuid_v7_bounds(1, as = "blob"), error = identity)
+  expect_s3_class(err, "morvi_error")
+  expect_match(conditionMessage(err), "^`as` must be one of \"string\", \"raw\", \"uuid\", not \"blob\"\\.$")
+  expect_identical(conditionCall(err), quote(uuid_v7_bounds(1, as = "blob")))
+})
+
 test_that("one call: a shared millisecond rises in call order, all differ", {
   t <- c(5.0001, 3, 5.0009, 3, 7, 5, 0, 3)
   ids <- uuid_v7(time = t)
@@ -96,8 +139,10 @@ test_that("bad times are refused, naming the element, in uuid_v7 and uuid_v7_bou
     list(quote(uuid_v7(time = as.POSIXct("1969-12-31 23:59:59", tz = "UTC"))),
          "but element 1 does not: 1969-12-31 23:59:59.000 UTC\\.$"),
     list(quote(uuid_v7(time = "2024-05-01")),
-         "^`time` must be a POSIXct vector or a numeric vector of seconds since 1970, not \"2024-05-01\"\\.$"),
-    list(quote(uuid_v7_bounds(as.Date("2024-05-01"))), "not an object of class <Date>\\.$"),
+         "^`time` must be a POSIXct or Date vector, or a numeric vector of seconds since 1970, not \"2024-05-01\"\\.$"),
+    list(quote(uuid_v7_bounds(as.difftime(5, units = "secs"))), "not an object of class <difftime>\\.$"),
+    list(quote(uuid_v7(time = as.Date(c("2024-05-01", "1969-12-31")))), "but element 2 does not: 1969-12-31\\.$"),
+    list(quote(uuid_v7(time = c(1L, NA))), "^`time` must not contain NA, but element 2 is NA\\.$"),
     list(quote(uuid_v7(3, time = 1:2)), "^`time` must have length 1 or `n` \\(3\\), not length 2\\.$"),
     list(quote(uuid_v7(-1, time = 1)), "^`n` must be a single non-negative whole number, not -1\\.$"))
   for (case in cases) {

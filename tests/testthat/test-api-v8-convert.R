@@ -42,6 +42,22 @@ test_that("v1 and v6: the known pair, from text or bytes, with names and NA", {
   expect_identical(uuid_v1_to_v6(character(0)), character(0))
 })
 
+test_that("v1 and v6 give the form `as` asks for; the class by default for the class", {
+  x <- as_uuid(c(known_v1, NA))
+  expect_identical(uuid_v1_to_v6(x), as_uuid(c(known_v6, NA)))
+  expect_identical(uuid_v6_to_v1(uuid_v1_to_v6(x)), x)
+  expect_identical(uuid_v1_to_v6(x, as = "string"), c(known_v6, NA))
+  expect_identical(uuid_v1_to_v6(c(known_v1, NA), as = "uuid"), as_uuid(c(known_v6, NA)))
+  expect_identical(uuid_v6_to_v1(c(a = known_v6), as = "raw"), c(a = uuid_parse(known_v1, as = "raw")))
+  # Past one chunk, with the class: every element in its place.
+  many <- uuid_v1(1500, as = "uuid")
+  expect_identical(uuid_v1_to_v6(many), as_uuid(uuid_v1_to_v6(as.character(many))))
+  err <- tryCatch(uuid_v6_to_v1(x, as = "text"), error = identity)
+  expect_s3_class(err, "morvi_error")
+  expect_match(conditionMessage(err), "^`as` must be one of \"string\", \"raw\", \"uuid\", not \"text\"\\.$")
+  expect_identical(conditionCall(err), quote(uuid_v6_to_v1(x, as = "text")))
+})
+
 test_that("v1 -> v6 -> v1 is the identity on 1e5 random version 1 UUIDs", {
   x <- uuid_v1(1e5)
   # Fresh ones differ only in their low bits; random bytes with the version

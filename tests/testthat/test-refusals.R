@@ -12,9 +12,11 @@ test_that("logical values other than NA are not text, for every text argument", 
     name = list(function(v) uuid_v5(dns, v)),
     namespace = list(function(v) uuid_v5(v, "www.example.com"))
   )
-  # The inspectors take UUID bytes as well as text, and say so.
-  expected <- c(x = "a character vector or UUID bytes \\(.*\\)", name = "a character vector",
-                namespace = "a character vector")
+  # The inspectors and the namespace take UUID bytes as well as text, and
+  # the names take bytes too, and say so.
+  expected <- c(x = "a character vector or UUID bytes \\(.*\\)",
+                name = "a character vector or a list of raw vectors",
+                namespace = "a character vector or UUID bytes \\(.*\\)")
   for (arg in names(calls)) {
     for (f in calls[[arg]]) {
       for (value in not_text) {
