@@ -10,6 +10,7 @@
 #include "host/frame.h"
 #include "host/metadata.h"
 #include "host/routines.h"
+#include "host/spellings.h"
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/uuid_class.h"
@@ -162,6 +163,21 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
 }
 SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
+// Other spellings, byte orders and the 64-bit halves (host/spellings.h).
+SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
+  return read_uuids(std::move(x), view, from, prefix, order);
+}
+SEXP morvi_spell(UuidInput x, StyleName style, Flag upper, ByteOrder order) {
+  return spell_uuids(std::move(x), style, upper.value, order);
+}
+SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
+  return typeids_of(std::move(x), prefix, order);
+}
+SEXP morvi_v8_ordered(UuidInput x, Flag as_raw, ByteOrder order) {
+  return v8_in_order(std::move(x), as_raw.value, order);
+}
+SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -231,7 +247,12 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
   EXTENSION(morvi_v4_uuid, "n")                                                                  \
   EXTENSION(morvi_v6_uuid, "n")                                                                  \
-  EXTENSION(morvi_v1_uuid, "n")
+  EXTENSION(morvi_v1_uuid, "n")                                                                  \
+  EXTENSION(morvi_read, "x, as, from, prefix, byte_order")                                       \
+  EXTENSION(morvi_spell, "x, style, upper, byte_order")                                          \
+  EXTENSION(morvi_typeid, "x, prefix, byte_order")                                               \
+  EXTENSION(morvi_v8_ordered, "x, as_raw, byte_order")                                           \
+  EXTENSION(morvi_from_int64, "msb, lsb")
 
 // ---- What the list expands to ---------------------------------------------
 
