@@ -11,29 +11,14 @@
 # Times are medians of interleaved rounds after a warm-up (bench/common.R).
 # Prints; asserts nothing.
 
-args <- commandArgs(trailingOnly = TRUE)
-arg_value <- function(name, default) {
-  hit <- grep(paste0("^--", name, "="), args, value = TRUE)
-  if (length(hit)) as.numeric(sub(".*=", "", hit[[1]])) else default
-}
-n <- as.integer(arg_value("n", 1e6))
-rounds <- as.integer(arg_value("rounds", 5))
-do_rss <- !("--no-rss" %in% args)
-
 file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
 root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
 source(file.path(root, "bench", "common.R"))
 suppressMessages(library(morvi))
-
-work <- tempfile("morvi-spellings-bench-")
-dir.create(work)
-invisible(file.copy(file.path(root, "bench", "floor_spellings.c"), work))
-floor_so <- file.path(work, paste0("floor_spellings", .Platform$dynlib.ext))
-log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(floor_so),
-               shQuote(file.path(work, "floor_spellings.c"))), stdout = TRUE, stderr = TRUE)
-if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
-floor_dll <- dyn.load(floor_so)
-fl <- function(name) getNativeSymbolInfo(name, floor_dll)
+n <- as.integer(bench_option("n", 1e6))
+rounds <- as.integer(bench_option("rounds", 5))
+do_rss <- !("--no-rss" %in% commandArgs(trailingOnly = TRUE))
+fl <- load_floor(root, "floor_spellings", tempfile("morvi-spellings-bench-"))
 
 # ---- The fastest R a user would write: vectorised over the UUIDs ------------
 alphabets <- list(

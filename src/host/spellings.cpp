@@ -197,15 +197,10 @@ Conversion<ReadView> convert_read_view(SEXP object) {
 }
 
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
-  Int64Payload payload;
-  bool accepted = false;
-  call_protected([&] {
-    accepted = TYPEOF(object) == REALSXP;
-    if (accepted) payload.count = static_cast<std::size_t>(Rf_xlength(object));
-  });
-  if (!accepted) throw Failure{kFailureInt64Input};
-  payload.object = object;
-  return payload;
+  R_xlen_t count = -1;
+  call_protected([&] { count = TYPEOF(object) == REALSXP ? Rf_xlength(object) : -1; });
+  if (count < 0) throw Failure{kFailureInt64Input};
+  return Int64Payload{object, static_cast<std::size_t>(count)};
 }
 
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,

@@ -44,11 +44,10 @@ if (args[[1]] == "write") {
     bytes[b %/% 8 + 1] <- xor(bytes[b %/% 8 + 1], as.raw(bitwShiftL(1L, 7L - b %% 8L)))
     bytes
   }
-  edge <- unlist(lapply(1:16, function(i) lapply(as.raw(c(0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff)), function(v) {
-    bytes <- as.raw(sample.int(256L, 16L, TRUE) - 1L)
-    bytes[i] <- v
-    bytes
-  })), recursive = FALSE)
+  # Each edge byte value at each place, random elsewhere: one column each.
+  edge <- matrix(as.raw(sample.int(256L, 16L * 96L, TRUE) - 1L), nrow = 16L)
+  edge[cbind(rep(1:16, each = 6L), 1:96)] <- rep(as.raw(c(0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff)), 16L)
+  edge <- lapply(1:96, function(j) edge[, j])
   random <- lapply(1:4000, function(i) as.raw(sample.int(256L, 16L, TRUE) - 1L))
   bytes <- c(list(raw(16), as.raw(rep(255L, 16))), lapply(0:127, bit_set, TRUE),
              lapply(0:127, bit_set, FALSE), edge, uuid_v4(4000, as_raw = TRUE),

@@ -14,10 +14,10 @@
 # needs: python3 nodejs r-cran-bit64
 set -uo pipefail
 out="$1"
-cd "$(dirname "$0")/../.."
-. tools/suites/common.bash
-repo="$PWD"
 count="$out/82-spellings-peers.count"
+cd "$(dirname "$0")/../.."
+repo="$PWD"
+. tools/suites/common.bash
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
