@@ -35,7 +35,11 @@ uuid_v8 <- function(x, as_raw = FALSE, as = NULL, byte_order = c("rfc", "guid"))
   form <- generated_form(as_raw, as, sys.call())
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   if (byte_order == "rfc") return(as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form))
-  # GUID bytes out only for raw results: a vector is made from the text.
+  # GUID bytes in: read as a vector, which has no byte order; out: raw
+  # results written back in the GUID order.
+  ordered <- new_uuid_vector(.Call(wrap__morvi_read, x, "uuid", "text", NULL, byte_order))
   raw <- form_as_raw(as_raw, form) && !identical(form, "uuid")
-  as_generated(.Call(wrap__morvi_v8_ordered, x, raw, byte_order), form)
+  values <- .Call(wrap__morvi_v8, ordered, FALSE)
+  if (raw) return(.Call(wrap__morvi_read, values, "raw", "text", NULL, byte_order))
+  as_generated(values, form)
 }

@@ -173,9 +173,6 @@ SEXP morvi_spell(UuidInput x, StyleName style, Flag upper, ByteOrder order) {
 SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
   return typeids_of(std::move(x), prefix, order);
 }
-SEXP morvi_v8_ordered(UuidInput x, Flag as_raw, ByteOrder order) {
-  return v8_in_order(std::move(x), as_raw.value, order);
-}
 SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
 
 }  // namespace
@@ -251,7 +248,6 @@ SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halv
   EXTENSION(morvi_read, "x, as, from, prefix, byte_order")                                       \
   EXTENSION(morvi_spell, "x, style, upper, byte_order")                                          \
   EXTENSION(morvi_typeid, "x, prefix, byte_order")                                               \
-  EXTENSION(morvi_v8_ordered, "x, as_raw, byte_order")                                           \
   EXTENSION(morvi_from_int64, "msb, lsb")
 
 // ---- What the list expands to ---------------------------------------------

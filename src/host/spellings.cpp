@@ -11,7 +11,6 @@
 #include "host/text_writer.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
-#include "host/versions.h"
 #include "uuid/abort.h"
 
 namespace morvi::host {
@@ -143,6 +142,20 @@ SEXP int64_halves(const UuidInput& x) {
   return result;
 }
 
+struct SpelledText {
+  Spelling spelling;
+  bool upper;
+};
+
+void write_spelled(const void* context, const UuidBytes& value, char* out) {
+  const auto* text = static_cast<const SpelledText*>(context);
+  spell_uuid(value, text->spelling, text->upper, out);
+}
+
+void write_typeid(const void* context, const UuidBytes& value, char* out) {
+  spell_typeid(value, *static_cast<const std::string_view*>(context), out);
+}
+
 }  // namespace
 
 Conversion<StyleName> convert_style_name(SEXP object) {
@@ -227,10 +240,8 @@ SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPr
 SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order) {
   x.read_bytes_as_guid(order.guid);
   if (style.hex) return format_uuids(x, style.style, upper);
-  const Spelling spelling = style.spelling;
-  return write_texts(x, spelling_length(spelling), [spelling, upper](const UuidBytes& value, char* out) {
-    spell_uuid(value, spelling, upper, out);
-  });
+  const SpelledText text{style.spelling, upper};
+  return write_texts(x, spelling_length(style.spelling), write_spelled, &text);
 }
 
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
@@ -238,14 +249,7 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   if (!prefix.prefix) throw Failure{kFailureTypeIdPrefix, 1};
   x.read_bytes_as_guid(order.guid);
   const std::string_view text = *prefix.prefix;
-  return write_texts(x, typeid_length(text), [text](const UuidBytes& value, char* out) {
-    spell_typeid(value, text, out);
-  });
-}
-
-SEXP v8_in_order(UuidInput x, bool as_raw, ByteOrder order) {
-  x.read_bytes_as_guid(order.guid);
-  return custom_v8(x, as_raw, order.guid);
+  return write_texts(x, typeid_length(text), write_typeid, &text);
 }
 
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {

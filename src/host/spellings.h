@@ -94,9 +94,6 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// Version 8 UUIDs from bytes in `order`, raw results in it too.
-SEXP v8_in_order(UuidInput x, bool as_raw, ByteOrder order);
-
 // The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
 // lengths); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);

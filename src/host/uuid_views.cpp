@@ -72,10 +72,23 @@ SEXP uuid_versions(const UuidInput& x) {
   return result.finish(x);
 }
 
+namespace {
+
+struct HexText {
+  TextStyle style;
+  bool upper;
+};
+
+void write_hex_text(const void* context, const UuidBytes& value, char* out) {
+  const auto* text = static_cast<const HexText*>(context);
+  format_uuid(value, text->style, text->upper, out);
+}
+
+}  // namespace
+
 SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper) {
-  return write_texts(x, text_length(style), [&](const UuidBytes& value, char* out) {
-    format_uuid(value, style, upper, out);
-  });
+  const HexText text{style, upper};
+  return write_texts(x, text_length(style), write_hex_text, &text);
 }
 
 SEXP uuid_raw_list(const UuidInput& x, bool guid) {

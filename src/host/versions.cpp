@@ -16,7 +16,6 @@
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
-#include "uuid/spellings.h"
 #include "uuid/time_based.h"
 
 namespace morvi::host {
@@ -306,12 +305,8 @@ SEXP v7_bounds(Seconds time) {
   return result;
 }
 
-SEXP custom_v8(const UuidInput& x, bool as_raw, bool guid) {
-  const bool swap = as_raw && guid;
-  return map_uuids(x, as_raw, [swap](std::size_t, const UuidBytes& v) {
-    const UuidBytes value = with_version(v, 8);
-    return swap ? guid_swapped(value) : value;
-  });
+SEXP custom_v8(const UuidInput& x, bool as_raw) {
+  return map_uuids(x, as_raw, [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
 }
 
 SEXP convert_v1_to_v6(const UuidInput& x) { return convert_gregorian(x, 1, kFailureNotV1, v1_to_v6); }

@@ -60,9 +60,8 @@ SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 SEXP v7_bounds(Seconds time);
 
 // Version 8: the bytes of every element with version 8 and the RFC 9562
-// variant set; NA (NULL) stays, an element that is no UUID is refused. With
-// `guid`, raw results are in the GUID order (uuid/spellings.h).
-SEXP custom_v8(const UuidInput& x, bool as_raw, bool guid = false);
+// variant set; NA (NULL) stays, an element that is no UUID is refused.
+SEXP custom_v8(const UuidInput& x, bool as_raw);
 
 // Canonical texts in the other layout; NA stays. An element of another
 // version or variant is the Failure kFailureNotV1 or kFailureNotV6.

@@ -402,9 +402,7 @@ check("morvi_typeid", call_routine(native("morvi_typeid", example_raw, "user", "
       function(o) identical(o$value, "user_2x7y0w59z49ccrwrrc5ydqmger"))
 check("morvi_typeid no prefix", call_routine(native("morvi_typeid", example, NULL, "rfc")),
       is_morvi_error("^`prefix` must be a TypeID prefix"))
-check("morvi_v8_ordered", call_routine(native("morvi_v8_ordered", list(guid_raw), TRUE, "guid")),
-      function(o) identical(o$value[[1]][c(8, 9)], as.raw(c(0x8b, 0x8e))))
-check("morvi_v8_ordered bad bytes", call_routine(native("morvi_v8_ordered", list(raw(3)), TRUE, "guid")),
+check("morvi_read guid bytes refused", call_routine(native("morvi_read", list(raw(3)), "uuid", "text", NULL, "guid")),
       is_morvi_error("has 3 bytes\\.$"))
 # integer64's NA, -2^63, has the bits of the double -0.
 check("morvi_from_int64", call_routine(native("morvi_from_int64", c(0, -0), c(1, 0))),
