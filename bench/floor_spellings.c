@@ -7,9 +7,10 @@
  *                          them (distinct texts) and stores them with
  *                          mkCharLenCE in a preallocated character vector:
  *                          the floor of encoding
- *   floor_unspell(x)       reads every byte of every string and writes three
- *                          doubles per element into a record's fields: the
- *                          floor of decoding into a morvi_uuid vector
+ *   floor_unspell(x)       reads every byte of every string once (an OR, which
+ *                          the compiler vectorises) and writes three doubles
+ *                          per element into a record's fields: the floor of
+ *                          decoding into a morvi_uuid vector
  */
 #include <stdint.h>
 #include <R.h>
@@ -48,9 +49,9 @@ SEXP floor_unspell(SEXP x) {
   for (R_xlen_t i = 0; i < n; ++i) {
     const unsigned char *p = (const unsigned char *)CHAR(s[i]);
     const int m = LENGTH(s[i]);
-    unsigned sum = 0;
-    for (int j = 0; j < m; ++j) sum = sum * 31 + p[j];
-    f[0][i] = sum;
+    unsigned char seen = 0;
+    for (int j = 0; j < m; ++j) seen |= p[j];
+    f[0][i] = seen;
     f[1][i] = m;
     f[2][i] = 0;
   }

@@ -3,7 +3,7 @@
 # each encoder and decoder at n UUIDs against its floor (bench/floor_spellings.c:
 # making the R strings of that length, or reading them) and against the
 # fastest R code a user would otherwise write (vectorised over the UUIDs, one
-# step per digit), and the peak resident memory of the morvi calls.
+# step per digit; timed once), and the peak resident memory of the morvi calls.
 #
 #   Rscript bench/spellings.R [--n=1e6] [--rounds=5] [--no-rss]
 #
@@ -105,19 +105,23 @@ for (s in styles) {
 ns <- asNamespace("morvi")
 
 # ---- Times -------------------------------------------------------------------
+# The R code is 10 to 1000 times slower than the rest: one timed call after
+# gc() is enough to place it.
+once <- function(expr) {
+  invisible(gc())
+  system.time(expr)[["elapsed"]]
+}
 rows <- list()
 for (s in styles) {
   enc <- list(morvi = bquote(uuid_format(uuids, style = .(s))),
               native = bquote(.Call(ns$wrap__morvi_spell, uuids, .(s), FALSE, "rfc")),
               floor = bquote(.Call(fl("floor_spell"), uuids, .(lengths[[s]]))))
-  if (n <= 1e6) enc$R <- bquote(r_encode(bytes, .(s)))
-  t <- interleave(enc, rounds = rounds)
+  t <- c(interleave(enc, rounds = rounds), R = once(r_encode(bytes, s)))
   rows[[length(rows) + 1L]] <- data.frame(task = paste("encode", s), who = names(t), s = t)
   dec <- list(morvi = bquote(as_uuid(texts[[.(s)]], from = .(s))),
               native = bquote(.Call(ns$wrap__morvi_read, texts[[.(s)]], "uuid", .(s), NULL, "rfc")),
               floor = bquote(.Call(fl("floor_unspell"), texts[[.(s)]])))
-  if (n <= 1e6) dec$R <- bquote(r_decode(texts[[.(s)]], .(s)))
-  t <- interleave(dec, rounds = rounds)
+  t <- c(interleave(dec, rounds = rounds), R = once(r_decode(texts[[s]], s)))
   rows[[length(rows) + 1L]] <- data.frame(task = paste("decode", s), who = names(t), s = t)
 }
 t <- interleave(list(morvi = quote(uuid_typeid(uuids, "user")),

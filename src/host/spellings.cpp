@@ -147,15 +147,6 @@ struct SpelledText {
   bool upper;
 };
 
-void write_spelled(const void* context, const UuidBytes& value, char* out) {
-  const auto* text = static_cast<const SpelledText*>(context);
-  spell_uuid(value, text->spelling, text->upper, out);
-}
-
-void write_typeid(const void* context, const UuidBytes& value, char* out) {
-  spell_typeid(value, *static_cast<const std::string_view*>(context), out);
-}
-
 }  // namespace
 
 Conversion<StyleName> convert_style_name(SEXP object) {
@@ -241,7 +232,10 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
   x.read_bytes_as_guid(order.guid);
   if (style.hex) return format_uuids(x, style.style, upper);
   const SpelledText text{style.spelling, upper};
-  return write_texts(x, spelling_length(style.spelling), write_spelled, &text);
+  return write_texts(x, spelling_length(style.spelling), [](const void* context, const UuidBytes& value, char* out) {
+    spell_uuid(value, static_cast<const SpelledText*>(context)->spelling,
+               static_cast<const SpelledText*>(context)->upper, out);
+  }, &text);
 }
 
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
@@ -249,7 +243,9 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   if (!prefix.prefix) throw Failure{kFailureTypeIdPrefix, 1};
   x.read_bytes_as_guid(order.guid);
   const std::string_view text = *prefix.prefix;
-  return write_texts(x, typeid_length(text), write_typeid, &text);
+  return write_texts(x, typeid_length(text), [](const void* context, const UuidBytes& value, char* out) {
+    spell_typeid(value, *static_cast<const std::string_view*>(context), out);
+  }, &text);
 }
 
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
