@@ -5,7 +5,11 @@
 # fastest R code a user would otherwise write (vectorised over the UUIDs, one
 # step per digit; timed once), and the peak resident memory of the morvi calls.
 #
-#   Rscript bench/spellings.R [--n=1e6] [--rounds=5] [--no-rss]
+#   Rscript bench/spellings.R [--n=1e6] [--r-n=2e5] [--rounds=5] [--no-rss]
+#
+# The R code runs on the first r-n UUIDs (it is 5 to 1000 times slower);
+# times are per UUID. The encoders are timed before any of their texts is
+# kept, so that every call makes its strings anew, as the floor does.
 #
 # Uses the installed morvi (run with R_LIBS pointing at the library to test).
 # Times are medians of interleaved rounds after a warm-up (bench/common.R).
@@ -16,6 +20,7 @@ root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
 source(file.path(root, "bench", "common.R"))
 suppressMessages(library(morvi))
 n <- as.integer(bench_option("n", 1e6))
+r_n <- as.integer(min(n, bench_option("r-n", 2e5)))
 rounds <- as.integer(bench_option("rounds", 5))
 do_rss <- !("--no-rss" %in% commandArgs(trailingOnly = TRUE))
 fl <- load_floor(root, "floor_spellings", tempfile("morvi-spellings-bench-"))
@@ -90,19 +95,18 @@ r_decode <- function(text, style) {
 }
 
 # ---- Inputs and a check that the R code computes the same --------------------
-say("n =", n, "UUIDs; rounds =", rounds)
+say("n =", n, "UUIDs (R code:", r_n, "); rounds =", rounds)
 uuids <- uuid_v4(n, as = "uuid")
 bytes <- uuid_parse(uuids, as = "raw")
 styles <- c("base32hex", "crockford", "ulid", "base58", "base64url")
 lengths <- c(base32hex = 26L, crockford = 26L, ulid = 26L, base58 = 22L, base64url = 22L)
-texts <- lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
-typeids <- uuid_typeid(uuids, "user")
 for (s in styles) {
   k <- 1:1000
-  stopifnot(identical(r_encode(bytes[k], s), texts[[s]][k]),
-            identical(r_decode(texts[[s]][k], s), uuids[k]))
+  stopifnot(identical(r_encode(bytes[k], s), uuid_format(uuids[k], style = s)),
+            identical(r_decode(uuid_format(uuids[k], style = s), s), uuids[k]))
 }
 ns <- asNamespace("morvi")
+r_bytes <- bytes[seq_len(r_n)]
 
 # ---- Times -------------------------------------------------------------------
 # The R code is 10 to 1000 times slower than the rest: one timed call after
@@ -112,28 +116,36 @@ once <- function(expr) {
   system.time(expr)[["elapsed"]]
 }
 rows <- list()
+per_uuid <- function(task, t, r = NULL) {
+  data.frame(task = task, who = c(names(t), if (!is.null(r)) "R"), s = c(t / n, r / r_n))
+}
 for (s in styles) {
   enc <- list(morvi = bquote(uuid_format(uuids, style = .(s))),
               native = bquote(.Call(ns$wrap__morvi_spell, uuids, .(s), FALSE, "rfc")),
               floor = bquote(.Call(fl("floor_spell"), uuids, .(lengths[[s]]))))
-  t <- c(interleave(enc, rounds = rounds), R = once(r_encode(bytes, s)))
-  rows[[length(rows) + 1L]] <- data.frame(task = paste("encode", s), who = names(t), s = t)
-  dec <- list(morvi = bquote(as_uuid(texts[[.(s)]], from = .(s))),
-              native = bquote(.Call(ns$wrap__morvi_read, texts[[.(s)]], "uuid", .(s), NULL, "rfc")),
-              floor = bquote(.Call(fl("floor_unspell"), texts[[.(s)]])))
-  t <- c(interleave(dec, rounds = rounds), R = once(r_decode(texts[[s]], s)))
-  rows[[length(rows) + 1L]] <- data.frame(task = paste("decode", s), who = names(t), s = t)
+  rows[[length(rows) + 1L]] <- per_uuid(paste("encode", s), interleave(enc, rounds = rounds),
+                                       once(r_encode(r_bytes, s)))
 }
 t <- interleave(list(morvi = quote(uuid_typeid(uuids, "user")),
                      floor = quote(.Call(fl("floor_spell"), uuids, 31L))), rounds = rounds)
-rows[[length(rows) + 1L]] <- data.frame(task = "encode typeid", who = names(t), s = t)
+rows[[length(rows) + 1L]] <- per_uuid("encode typeid", t)
+
+texts <- lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
+typeids <- uuid_typeid(uuids, "user")
+for (s in styles) {
+  dec <- list(morvi = bquote(as_uuid(texts[[.(s)]], from = .(s))),
+              native = bquote(.Call(ns$wrap__morvi_read, texts[[.(s)]], "uuid", .(s), NULL, "rfc")),
+              floor = bquote(.Call(fl("floor_unspell"), texts[[.(s)]])))
+  rows[[length(rows) + 1L]] <- per_uuid(paste("decode", s), interleave(dec, rounds = rounds),
+                                       once(r_decode(texts[[s]][seq_len(r_n)], s)))
+}
 t <- interleave(list(morvi = quote(as_uuid(typeids, from = "typeid", prefix = "user")),
                      floor = quote(.Call(fl("floor_unspell"), typeids))), rounds = rounds)
-rows[[length(rows) + 1L]] <- data.frame(task = "decode typeid", who = names(t), s = t)
+rows[[length(rows) + 1L]] <- per_uuid("decode typeid", t)
 res <- do.call(rbind, rows)
 res$vs_floor <- res$s / ave(ifelse(res$who == "floor", res$s, NA), res$task,
                             FUN = function(v) max(v, na.rm = TRUE))
-table <- data.frame(task = res$task, who = res$who, time = time_text(res$s),
+table <- data.frame(task = res$task, who = res$who, "per UUID" = time_text(res$s),
                     "x floor" = sprintf("%.2f", res$vs_floor), check.names = FALSE)
 cat("\n", paste(md_table(table), collapse = "\n"), "\n", sep = "")
 
