@@ -29,10 +29,12 @@ native_failure <- function(kind, arg, value, element, detail) {
     uuid_not_v1 = not_version_message(arg, value, 1L, detail),
     uuid_not_v6 = not_version_message(arg, value, 6L, detail),
     style = paste0("`", arg, "` must be one of ",
-                   paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
+                   paste0("\"", uuid_styles, "\"", collapse = ", "),
                    ", not ", describe(value), "."),
     uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
     uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
+    uuid_spelled = , choice = , typeid_prefix = , int64_input = ,
+    int64_na = spelling_failure(kind, arg, value, element, detail),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
   abort_arg(message, call)
 }

@@ -3,9 +3,10 @@
 #' Tells for each element of `x` whether it is UUID text in one of the
 #' accepted forms: hyphenated, simple (32 digits), braced or behind the prefix
 #' `"urn:uuid:"`, with hexadecimal digits in either case (see
-#' [morvi-package] for the exact forms). The version and variant bits are not
-#' looked at, so the nil and max UUIDs are valid too. UUIDs given as bytes are
-#' valid exactly when they are 16 bytes long.
+#' [morvi-package] for the exact forms), or with `from` in another spelling.
+#' The version and variant bits are not looked at, so the nil and max UUIDs
+#' are valid too, unless `strict = TRUE`. UUIDs given as bytes are valid
+#' exactly when they are 16 bytes long.
 #'
 #' @param x UUIDs as text or as bytes:
 #'   * a character vector (a factor is taken as its labels), or
@@ -19,10 +20,27 @@
 #'     parsing; a missing element is `NA`.
 #'
 #'   Text and bytes of the same UUID give the same answer.
+#' @param from How text is spelled: `"text"` (the default), the hexadecimal
+#'   forms above; one of the styles of [uuid_format()] (`"base32hex"`,
+#'   `"crockford"`, `"ulid"`, `"base58"`, `"base64url"`); or `"typeid"`
+#'   ([uuid_typeid()]). Each is read strictly: text of another length, a
+#'   character outside the alphabet, a number of 2^128 or more or a padding
+#'   bit that is set is no UUID. `"base32hex"`, `"crockford"` and `"ulid"`
+#'   are read in either case (without Crockford's aliases `I`, `L`, `O`);
+#'   TypeIDs in lower case only. Bytes are bytes, whatever `from` says.
+#' @param prefix With `from = "typeid"`: `NULL` (the default) takes any
+#'   prefix, a prefix takes only TypeIDs with it, `""` only those without one.
+#' @param byte_order How bytes in `x` are laid out: `"rfc"` (the default),
+#'   the order of RFC 9562, or `"guid"`, the first three fields little-endian,
+#'   as .NET's `Guid.ToByteArray()` and SQL Server store them (see
+#'   [uuid_format()]).
 #' @return A logical vector as long as `x`: `TRUE` for UUID text and for
 #'   16 bytes, `FALSE` for any other text or number of bytes, `NA` where `x`
 #'   is `NA` or `NULL`. Like [toupper()], the result keeps the names of a
 #'   named character vector or list (and the column names of a matrix).
+#' @param strict `FALSE` (the default) or `TRUE`: valid only when the
+#'   variant is that of RFC 9562 and the version 1 to 8, or for the nil and
+#'   max UUIDs, the rule of npm's `uuid` package.
 #' @family inspection
 #' @export
 #' @examples
@@ -30,8 +48,19 @@
 #'                 "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
 #'                 "5d3f81c2a7e44b198e630c2f9b7a41d8",
 #'                 "not a uuid", "", NA))
-uuid_validate <- function(x) {
-  .Call(wrap__morvi_validate, x)
+#'
+#' # The strict rule: version 9 and the NCS variant fail it.
+#' uuid_validate(c("5d3f81c2-a7e4-9b19-8e63-0c2f9b7a41d8",
+#'                 "5d3f81c2-a7e4-4b19-6e63-0c2f9b7a41d8", uuid_nil()), strict = TRUE)
+#' uuid_validate(c("01H455VB4PEX5VSKNK084SN02Q", "01H455VB4PEX5VSKNK084SN02I"), from = "ulid")
+uuid_validate <- function(x, from = "text", strict = FALSE, prefix = NULL,
+                          byte_order = c("rfc", "guid")) {
+  call <- sys.call()
+  from <- check_from(from, prefix, call)
+  check_flag(strict, "strict", call)
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  if (plain_reading(from, byte_order) && !strict) return(.Call(wrap__morvi_validate, x))
+  .Call(wrap__morvi_read, x, if (strict) "strict" else "valid", from, prefix, byte_order)
 }
 
 #' UUID version numbers
@@ -45,6 +74,9 @@ uuid_validate <- function(x) {
 #' [uuid_timestamp()] reads a time only from UUIDs of that variant.
 #'
 #' @inheritParams uuid_validate
+#' @param byte_order How bytes in `x` are laid out: `"rfc"` or `"guid"` (see
+#'   [uuid_format()]); in the GUID order the version is the high half of the
+#'   eighth byte.
 #' @return An integer vector as long as `x`, `NA` where `x` is `NA`, `NULL`
 #'   or not UUID text (see [uuid_validate()]). Bytes that are not 16 long are
 #'   an error. The result keeps the names of `x`, as [uuid_validate()] does.
@@ -52,8 +84,10 @@ uuid_validate <- function(x) {
 #' @export
 #' @examples
 #' uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))
-uuid_version <- function(x) {
-  .Call(wrap__morvi_version, x)
+uuid_version <- function(x, byte_order = c("rfc", "guid")) {
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  if (byte_order == "rfc") return(.Call(wrap__morvi_version, x))
+  .Call(wrap__morvi_read, x, "version", "text", NULL, byte_order)
 }
 
 #' Parse UUID text
@@ -65,7 +99,11 @@ uuid_version <- function(x) {
 #'
 #' @inheritParams uuid_validate
 #' @param as The view to return: `"string"` (the default) for canonical text,
-#'   `"raw"` for the bytes, `"fields"` for a data frame of the RFC 9562 fields.
+#'   `"raw"` for the bytes, `"fields"` for a data frame of the RFC 9562 fields,
+#'   `"int64"` for the two 64-bit halves.
+#' @param byte_order The layout of bytes in `x` and, with `as = "raw"`, of
+#'   the bytes returned: `"rfc"` (the default) or `"guid"` (see
+#'   [uuid_format()]).
 #' @return
 #' * `as = "string"`: a character vector of canonical texts (hyphenated, lower
 #'   case) as long as `x`, with `NA` where `x` is `NA` or `NULL`. This
@@ -92,6 +130,14 @@ uuid_version <- function(x) {
 #'   }
 #'   The hexadecimal columns are slices of the canonical text, in lower case,
 #'   with the version and variant bits left in place.
+#' * `as = "int64"`: a data frame with the [bit64::integer64] columns `msb`
+#'   (bytes 1 to 8) and `lsb` (bytes 9 to 16), each the big-endian two's
+#'   complement number, as Java's `getMostSignificantBits()` and
+#'   `getLeastSignificantBits()` give them, `NA` where `x` is `NA` or `NULL`;
+#'   [uuid_from_int64()] goes back. It needs the bit64 package. integer64
+#'   keeps -2^63 for `NA`, so a UUID with a half of -2^63 (bytes
+#'   `80 00 00 00 00 00 00 00`, which no UUID of versions 1 to 8 has in its
+#'   first half) is an error rather than a silent `NA`.
 #'
 #' The text and raw views keep the names of `x`, as [uuid_validate()] does;
 #' the rows of the field view are numbered.
@@ -110,13 +156,34 @@ uuid_version <- function(x) {
 #'
 #' # Strict: text that is not a UUID is an error.
 #' try(uuid_parse(c(x, "not a uuid")))
-uuid_parse <- function(x, as = c("string", "raw", "fields")) {
-  as <- check_choice(as, c("string", "raw", "fields"), "as")
+#'
+#' # Other spellings, and GUID bytes:
+#' uuid_parse(c("01H455VB4PEX5VSKNK084SN02Q", NA), from = "ulid")
+#' uuid_parse("user_01h455vb4pex5vsknk084sn02q", from = "typeid", prefix = "user")
+#' uuid_parse(x, as = "raw", byte_order = "guid")[[1]]
+#' if (requireNamespace("bit64", quietly = TRUE)) uuid_parse(x, as = "int64")
+uuid_parse <- function(x, as = c("string", "raw", "fields", "int64"), from = "text",
+                       prefix = NULL, byte_order = c("rfc", "guid")) {
+  call <- sys.call()
+  as <- check_choice(as, c("string", "raw", "fields", "int64"), "as")
+  from <- check_from(from, prefix, call)
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  if (as == "int64") check_bit64("`as = \"int64\"`", call)
   # Each .Call is made from this function itself, so that an error it
   # reports names this call.
+  if (!plain_reading(from, byte_order) || as == "int64") {
+    values <- .Call(wrap__morvi_read, x, as, from, prefix, byte_order)
+    if (as == "int64") return(int64_frame(values))
+    if (as != "fields") return(values)
+    return(as_field_frame(values))
+  }
   if (as == "string") return(.Call(wrap__morvi_parse_string, x))
   if (as == "raw") return(.Call(wrap__morvi_parse_raw, x))
-  fields <- .Call(wrap__morvi_parse_fields, x)
+  as_field_frame(.Call(wrap__morvi_parse_fields, x))
+}
+
+# The field columns as a data frame with numbered rows.
+as_field_frame <- function(fields) {
   n <- length(fields[[1L]])
   attr(fields, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
   class(fields) <- "data.frame"

@@ -76,6 +76,7 @@
 #'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
 #'   elements give missing UUIDs; anything else that is no UUID is an error
 #'   naming the element. For `is_uuid()`: any object.
+#' @inheritParams uuid_validate
 #' @return `as_uuid()`: a `morvi_uuid` vector as long as `x` (as the number of
 #'   columns of a matrix). It has no names: those of `x` are dropped. `is_uuid()`: `TRUE` or `FALSE`.
 #' @export
@@ -93,9 +94,20 @@
 #'
 #' # Strict: text that is not a UUID is an error.
 #' try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
-as_uuid <- function(x) {
+#'
+#' # ULIDs, TypeIDs and GUID bytes:
+#' as_uuid("01H455VB4PEX5VSKNK084SN02Q", from = "ulid")
+#' as_uuid("user_01h455vb4pex5vsknk084sn02q", from = "typeid")
+as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid")) {
+  call <- sys.call()
+  from <- check_from(from, prefix, call)
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   if (inherits(x, "morvi_uuid")) return(x)
-  fields <- .Call(wrap__morvi_uuid, x)
+  fields <- if (plain_reading(from, byte_order)) {
+    .Call(wrap__morvi_uuid, x)
+  } else {
+    .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
+  }
   new_uuid_vector(fields)
 }
 

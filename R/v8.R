@@ -12,6 +12,9 @@
 #'   gives `NA` (or `NULL`); anything that is not 16 bytes or UUID text is an
 #'   error that names the element.
 #' @inheritParams uuid_v4
+#' @param byte_order The layout of the bytes in `x` and of raw results:
+#'   `"rfc"` (the default) or `"guid"`, the first three fields little-endian
+#'   as .NET and SQL Server keep them (see [uuid_format()]).
 #' @return One UUID per element of `x`: with `as_raw = FALSE`, a character
 #'   vector of canonical texts; with `as_raw = TRUE`, a list of raw vectors
 #'   of 16 bytes; with `as = "uuid"`, a `morvi_uuid` vector.
@@ -25,7 +28,18 @@
 #' # Only six bits change: all ones stay ones elsewhere.
 #' uuid_v8(uuid_max())
 #' uuid_version(uuid_v8(uuid_nil()))
-uuid_v8 <- function(x, as_raw = FALSE, as = NULL) {
+#'
+#' # The same layout from bytes in the GUID order:
+#' uuid_v8(bytes[c(4:1, 6:5, 8:7, 9:16)], byte_order = "guid")
+uuid_v8 <- function(x, as_raw = FALSE, as = NULL, byte_order = c("rfc", "guid")) {
   form <- generated_form(as_raw, as, sys.call())
-  as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form)
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  if (byte_order == "rfc") return(as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form))
+  # GUID bytes in: read as a vector, which has no byte order; out: raw
+  # results written back in the GUID order.
+  ordered <- new_uuid_vector(.Call(wrap__morvi_read, x, "uuid", "text", NULL, byte_order))
+  raw <- form_as_raw(as_raw, form) && !identical(form, "uuid")
+  values <- .Call(wrap__morvi_v8, ordered, FALSE)
+  if (raw) return(.Call(wrap__morvi_read, values, "raw", "text", NULL, byte_order))
+  as_generated(values, form)
 }

@@ -65,3 +65,23 @@ md_table <- function(df) {
   body <- apply(df, 1, function(row) paste0("| ", paste(row, collapse = " | "), " |"))
   c(head, rule, body)
 }
+
+# The number given as --name=value on the command line, or `default`.
+bench_option <- function(name, default) {
+  hit <- grep(paste0("^--", name, "="), commandArgs(trailingOnly = TRUE), value = TRUE)
+  if (length(hit)) as.numeric(sub(".*=", "", hit[[1]])) else default
+}
+
+# Compiles bench/<name>.c of `root` in the folder `work` (made if missing)
+# with R CMD SHLIB and returns a function that finds one of its symbols.
+load_floor <- function(root, name, work) {
+  dir.create(work, showWarnings = FALSE)
+  source <- file.path(work, paste0(name, ".c"))
+  invisible(file.copy(file.path(root, "bench", paste0(name, ".c")), source))
+  so <- file.path(work, paste0(name, .Platform$dynlib.ext))
+  log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(so), shQuote(source)),
+                 stdout = TRUE, stderr = TRUE)
+  if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
+  dll <- dyn.load(so)
+  function(symbol) getNativeSymbolInfo(symbol, dll)
+}

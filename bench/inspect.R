@@ -27,17 +27,13 @@ do_time <- !("--no-time" %in% args)
 
 file_arg <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
 root <- normalizePath(file.path(dirname(file_arg[1]), ".."))
+source(file.path(root, "bench", "common.R"))
 suppressMessages(library(morvi))
 
 work <- tempfile("morvi-inspect-bench-")
 dir.create(work)
-invisible(file.copy(file.path(root, "bench", "floor.c"), work))
+fl <- load_floor(root, "floor", work)
 floor_so <- file.path(work, paste0("floor", .Platform$dynlib.ext))
-log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(floor_so),
-               shQuote(file.path(work, "floor.c"))), stdout = TRUE, stderr = TRUE)
-if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
-floor_dll <- dyn.load(floor_so)
-fl <- function(name) getNativeSymbolInfo(name, floor_dll)
 ns <- asNamespace("morvi")
 native <- function(name) get(paste0("wrap__", name), envir = ns)
 

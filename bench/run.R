@@ -67,13 +67,7 @@ if (replot) {
   lib <- load_morvi(root, use_installed)
   core <- asNamespace("morvi")
 
-  invisible(file.copy(file.path(root, "bench", "floor.c"), work))
-  floor_so <- file.path(work, paste0("floor", .Platform$dynlib.ext))
-  log <- system2(file.path(R.home("bin"), "R"), c("CMD", "SHLIB", "-o", shQuote(floor_so),
-                 shQuote(file.path(work, "floor.c"))), stdout = TRUE, stderr = TRUE)
-  if (!is.null(attr(log, "status"))) stop("R CMD SHLIB failed:\n", paste(log, collapse = "\n"))
-  floor_dll <- dyn.load(floor_so)
-  floor_fn <- function(name) getNativeSymbolInfo(name, floor_dll)
+  floor_fn <- load_floor(root, "floor", work)
   f_random_text <- floor_fn("floor_random_text")
   f_random_raw <- floor_fn("floor_random_raw")
   f_draw_only <- floor_fn("floor_draw_only")

@@ -5,7 +5,7 @@
 \alias{is_uuid}
 \title{A compact vector of UUIDs}
 \usage{
-as_uuid(x)
+as_uuid(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid"))
 
 is_uuid(x)
 }
@@ -17,6 +17,23 @@ of 16 bytes and \code{NULL}s, such as \code{\link[=uuid_parse]{uuid_parse()}} wi
 raw vector of 16 bytes), or a \code{morvi_uuid} vector. \code{NA} text and \code{NULL}
 elements give missing UUIDs; anything else that is no UUID is an error
 naming the element. For \code{is_uuid()}: any object.}
+
+\item{from}{How text is spelled: \code{"text"} (the default), the hexadecimal
+forms above; one of the styles of \code{\link[=uuid_format]{uuid_format()}} (\code{"base32hex"},
+\code{"crockford"}, \code{"ulid"}, \code{"base58"}, \code{"base64url"}); or \code{"typeid"}
+(\code{\link[=uuid_typeid]{uuid_typeid()}}). Each is read strictly: text of another length, a
+character outside the alphabet, a number of 2^128 or more or a padding
+bit that is set is no UUID. \code{"base32hex"}, \code{"crockford"} and \code{"ulid"}
+are read in either case (without Crockford's aliases \code{I}, \code{L}, \code{O});
+TypeIDs in lower case only. Bytes are bytes, whatever \code{from} says.}
+
+\item{prefix}{With \code{from = "typeid"}: \code{NULL} (the default) takes any
+prefix, a prefix takes only TypeIDs with it, \code{""} only those without one.}
+
+\item{byte_order}{How bytes in \code{x} are laid out: \code{"rfc"} (the default),
+the order of RFC 9562, or \code{"guid"}, the first three fields little-endian,
+as .NET's \code{Guid.ToByteArray()} and SQL Server store them (see
+\code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 \code{as_uuid()}: a \code{morvi_uuid} vector as long as \code{x} (as the number of
@@ -110,4 +127,8 @@ data.frame(id = ids, n = 1:3)
 
 # Strict: text that is not a UUID is an error.
 try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
+
+# ULIDs, TypeIDs and GUID bytes:
+as_uuid("01H455VB4PEX5VSKNK084SN02Q", from = "ulid")
+as_uuid("user_01h455vb4pex5vsknk084sn02q", from = "typeid")
 }

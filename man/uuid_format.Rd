@@ -4,7 +4,12 @@
 \alias{uuid_format}
 \title{UUIDs as text}
 \usage{
-uuid_format(x, style = "hyphenated", upper = FALSE)
+uuid_format(
+  x,
+  style = "hyphenated",
+  upper = FALSE,
+  byte_order = c("rfc", "guid")
+)
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -28,11 +33,33 @@ Text and bytes of the same UUID give the same answer.}
 \code{"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"};
 \item \code{"simple"}, 32 digits: \code{"5d3f81c2a7e44b198e630c2f9b7a41d8"};
 \item \code{"braced"}: \code{"{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"};
-\item \code{"urn"}: \code{"urn:uuid:5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"}.
-}}
+\item \code{"urn"}: \code{"urn:uuid:5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"};
+\item \code{"base32hex"}, RFC 4648 section 7 of the 16 bytes without padding, 26
+characters: \code{"bkvo3gl7sh5hj3j31gnpmui1r0"};
+\item \code{"crockford"}, Crockford's base32 of the 128-bit number, 26 characters
+whose first is \code{0} to \code{7}: \code{"2x7y0w59z49ccrwrrc5ydqmger"};
+\item \code{"ulid"}, the same in upper case, the text of a ULID (a version 7
+UUID keeps its millisecond as a ULID does): \code{"2X7Y0W59Z49CCRWRRC5YDQMGER"};
+\item \code{"base58"}, the 128-bit number in the Bitcoin alphabet, left-padded
+with \code{"1"} to 22 characters: \code{"CWrMEQc31oM3T28CunDYPH"};
+\item \code{"base64url"}, RFC 4648 section 5 of the 16 bytes without padding, 22
+characters: \code{"XT-BwqfkSxmOYwwvm3pB2A"}.
+}
 
-\item{upper}{\code{FALSE} (the default) for lower-case digits, \code{TRUE} for upper
-case. The \code{"urn:uuid:"} prefix stays in lower case.}
+Text in \code{"base32hex"}, \code{"crockford"} and \code{"ulid"} (in one case) sorts as
+the bytes, so \code{\link[=sort]{sort()}} puts version 7 UUIDs in creation order.
+\code{\link[=uuid_parse]{uuid_parse()}} and the other readers take each style back with \code{from};
+\code{\link[=uuid_typeid]{uuid_typeid()}} writes TypeIDs.}
+
+\item{upper}{\code{FALSE} (the default) for lower-case letters, \code{TRUE} for upper
+case, in the hexadecimal forms, \code{"base32hex"} and \code{"crockford"}. The
+\code{"urn:uuid:"} prefix stays in lower case; \code{"ulid"} is upper case;
+\code{"base58"} and \code{"base64url"} are case-sensitive and take only \code{FALSE}.}
+
+\item{byte_order}{How bytes in \code{x} are laid out: \code{"rfc"} (the default),
+the order of RFC 9562, or \code{"guid"}, the first three fields (bytes 1-4,
+5-6 and 7-8) little-endian, as .NET's \code{Guid.ToByteArray()} and SQL
+Server store them. Text and \code{morvi_uuid} vectors are not affected.}
 }
 \value{
 A character vector as long as \code{x}, with \code{NA} where \code{x} is \code{NA} or
@@ -44,8 +71,9 @@ For every style \code{s}, \code{uuid_parse(uuid_format(b, style = s), as = "raw"
 gives the list \code{b} back.
 }
 \description{
-Writes UUIDs as text in one of the four forms that \code{\link[=uuid_parse]{uuid_parse()}} accepts.
-Its main use is turning bytes back into text: the raw form that the
+Writes UUIDs as text in one of the four hexadecimal forms that
+\code{\link[=uuid_parse]{uuid_parse()}} accepts, or in one of the shorter spellings other systems
+use. Its main use is turning bytes back into text: the raw form that the
 generators give with \code{as_raw = TRUE}, that \code{\link[=uuid_parse]{uuid_parse()}} gives with
 \code{as = "raw"}, or that a database hands back as a blob. Text is accepted too,
 and rewritten in the chosen form.
@@ -60,6 +88,17 @@ identical(uuid_parse(uuid_format(b, style = "urn"), as = "raw"), b)
 m <- matrix(unlist(b), nrow = 16)
 uuid_format(m)
 uuid_format(list(b[[1]], NULL))
+
+# Shorter texts, and back:
+x <- "01890a5d-ac96-774b-bcce-b302099a8057"
+sapply(c("base32hex", "crockford", "ulid", "base58", "base64url"),
+       function(s) uuid_format(x, style = s))
+uuid_parse(uuid_format(x, style = "base58"), from = "base58")
+
+# Bytes from .NET or SQL Server:
+guid <- as.raw(c(0x5d, 0x0a, 0x89, 0x01, 0x96, 0xac, 0x4b, 0x77,
+                 0xbc, 0xce, 0xb3, 0x02, 0x09, 0x9a, 0x80, 0x57))
+uuid_format(guid, byte_order = "guid")
 }
 \seealso{
 Other inspection: 

@@ -4,7 +4,13 @@
 \alias{uuid_parse}
 \title{Parse UUID text}
 \usage{
-uuid_parse(x, as = c("string", "raw", "fields"))
+uuid_parse(
+  x,
+  as = c("string", "raw", "fields", "int64"),
+  from = "text",
+  prefix = NULL,
+  byte_order = c("rfc", "guid")
+)
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -23,7 +29,24 @@ parsing; a missing element is \code{NA}.
 Text and bytes of the same UUID give the same answer.}
 
 \item{as}{The view to return: \code{"string"} (the default) for canonical text,
-\code{"raw"} for the bytes, \code{"fields"} for a data frame of the RFC 9562 fields.}
+\code{"raw"} for the bytes, \code{"fields"} for a data frame of the RFC 9562 fields,
+\code{"int64"} for the two 64-bit halves.}
+
+\item{from}{How text is spelled: \code{"text"} (the default), the hexadecimal
+forms above; one of the styles of \code{\link[=uuid_format]{uuid_format()}} (\code{"base32hex"},
+\code{"crockford"}, \code{"ulid"}, \code{"base58"}, \code{"base64url"}); or \code{"typeid"}
+(\code{\link[=uuid_typeid]{uuid_typeid()}}). Each is read strictly: text of another length, a
+character outside the alphabet, a number of 2^128 or more or a padding
+bit that is set is no UUID. \code{"base32hex"}, \code{"crockford"} and \code{"ulid"}
+are read in either case (without Crockford's aliases \code{I}, \code{L}, \code{O});
+TypeIDs in lower case only. Bytes are bytes, whatever \code{from} says.}
+
+\item{prefix}{With \code{from = "typeid"}: \code{NULL} (the default) takes any
+prefix, a prefix takes only TypeIDs with it, \code{""} only those without one.}
+
+\item{byte_order}{The layout of bytes in \code{x} and, with \code{as = "raw"}, of
+the bytes returned: \code{"rfc"} (the default) or \code{"guid"} (see
+\code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 \itemize{
@@ -52,6 +75,14 @@ UUID this package makes), \code{"microsoft"} (110x) or \code{"future"} (111x).}
 }
 The hexadecimal columns are slices of the canonical text, in lower case,
 with the version and variant bits left in place.
+\item \code{as = "int64"}: a data frame with the \link[bit64:bit64-package]{bit64::integer64} columns \code{msb}
+(bytes 1 to 8) and \code{lsb} (bytes 9 to 16), each the big-endian two's
+complement number, as Java's \code{getMostSignificantBits()} and
+\code{getLeastSignificantBits()} give them, \code{NA} where \code{x} is \code{NA} or \code{NULL};
+\code{\link[=uuid_from_int64]{uuid_from_int64()}} goes back. It needs the bit64 package. integer64
+keeps -2^63 for \code{NA}, so a UUID with a half of -2^63 (bytes
+\verb{80 00 00 00 00 00 00 00}, which no UUID of versions 1 to 8 has in its
+first half) is an error rather than a silent \code{NA}.
 }
 
 The text and raw views keep the names of \code{x}, as \code{\link[=uuid_validate]{uuid_validate()}} does;
@@ -76,6 +107,12 @@ identical(uuid_parse(b), uuid_parse(x))
 
 # Strict: text that is not a UUID is an error.
 try(uuid_parse(c(x, "not a uuid")))
+
+# Other spellings, and GUID bytes:
+uuid_parse(c("01H455VB4PEX5VSKNK084SN02Q", NA), from = "ulid")
+uuid_parse("user_01h455vb4pex5vsknk084sn02q", from = "typeid", prefix = "user")
+uuid_parse(x, as = "raw", byte_order = "guid")[[1]]
+if (requireNamespace("bit64", quietly = TRUE)) uuid_parse(x, as = "int64")
 }
 \seealso{
 Other inspection: 

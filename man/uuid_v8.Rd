@@ -4,7 +4,7 @@
 \alias{uuid_v8}
 \title{Custom UUIDs (version 8)}
 \usage{
-uuid_v8(x, as_raw = FALSE, as = NULL)
+uuid_v8(x, as_raw = FALSE, as = NULL, byte_order = c("rfc", "guid"))
 }
 \arguments{
 \item{x}{The bytes, in any form that \code{\link[=uuid_validate]{uuid_validate()}} accepts: a list of
@@ -19,6 +19,10 @@ error that names the element.}
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
 a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
 be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
+
+\item{byte_order}{The layout of the bytes in \code{x} and of raw results:
+\code{"rfc"} (the default) or \code{"guid"}, the first three fields little-endian
+as .NET and SQL Server keep them (see \code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 One UUID per element of \code{x}: with \code{as_raw = FALSE}, a character
@@ -40,6 +44,9 @@ uuid_v8(bytes)
 # Only six bits change: all ones stay ones elsewhere.
 uuid_v8(uuid_max())
 uuid_version(uuid_v8(uuid_nil()))
+
+# The same layout from bytes in the GUID order:
+uuid_v8(bytes[c(4:1, 6:5, 8:7, 9:16)], byte_order = "guid")
 }
 \seealso{
 Other generators: 

@@ -4,7 +4,13 @@
 \alias{uuid_validate}
 \title{Is a text a UUID?}
 \usage{
-uuid_validate(x)
+uuid_validate(
+  x,
+  from = "text",
+  strict = FALSE,
+  prefix = NULL,
+  byte_order = c("rfc", "guid")
+)
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -21,6 +27,27 @@ parsing; a missing element is \code{NA}.
 }
 
 Text and bytes of the same UUID give the same answer.}
+
+\item{from}{How text is spelled: \code{"text"} (the default), the hexadecimal
+forms above; one of the styles of \code{\link[=uuid_format]{uuid_format()}} (\code{"base32hex"},
+\code{"crockford"}, \code{"ulid"}, \code{"base58"}, \code{"base64url"}); or \code{"typeid"}
+(\code{\link[=uuid_typeid]{uuid_typeid()}}). Each is read strictly: text of another length, a
+character outside the alphabet, a number of 2^128 or more or a padding
+bit that is set is no UUID. \code{"base32hex"}, \code{"crockford"} and \code{"ulid"}
+are read in either case (without Crockford's aliases \code{I}, \code{L}, \code{O});
+TypeIDs in lower case only. Bytes are bytes, whatever \code{from} says.}
+
+\item{strict}{\code{FALSE} (the default) or \code{TRUE}: valid only when the
+variant is that of RFC 9562 and the version 1 to 8, or for the nil and
+max UUIDs, the rule of npm's \code{uuid} package.}
+
+\item{prefix}{With \code{from = "typeid"}: \code{NULL} (the default) takes any
+prefix, a prefix takes only TypeIDs with it, \code{""} only those without one.}
+
+\item{byte_order}{How bytes in \code{x} are laid out: \code{"rfc"} (the default),
+the order of RFC 9562, or \code{"guid"}, the first three fields little-endian,
+as .NET's \code{Guid.ToByteArray()} and SQL Server store them (see
+\code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 A logical vector as long as \code{x}: \code{TRUE} for UUID text and for
@@ -32,15 +59,21 @@ named character vector or list (and the column names of a matrix).
 Tells for each element of \code{x} whether it is UUID text in one of the
 accepted forms: hyphenated, simple (32 digits), braced or behind the prefix
 \code{"urn:uuid:"}, with hexadecimal digits in either case (see
-\link{morvi-package} for the exact forms). The version and variant bits are not
-looked at, so the nil and max UUIDs are valid too. UUIDs given as bytes are
-valid exactly when they are 16 bytes long.
+\link{morvi-package} for the exact forms), or with \code{from} in another spelling.
+The version and variant bits are not looked at, so the nil and max UUIDs
+are valid too, unless \code{strict = TRUE}. UUIDs given as bytes are valid
+exactly when they are 16 bytes long.
 }
 \examples{
 uuid_validate(c("5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8",
                 "{5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8}",
                 "5d3f81c2a7e44b198e630c2f9b7a41d8",
                 "not a uuid", "", NA))
+
+# The strict rule: version 9 and the NCS variant fail it.
+uuid_validate(c("5d3f81c2-a7e4-9b19-8e63-0c2f9b7a41d8",
+                "5d3f81c2-a7e4-4b19-6e63-0c2f9b7a41d8", uuid_nil()), strict = TRUE)
+uuid_validate(c("01H455VB4PEX5VSKNK084SN02Q", "01H455VB4PEX5VSKNK084SN02I"), from = "ulid")
 }
 \seealso{
 Other inspection: 

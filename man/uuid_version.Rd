@@ -4,7 +4,7 @@
 \alias{uuid_version}
 \title{UUID version numbers}
 \usage{
-uuid_version(x)
+uuid_version(x, byte_order = c("rfc", "guid"))
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -21,6 +21,10 @@ parsing; a missing element is \code{NA}.
 }
 
 Text and bytes of the same UUID give the same answer.}
+
+\item{byte_order}{How bytes in \code{x} are laid out: \code{"rfc"} or \code{"guid"} (see
+\code{\link[=uuid_format]{uuid_format()}}); in the GUID order the version is the high half of the
+eighth byte.}
 }
 \value{
 An integer vector as long as \code{x}, \code{NA} where \code{x} is \code{NA}, \code{NULL}

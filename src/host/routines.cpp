@@ -10,6 +10,7 @@
 #include "host/frame.h"
 #include "host/metadata.h"
 #include "host/routines.h"
+#include "host/spellings.h"
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/uuid_class.h"
@@ -169,6 +170,18 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
 }
 SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
+// Other spellings, byte orders and the 64-bit halves (host/spellings.h).
+SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
+  return read_uuids(std::move(x), view, from, prefix, order);
+}
+SEXP morvi_spell(UuidInput x, StyleName style, Flag upper, ByteOrder order) {
+  return spell_uuids(std::move(x), style, upper.value, order);
+}
+SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
+  return typeids_of(std::move(x), prefix, order);
+}
+SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -238,7 +251,11 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
   EXTENSION(morvi_v4_as, "n, as_raw, as")                                                        \
   EXTENSION(morvi_v6_uuid, "n")                                                                  \
-  EXTENSION(morvi_v1_uuid, "n")
+  EXTENSION(morvi_v1_uuid, "n")                                                                  \
+  EXTENSION(morvi_read, "x, as, from, prefix, byte_order")                                       \
+  EXTENSION(morvi_spell, "x, style, upper, byte_order")                                          \
+  EXTENSION(morvi_typeid, "x, prefix, byte_order")                                               \
+  EXTENSION(morvi_from_int64, "msb, lsb")
 
 // ---- What the list expands to ---------------------------------------------
 

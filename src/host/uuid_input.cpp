@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "inspect/parse.h"
 #include "uuid/packed.h"
+#include "uuid/spellings.h"
 
 namespace morvi::host {
 
@@ -23,11 +25,13 @@ inline void set_missing(UuidItem& item) noexcept {
 }
 inline void set_missing(UuidBrief& brief) noexcept { brief.state = UuidState::kMissing; }
 
-// Parses one string element where R keeps it.
-inline void read_string(SEXP string, UuidItem& item) noexcept {
+// Parses one string element where R keeps it, with `decoder` when set.
+inline void read_string(SEXP string, UuidItem& item, const TextDecoder* decoder) noexcept {
   if (string == NA_STRING) return set_missing(item);
   const auto length = static_cast<std::size_t>(LENGTH(string));
-  if (std::optional<UuidBytes> value = parse_uuid_text(R_CHAR(string), length)) {
+  std::optional<UuidBytes> value = decoder != nullptr ? decoder->decode(R_CHAR(string), length)
+                                                      : parse_uuid_text(R_CHAR(string), length);
+  if (value) {
     item.value = *value;
     item.state = UuidState::kValue;
   } else {
@@ -38,8 +42,9 @@ inline void read_string(SEXP string, UuidItem& item) noexcept {
 
 // The same when only the state and the version are kept: the parser is
 // inlined, and the decoding that nothing reads is dropped. The version digit
-// is the first of the third group, at a place each form fixes.
-inline void read_string(SEXP string, UuidBrief& brief) noexcept {
+// is the first of the third group, at a place each form fixes. A brief walk
+// never has a decoder (UuidInput::read_span).
+inline void read_string(SEXP string, UuidBrief& brief, const TextDecoder*) noexcept {
   if (string == NA_STRING) return set_missing(brief);
   const char* text = R_CHAR(string);
   const auto length = static_cast<std::size_t>(LENGTH(string));
@@ -185,6 +190,18 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
 
 template <class Out>
 void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
+  if constexpr (std::is_same_v<Out, UuidBrief>) {
+    // Another spelling or byte order: read whole values, then brief them.
+    if (decoder_ != nullptr || guid_) {
+      UuidItem full[kChunk];
+      read_span(first, count, full);
+      for (std::size_t k = 0; k < count; ++k) {
+        items[k].state = full[k].state;
+        if (full[k].state == UuidState::kValue) items[k].version = static_cast<std::uint8_t>(full[k].value[6] >> 4);
+      }
+      return;
+    }
+  }
   std::size_t bad_element = 0;  // 1-based; a list element that is neither raw nor NULL
   call_protected([&] {
     const auto at = static_cast<R_xlen_t>(first);
@@ -197,7 +214,7 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
             __builtin_prefetch(reinterpret_cast<const void*>(ahead));
             __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
           }
-          read_string(strings[k], items[k]);
+          read_string(strings[k], items[k], decoder_);
         }
         break;
       }
@@ -205,7 +222,7 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
         // An ALTREP class serves each element by a call (and may materialise
         // the vector in R's memory as it does).
         for (std::size_t k = 0; k < count; ++k) {
-          read_string(STRING_ELT(object_, at + static_cast<R_xlen_t>(k)), items[k]);
+          read_string(STRING_ELT(object_, at + static_cast<R_xlen_t>(k)), items[k], decoder_);
         }
         break;
       case Source::kFactor: {
@@ -215,7 +232,7 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
           if (code == NA_INTEGER || code < 1 || code > levels) {
             set_missing(items[k]);
           } else {
-            read_string(STRING_ELT(levels_, code - 1), items[k]);
+            read_string(STRING_ELT(levels_, code - 1), items[k], decoder_);
           }
         }
         break;
@@ -254,6 +271,13 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
   if (bad_element != 0) {
     throw Failure{kFailureUuidListElement, arg_, static_cast<std::int64_t>(bad_element), {}};
   }
+  if constexpr (std::is_same_v<Out, UuidItem>) {
+    if (guid_ && form_ == Form::kBytes && source_ != Source::kRecord) {
+      for (std::size_t k = 0; k < count; ++k) {
+        if (items[k].state == UuidState::kValue) items[k].value = guid_swapped(items[k].value);
+      }
+    }
+  }
 }
 
 template void UuidInput::read_span(std::size_t, std::size_t, UuidItem*) const;
@@ -266,6 +290,7 @@ Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
   if (form_ == Form::kBytes) {
     return Failure{kFailureUuidBytes, arg_, element, std::to_string(item.length)};
   }
+  if (decoder_ != nullptr) return Failure{kFailureUuidSpelled, arg_, element, decoder_->describe()};
   // The text of a refused element, read again: refusals are rare and end the
   // call, so no walk keeps texts for them.
   std::string text;

@@ -52,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "host/convert.h"
@@ -71,6 +72,8 @@ inline constexpr const char* kFailureUuidBytes = "uuid_bytes";  // bytes not 16;
 inline constexpr const char* kFailureUuidText = "uuid_text";    // not UUID text; detail: the text
 inline constexpr const char* kFailureUuidMissing = "uuid_missing";  // NA or NULL where refused
 inline constexpr const char* kFailureUuidRecord = "uuid_record";  // morvi_uuid record malformed
+// Text refused by a TextDecoder; detail: its describe().
+inline constexpr const char* kFailureUuidSpelled = "uuid_spelled";
 
 enum class UuidState : std::uint8_t {
   kValue,    // `value` holds the UUID
@@ -88,6 +91,16 @@ struct UuidItem {
 struct UuidBrief {
   UuidState state;
   std::uint8_t version;  // kValue: the version nibble (RFC 9562 section 4.2)
+};
+
+// A reader of UUID text in a spelling other than the hexadecimal forms
+// (host/spellings.h), which a routine may set on its input.
+class TextDecoder {
+ public:
+  virtual ~TextDecoder() = default;
+  virtual std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept = 0;
+  // The spelling, as the Failure kFailureUuidSpelled carries it.
+  virtual std::string describe() const = 0;
 };
 
 class UuidInput {
@@ -108,6 +121,13 @@ class UuidInput {
   bool is_bytes() const noexcept { return form_ == Form::kBytes; }
   // The 0-based index of the routine argument this came from.
   int arg() const noexcept { return arg_; }
+
+  // Reads text with `decoder` instead of the hexadecimal parser, from the
+  // next walk on; null restores the parser. The decoder outlives the walks.
+  void read_text_with(const TextDecoder* decoder) noexcept { decoder_ = decoder; }
+  // Reads bytes given as bytes (not a morvi_uuid record) in the GUID order
+  // (uuid/spellings.h) when `guid` is set.
+  void read_bytes_as_guid(bool guid) noexcept { guid_ = guid; }
 
   // Calls visit(first, items, count) for consecutive chunks that cover every
   // element in order; items[k] is element first + k (0-based).
@@ -183,6 +203,8 @@ class UuidInput {
   Source source_ = Source::kAllMissing;
   Form form_ = Form::kText;
   int arg_ = -1;
+  const TextDecoder* decoder_ = nullptr;
+  bool guid_ = false;
 };
 
 // Checks the argument's form once and returns its reader, or throws the

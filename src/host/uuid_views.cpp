@@ -1,11 +1,12 @@
 #include "host/uuid_views.h"
 
 #include <cstring>
-#include <memory>
 
 #include "host/held_vector.h"
 #include "host/protect.h"
+#include "host/text_writer.h"
 #include "inspect/fields.h"
+#include "uuid/spellings.h"
 
 namespace morvi::host {
 
@@ -71,49 +72,26 @@ SEXP uuid_versions(const UuidInput& x) {
   return result.finish(x);
 }
 
-SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper) {
-  HeldVector result(STRSXP, x.size());
-  const std::size_t length = text_length(style);
-  const bool text_input = !x.is_bytes();
-  std::unique_ptr<char[]> texts(new char[UuidInput::kChunk * length]);
-  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
-    // Every text of the chunk is written, and every refusal raised, before R
-    // is entered to store them.
-    for (std::size_t k = 0; k < count; ++k) {
-      if (items[k].state == UuidState::kValue) {
-        format_uuid(items[k].value, style, upper, texts.get() + k * length);
-      } else if (items[k].state == UuidState::kInvalid) {
-        throw x.refusal(first + k, items[k]);
-      }
-    }
-    call_protected([&] {
-      SEXP out = result.get();
-      for (std::size_t k = 0; k < count; ++k) {
-        const auto at = static_cast<R_xlen_t>(first + k);
-        if (items[k].state != UuidState::kValue) {
-          SET_STRING_ELT(out, at, NA_STRING);
-          continue;
-        }
-        const char* text = texts.get() + k * length;
-        // Text that is already in the form asked for is its own answer: an
-        // ASCII string carries no encoding mark, so R's string cache would
-        // give back this very element. Saves the cache lookup.
-        if (text_input) {
-          SEXP string = x.string_at(first + k);
-          if (static_cast<std::size_t>(LENGTH(string)) == length &&
-              std::memcmp(R_CHAR(string), text, length) == 0) {
-            SET_STRING_ELT(out, at, string);
-            continue;
-          }
-        }
-        SET_STRING_ELT(out, at, ascii_string(text, length));
-      }
-    });
-  });
-  return result.finish(x);
+namespace {
+
+struct HexText {
+  TextStyle style;
+  bool upper;
+};
+
+void write_hex_text(const void* context, const UuidBytes& value, char* out) {
+  const auto* text = static_cast<const HexText*>(context);
+  format_uuid(value, text->style, text->upper, out);
 }
 
-SEXP uuid_raw_list(const UuidInput& x) {
+}  // namespace
+
+SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper) {
+  const HexText text{style, upper};
+  return write_texts(x, text_length(style), write_hex_text, &text);
+}
+
+SEXP uuid_raw_list(const UuidInput& x, bool guid) {
   HeldVector result(VECSXP, x.size());
   x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
@@ -126,7 +104,8 @@ SEXP uuid_raw_list(const UuidInput& x) {
         // Stored in the held list as soon as it is made.
         SEXP raw = Rf_allocVector(RAWSXP, 16);
         SET_VECTOR_ELT(out, static_cast<R_xlen_t>(first + k), raw);
-        std::memcpy(RAW(raw), items[k].value.data(), 16);
+        const UuidBytes value = guid ? guid_swapped(items[k].value) : items[k].value;
+        std::memcpy(RAW(raw), value.data(), 16);
       }
     });
   });

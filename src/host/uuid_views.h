@@ -33,9 +33,10 @@ SEXP uuid_versions(const UuidInput& x);
 // An invalid element is refused.
 SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper);
 
-// List: a raw vector of 16 bytes per value, NULL for a missing element. An
-// invalid element is refused.
-SEXP uuid_raw_list(const UuidInput& x);
+// List: a raw vector of 16 bytes per value, in the GUID order when `guid` is
+// set (uuid/spellings.h), NULL for a missing element. An invalid element is
+// refused.
+SEXP uuid_raw_list(const UuidInput& x, bool guid = false);
 
 // The named list of the nine field columns (inspect/fields.h). A missing or
 // invalid element is refused.

@@ -401,6 +401,48 @@ for (name in c("v1", "v6", "v7")) {
         is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
 }
 
+# ---- spellings, byte orders and halves ----------------------------------------
+ulid <- "2X7Y0W59Z49CCRWRRC5YDQMGER"
+guid_raw <- example_raw[c(4:1, 6:5, 8:7, 9:16)]
+check("morvi_spell", call_routine(native("morvi_spell", c(a = example, b = NA), "ulid", FALSE, "rfc")),
+      function(o) identical(o$value, c(a = ulid, b = NA)))
+check("morvi_spell guid bytes", call_routine(native("morvi_spell", list(guid_raw), "simple", FALSE, "guid")),
+      function(o) identical(o$value, gsub("-", "", example)))
+check("morvi_spell bad style", call_routine(native("morvi_spell", example, "base36", FALSE, "rfc")),
+      is_morvi_error("^`style` must be one of .*\"base64url\", not \"base36\"\\.$"))
+check("morvi_spell bad byte order", call_routine(native("morvi_spell", example, "ulid", FALSE, "le")),
+      is_morvi_error("^`byte_order` must be one of \"rfc\", \"guid\", not \"le\"\\.$"))
+check("morvi_read", call_routine(native("morvi_read", c(ulid, NA), "raw", "ulid", NULL, "guid")),
+      function(o) identical(o$value, list(guid_raw, NULL)))
+check("morvi_read strict", call_routine(native("morvi_read", c(example, uuid_nil(), "x"), "strict", "text", NULL, "rfc")),
+      function(o) identical(o$value, c(TRUE, TRUE, FALSE)))
+check("morvi_read int64", call_routine(native("morvi_read", example, "int64", "text", NULL, "rfc")),
+      function(o) is.list(o$value) && length(o$value) == 2 && is.double(o$value[[1]]))
+check("morvi_read refused", call_routine(native("morvi_read", c(ulid, "x"), "uuid", "ulid", NULL, "rfc")),
+      is_morvi_error("^`x` must contain only ulid text of UUIDs, but element 2 is not: \"x\"\\.$"))
+check("morvi_read bad view", call_routine(native("morvi_read", ulid, "bits", "ulid", NULL, "rfc")),
+      is_morvi_error("^`as` must be one of .*, not \"bits\"\\.$"))
+check("morvi_typeid", call_routine(native("morvi_typeid", example_raw, "user", "rfc")),
+      function(o) identical(o$value, "user_2x7y0w59z49ccrwrrc5ydqmger"))
+check("morvi_typeid no prefix", call_routine(native("morvi_typeid", example, NULL, "rfc")),
+      is_morvi_error("^`prefix` must be a TypeID prefix"))
+check("morvi_read guid bytes refused", call_routine(native("morvi_read", list(raw(3)), "uuid", "text", NULL, "guid")),
+      is_morvi_error("has 3 bytes\\.$"))
+# integer64's NA, -2^63, has the bits of the double -0.
+check("morvi_from_int64", call_routine(native("morvi_from_int64", c(0, -0), c(1, 0))),
+      function(o) identical(o$value$hi, c(0, NA)) && identical(o$value$lo, c(0, NA)))
+check("morvi_from_int64 not double", call_routine(native("morvi_from_int64", 1L, 0)),
+      is_morvi_error("^`msb` must be a bit64::integer64 vector, not 1L\\.$"))
+if (!torture) {
+  long <- native("uuid_core_v7", 70000L, FALSE)
+  spelled <- native("morvi_spell", long, "base58", FALSE, "rfc")
+  check("morvi_read long walk", call_routine(native("morvi_read", spelled, "string", "base58", NULL, "rfc")),
+        function(o) identical(o$value, long))
+  guid <- native("morvi_read", long, "raw", "text", NULL, "guid")
+  check("morvi_spell long guid walk", call_routine(native("morvi_spell", guid, "hyphenated", FALSE, "guid")),
+        function(o) identical(o$value, long))
+}
+
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))
 check("every registered routine is covered", list(value = setdiff(registered, called)),

@@ -176,10 +176,10 @@ test_that("arguments of the wrong form are refused with the user's call", {
          "^`x` must be a raw matrix with 16 rows, one UUID per column, not a raw matrix with 8 rows\\.$"),
     list(quote(uuid_version(array(raw(32), c(16, 1, 2)))), "not a raw array of dimensions 16 x 1 x 2\\.$"),
     list(quote(uuid_format(ref, style = "compact")),
-         "^`style` must be one of \"hyphenated\", \"simple\", \"braced\", \"urn\", not \"compact\"\\.$"),
+         "^`style` must be one of \"hyphenated\", \"simple\", \"braced\", \"urn\", \"base32hex\", .*, not \"compact\"\\.$"),
     list(quote(uuid_format(ref, upper = NA)), "^`upper` must be TRUE or FALSE, not NA\\.$"),
     list(quote(uuid_parse(ref, as = "bytes")),
-         "^`as` must be one of \"string\", \"raw\", \"fields\", not \"bytes\"\\.$")
+         "^`as` must be one of \"string\", \"raw\", \"fields\", \"int64\", not \"bytes\"\\.$")
   )
   for (case in cases) {
     err <- tryCatch(eval(case[[1]]), error = identity)

@@ -1,0 +1,138 @@
+# The spellings other systems use: the short texts, TypeIDs, the GUID byte
+# order and the two 64-bit halves (src/uuid/spellings.h, src/host/spellings.h).
+
+uuid_hex_styles <- c("hyphenated", "simple", "braced", "urn")
+uuid_spellings <- c("base32hex", "crockford", "ulid", "base58", "base64url")
+uuid_styles <- c(uuid_hex_styles, uuid_spellings)
+uuid_froms <- c("text", uuid_spellings, "typeid")
+uuid_byte_orders <- c("rfc", "guid")
+
+# `from` as one of uuid_froms; `prefix` only with "typeid".
+check_from <- function(from, prefix, call) {
+  from <- check_choice(from, uuid_froms, "from", call)
+  if (!is.null(prefix) && from != "typeid") {
+    abort_arg(paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"",
+                     from, "\"`."), call)
+  }
+  from
+}
+
+check_bit64 <- function(what, call) {
+  if (!requireNamespace("bit64", quietly = TRUE)) {
+    abort_arg(paste0(what, " needs the bit64 package, which is not installed; install it ",
+                     "(Debian: r-cran-bit64) or choose another form."), call)
+  }
+}
+
+# Whether a read can take the routines of the hexadecimal forms.
+plain_reading <- function(from, byte_order) identical(from, "text") && byte_order == "rfc"
+
+# The list of the two halves' payloads as a data frame of integer64 columns.
+int64_frame <- function(halves) {
+  as_field_frame(list(msb = structure(halves[[1L]], class = "integer64"),
+                      lsb = structure(halves[[2L]], class = "integer64")))
+}
+
+#' TypeIDs
+#'
+#' Writes each UUID as a TypeID: a type prefix, an underscore and the UUID's
+#' 128 bits in Crockford's base32, lower case, 26 characters whose first is
+#' `0` to `7` (`"user_01h455vb4pex5vsknk084sn02q"`). The suffix sorts as the
+#' bytes, so TypeIDs of version 7 UUIDs with one prefix sort by creation
+#' time. [uuid_parse()], [uuid_validate()] and [as_uuid()] read TypeIDs back
+#' with `from = "typeid"`.
+#'
+#' @inheritParams uuid_format
+#' @param prefix The type prefix: up to 63 lower-case letters (`a` to `z`)
+#'   and underscores, neither the first nor the last an underscore; `""`
+#'   (the default) writes the bare suffix.
+#' @return A character vector as long as `x`, `NA` where `x` is `NA` or
+#'   `NULL`, with the names of `x`. An element that is no UUID is an error
+#'   that names it.
+#' @family spellings
+#' @export
+#' @examples
+#' uuid_typeid("01890a5d-ac96-774b-bcce-b302099a8057", "user")
+#' ids <- uuid_typeid(uuid_v7(3), "order")
+#' ids
+#' uuid_parse(ids, from = "typeid", prefix = "order")
+#' uuid_validate(ids, from = "typeid", prefix = "user")
+uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  .Call(wrap__morvi_typeid, x, prefix, byte_order)
+}
+
+#' UUIDs from two 64-bit halves
+#'
+#' Makes UUIDs from their two halves as signed 64-bit numbers, as Java's
+#' `new UUID(mostSigBits, leastSigBits)` and Spark keep them: `msb` is bytes
+#' 1 to 8 and `lsb` bytes 9 to 16, each read big-endian as a two's
+#' complement number. [uuid_parse()] with `as = "int64"` gives the halves.
+#'
+#' @param msb,lsb [bit64::integer64] vectors of one length (or one of them
+#'   of length 1). `NA` in either gives a missing UUID.
+#' @param as The form of the result: `"string"` (canonical text), `"raw"` (a
+#'   list of raw vectors of 16 bytes) or `"uuid"` (a `morvi_uuid` vector).
+#' @return UUIDs in the form `as` names, one per pair of halves.
+#' @family spellings
+#' @export
+#' @examplesIf requireNamespace("bit64", quietly = TRUE)
+#' halves <- uuid_parse("fedcba98-7654-3210-0123-456789abcdef", as = "int64")
+#' halves
+#' uuid_from_int64(halves$msb, halves$lsb)
+uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
+  call <- sys.call()
+  as <- check_choice(as, c("string", "raw", "uuid"), "as")
+  check_bit64("`uuid_from_int64()`", call)
+  for (arg in c("msb", "lsb")) {
+    half <- get(arg)
+    if (!inherits(half, "integer64")) {
+      abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
+                call)
+    }
+  }
+  n <- c(length(msb), length(lsb))
+  if (n[[1L]] != n[[2L]] && min(n) != 1L) {
+    abort_arg(paste0("`msb` and `lsb` must have the same length, or one of them length 1, ",
+                     "not lengths ", n[[1L]], " and ", n[[2L]], "."), call)
+  }
+  if (min(n) == 0L) n <- c(0L, 0L)
+  halves <- lapply(list(msb, lsb), function(h) rep_len(as.double(unclass(h)), max(n)))
+  uuids <- new_uuid_vector(.Call(wrap__morvi_from_int64, halves[[1L]], halves[[2L]]))
+  switch(as,
+    uuid = uuids,
+    string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),
+    raw = .Call(wrap__morvi_parse_raw, uuids))
+}
+
+# The failures of the routines in src/host/spellings.h, worded as those of
+# errors.R.
+spelling_failure <- function(kind, arg, value, element, detail) {
+  lead <- paste0("`", arg, "` must ")
+  switch(kind,
+    choice = paste0(lead, "be one of ", detail, ", not ", describe(value), "."),
+    typeid_prefix = paste0(lead, "be a TypeID prefix: up to 63 lower-case letters and ",
+                           "underscores, neither the first nor the last an underscore, or \"\" ",
+                           "for none; not ", describe(value), "."),
+    int64_input = paste0(lead, "be a bit64::integer64 vector, not ", describe(value), "."),
+    int64_na = paste0(lead, "not hold a UUID with a half of -2^63, which bit64::integer64 ",
+                      "keeps as NA, but element ", element, " is ", quote_text(detail), "."),
+    uuid_spelled = {
+      from <- sub(":.*", "", detail)
+      prefix <- if (grepl(":", detail, fixed = TRUE)) sub("^[^:]*:", "", detail)
+      valid <- .Call(wrap__morvi_read, value, "valid", from, prefix, "rfc")
+      bad <- which(!valid %in% c(TRUE, NA))
+      what <- if (from != "typeid") {
+        paste(from, "text of UUIDs")
+      } else if (is.null(prefix)) {
+        "TypeIDs"
+      } else if (prefix == "") {
+        "TypeIDs without a prefix"
+      } else {
+        paste0("TypeIDs with the prefix \"", prefix, "\"")
+      }
+      paste0(lead, "contain only ", what, ", but ", describe_positions(bad),
+             if (length(bad) == 1L) " is not: " else " are not; the first is ",
+             quote_text(as.character(value[[bad[[1L]]]])), ".")
+    })
+}

@@ -1,0 +1,272 @@
+#include "host/spellings.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "host/held_vector.h"
+#include "host/protect.h"
+#include "host/text_writer.h"
+#include "host/uuid_class.h"
+#include "host/uuid_views.h"
+#include "uuid/abort.h"
+
+namespace morvi::host {
+
+namespace {
+
+constexpr std::int64_t kInt64Na = std::numeric_limits<std::int64_t>::min();
+
+// The string of a character scalar that is not NA, copied; nothing otherwise.
+std::optional<std::string> string_scalar(SEXP object) {
+  std::optional<std::string> text;
+  call_protected([&] {
+    if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
+      SEXP string = STRING_ELT(object, 0);
+      text.emplace(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
+    }
+  });
+  return text;
+}
+
+template <class T>
+struct Named {
+  const char* name;
+  T value;
+};
+
+// The value named by `object` in `table`, or the Failure `kind` (for
+// kFailureChoice, with the quoted names as its detail).
+template <class T, std::size_t N>
+T choose(SEXP object, const Named<T> (&table)[N], const char* kind = kFailureChoice) {
+  if (std::optional<std::string> name = string_scalar(object)) {
+    for (const Named<T>& entry : table) {
+      if (*name == entry.name) return entry.value;
+    }
+  }
+  std::string choices;
+  for (const Named<T>& entry : table) {
+    if (!choices.empty()) choices += ", ";
+    choices.append("\"").append(entry.name).append("\"");
+  }
+  throw Failure{kind, -1, 0, choices};
+}
+
+constexpr Named<Spelling> kSpellings[] = {{"base32hex", Spelling::kBase32Hex},
+                                          {"crockford", Spelling::kCrockford},
+                                          {"ulid", Spelling::kUlid},
+                                          {"base58", Spelling::kBase58},
+                                          {"base64url", Spelling::kBase64Url}};
+
+class SpellingDecoder final : public TextDecoder {
+ public:
+  SpellingDecoder(Spelling spelling, const char* name) : spelling_(spelling), name_(name) {}
+  std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept override {
+    return read_spelling(spelling_, data, length);
+  }
+  std::string describe() const override { return name_; }
+
+ private:
+  Spelling spelling_;
+  const char* name_;
+};
+
+// TypeIDs, with the one prefix required when `prefix` holds one ("" for none).
+class TypeIdDecoder final : public TextDecoder {
+ public:
+  explicit TypeIdDecoder(const std::optional<std::string>& prefix) : prefix_(prefix) {}
+  std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept override {
+    std::optional<TypeIdText> text = read_typeid(data, length);
+    if (!text || (prefix_ && text->prefix != *prefix_)) return std::nullopt;
+    return text->value;
+  }
+  std::string describe() const override { return prefix_ ? "typeid:" + *prefix_ : "typeid"; }
+
+ private:
+  const std::optional<std::string>& prefix_;
+};
+
+// Logical: the strict rule for a value, FALSE for an invalid element, NA for
+// a missing one.
+SEXP validate_strictly(const UuidInput& x) {
+  HeldVector result(LGLSXP, x.size());
+  int* out = nullptr;
+  call_protected([&] { out = LOGICAL(result.get()); });
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    out[i] = item.state == UuidState::kMissing ? NA_LOGICAL
+             : item.state == UuidState::kValue ? is_standard_uuid(item.value)
+                                               : 0;
+  });
+  return result.finish(x);
+}
+
+std::string canonical_of(const UuidBytes& value) {
+  std::string text(kCanonicalLength, '0');
+  format_canonical(value, &text[0]);
+  return text;
+}
+
+// The unnamed list of the two halves' integer64 payloads.
+SEXP int64_halves(const UuidInput& x) {
+  HeldVector msb(REALSXP, x.size());
+  HeldVector lsb(REALSXP, x.size());
+  double* out[2] = {};
+  call_protected([&] {
+    out[0] = REAL(msb.get());
+    out[1] = REAL(lsb.get());
+  });
+  x.for_each([&](std::size_t i, const UuidItem& item) {
+    if (item.state == UuidState::kInvalid) throw x.refusal(i, item);
+    UuidHalves halves{kInt64Na, kInt64Na};
+    if (item.state == UuidState::kValue) {
+      halves = uuid_halves(item.value);
+      if (halves.msb == kInt64Na || halves.lsb == kInt64Na) {
+        throw Failure{kFailureInt64Na, x.arg(), static_cast<std::int64_t>(i + 1),
+                      canonical_of(item.value)};
+      }
+    }
+    std::memcpy(&out[0][i], &halves.msb, sizeof(double));
+    std::memcpy(&out[1][i], &halves.lsb, sizeof(double));
+  });
+  SEXP result = R_NilValue;
+  call_protected([&] {
+    result = Rf_allocVector(VECSXP, 2);
+    SET_VECTOR_ELT(result, 0, msb.get());
+    SET_VECTOR_ELT(result, 1, lsb.get());
+  });
+  // The list holds both now; nothing allocates before the routine returns.
+  msb.hand_over();
+  lsb.hand_over();
+  return result;
+}
+
+struct SpelledText {
+  Spelling spelling;
+  bool upper;
+};
+
+}  // namespace
+
+Conversion<StyleName> convert_style_name(SEXP object) {
+  static constexpr Named<StyleName> kStyles[] = {
+      {"hyphenated", {true, TextStyle::kHyphenated, Spelling::kBase32Hex}},
+      {"simple", {true, TextStyle::kSimple, Spelling::kBase32Hex}},
+      {"braced", {true, TextStyle::kBraced, Spelling::kBase32Hex}},
+      {"urn", {true, TextStyle::kUrn, Spelling::kBase32Hex}},
+      {"base32hex", {false, TextStyle::kHyphenated, Spelling::kBase32Hex}},
+      {"crockford", {false, TextStyle::kHyphenated, Spelling::kCrockford}},
+      {"ulid", {false, TextStyle::kHyphenated, Spelling::kUlid}},
+      {"base58", {false, TextStyle::kHyphenated, Spelling::kBase58}},
+      {"base64url", {false, TextStyle::kHyphenated, Spelling::kBase64Url}}};
+  return choose(object, kStyles, "style");
+}
+
+Conversion<FromName> convert_from_name(SEXP object) {
+  using Kind = FromName::Kind;
+  static constexpr Named<FromName> kFroms[] = {
+      {"text", {Kind::kText, Spelling::kBase32Hex, "text"}},
+      {"base32hex", {Kind::kSpelling, Spelling::kBase32Hex, "base32hex"}},
+      {"crockford", {Kind::kSpelling, Spelling::kCrockford, "crockford"}},
+      {"ulid", {Kind::kSpelling, Spelling::kUlid, "ulid"}},
+      {"base58", {Kind::kSpelling, Spelling::kBase58, "base58"}},
+      {"base64url", {Kind::kSpelling, Spelling::kBase64Url, "base64url"}},
+      {"typeid", {Kind::kTypeId, Spelling::kCrockford, "typeid"}}};
+  static_assert(sizeof kFroms / sizeof kFroms[0] == 2 + sizeof kSpellings / sizeof kSpellings[0]);
+  return choose(object, kFroms);
+}
+
+Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object) {
+  bool null = false;
+  call_protected([&] { null = object == R_NilValue; });
+  if (null) return TypeIdPrefix{};
+  std::optional<std::string> prefix = string_scalar(object);
+  if (!prefix || !is_typeid_prefix(*prefix)) throw Failure{kFailureTypeIdPrefix};
+  return TypeIdPrefix{std::move(prefix)};
+}
+
+Conversion<ByteOrder> convert_byte_order(SEXP object) {
+  static constexpr Named<ByteOrder> kOrders[] = {{"rfc", {false}}, {"guid", {true}}};
+  return choose(object, kOrders);
+}
+
+Conversion<ReadView> convert_read_view(SEXP object) {
+  using Kind = ReadView::Kind;
+  static constexpr Named<ReadView> kViews[] = {
+      {"valid", {Kind::kValid}}, {"strict", {Kind::kStrict}}, {"version", {Kind::kVersion}},
+      {"string", {Kind::kString}}, {"raw", {Kind::kRaw}}, {"fields", {Kind::kFields}},
+      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}};
+  return choose(object, kViews);
+}
+
+Conversion<Int64Payload> convert_int64_payload(SEXP object) {
+  R_xlen_t count = -1;
+  call_protected([&] { count = TYPEOF(object) == REALSXP ? Rf_xlength(object) : -1; });
+  if (count < 0) throw Failure{kFailureInt64Input};
+  return Int64Payload{object, static_cast<std::size_t>(count)};
+}
+
+SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
+                ByteOrder order) {
+  const SpellingDecoder spelling(from.spelling, from.name);
+  const TypeIdDecoder typeid_reader(prefix.prefix);
+  if (from.kind == FromName::Kind::kSpelling) x.read_text_with(&spelling);
+  if (from.kind == FromName::Kind::kTypeId) x.read_text_with(&typeid_reader);
+  x.read_bytes_as_guid(order.guid);
+  using Kind = ReadView::Kind;
+  switch (view.kind) {
+    case Kind::kValid: return validate_uuids(x);
+    case Kind::kStrict: return validate_strictly(x);
+    case Kind::kVersion: return uuid_versions(x);
+    case Kind::kString: return format_uuids(x, TextStyle::kHyphenated, false);
+    case Kind::kRaw: return uuid_raw_list(x, order.guid);
+    case Kind::kFields: return uuid_field_columns(x);
+    case Kind::kUuid: return uuid_fields_of(x);
+    case Kind::kInt64: return int64_halves(x);
+  }
+  return R_NilValue;
+}
+
+SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order) {
+  x.read_bytes_as_guid(order.guid);
+  if (style.hex) return format_uuids(x, style.style, upper);
+  const SpelledText text{style.spelling, upper};
+  return write_texts(x, spelling_length(style.spelling), [](const void* context, const UuidBytes& value, char* out) {
+    spell_uuid(value, static_cast<const SpelledText*>(context)->spelling,
+               static_cast<const SpelledText*>(context)->upper, out);
+  }, &text);
+}
+
+SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
+  // Writing needs a prefix, or "" for none.
+  if (!prefix.prefix) throw Failure{kFailureTypeIdPrefix, 1};
+  x.read_bytes_as_guid(order.guid);
+  const std::string_view text = *prefix.prefix;
+  return write_texts(x, typeid_length(text), [](const void* context, const UuidBytes& value, char* out) {
+    spell_typeid(value, *static_cast<const std::string_view*>(context), out);
+  }, &text);
+}
+
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
+  if (msb.count != lsb.count) MORVI_ABORT("`msb` and `lsb` must have the same length");
+  const std::size_t n = msb.count;
+  std::vector<UuidBytes> values(n);
+  std::vector<std::uint8_t> missing(n);
+  const double* halves[2] = {};
+  call_protected([&] {
+    halves[0] = REAL_RO(msb.object);
+    halves[1] = REAL_RO(lsb.object);
+  });
+  for (std::size_t i = 0; i < n; ++i) {
+    std::int64_t m = 0;
+    std::int64_t l = 0;
+    std::memcpy(&m, &halves[0][i], sizeof m);
+    std::memcpy(&l, &halves[1][i], sizeof l);
+    missing[i] = m == kInt64Na || l == kInt64Na;
+    values[i] = uuid_from_halves(m, l);
+  }
+  return build_uuid_fields(values, &missing);
+}
+
+}  // namespace morvi::host

@@ -1,0 +1,101 @@
+// The routine bodies of the spellings other systems use (uuid/spellings.h):
+// text in any style out, UUIDs in any spelling or byte order in, TypeIDs and
+// the two 64-bit halves. They configure the UUID argument's reader and hand
+// it to the inspectors and writers of host/uuid_views.h, host/uuid_class.h
+// and host/text_writer.h.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/convert.h"
+#include "host/r_api.h"
+#include "host/uuid_input.h"
+#include "uuid/spellings.h"
+#include "uuid/text.h"
+
+namespace morvi::host {
+
+// The kinds of morvi::Failure raised here (worded in R/spellings.R).
+inline constexpr const char* kFailureChoice = "choice";  // detail: the quoted choices
+inline constexpr const char* kFailureTypeIdPrefix = "typeid_prefix";
+inline constexpr const char* kFailureInt64Na = "int64_na";  // detail: the canonical text
+inline constexpr const char* kFailureInt64Input = "int64_input";  // not a double payload
+
+// The style of written text: one of the four hexadecimal forms or of the
+// spellings; anything else is the Failure "style" (R/errors.R).
+struct StyleName {
+  bool hex = true;
+  TextStyle style = TextStyle::kHyphenated;
+  Spelling spelling = Spelling::kBase32Hex;
+};
+Conversion<StyleName> convert_style_name(SEXP object);
+inline Conversion<StyleName> convert(SEXP object, StyleName*) { return convert_style_name(object); }
+
+// How text is read: "text" (the hexadecimal forms), a spelling or "typeid".
+struct FromName {
+  enum class Kind : std::uint8_t { kText, kSpelling, kTypeId } kind = Kind::kText;
+  Spelling spelling = Spelling::kBase32Hex;
+  const char* name = "text";
+};
+Conversion<FromName> convert_from_name(SEXP object);
+inline Conversion<FromName> convert(SEXP object, FromName*) { return convert_from_name(object); }
+
+// A TypeID prefix: NULL (any, when reading), or a string that is a valid
+// prefix or empty (none); else the Failure kFailureTypeIdPrefix.
+struct TypeIdPrefix {
+  std::optional<std::string> prefix;
+};
+Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object);
+inline Conversion<TypeIdPrefix> convert(SEXP object, TypeIdPrefix*) {
+  return convert_typeid_prefix(object);
+}
+
+// "rfc" or "guid" (the first three fields little-endian).
+struct ByteOrder {
+  bool guid = false;
+};
+Conversion<ByteOrder> convert_byte_order(SEXP object);
+inline Conversion<ByteOrder> convert(SEXP object, ByteOrder*) { return convert_byte_order(object); }
+
+// What a read gives: "valid" and "strict" (logical), "version" (integer),
+// "string" (canonical text), "raw" (a list of raw vectors in the byte
+// order), "fields" (the field columns), "uuid" (the morvi_uuid record's
+// fields), "int64" (the list of the two halves as integer64 payloads).
+struct ReadView {
+  enum class Kind : std::uint8_t { kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64 };
+  Kind kind = Kind::kString;
+};
+Conversion<ReadView> convert_read_view(SEXP object);
+inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
+
+// A double vector without attributes that matter: the payload of a
+// bit64::integer64 vector, which the R function has unclassed.
+struct Int64Payload {
+  SEXP object = nullptr;
+  std::size_t count = 0;
+};
+Conversion<Int64Payload> convert_int64_payload(SEXP object);
+inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
+  return convert_int64_payload(object);
+}
+
+// `x` read as `from` says (TypeIDs with `prefix` when one is given), bytes
+// in `order`, in `view`. The strict view is TRUE only for the RFC variant
+// with a version from 1 to 8 and for the nil and max UUIDs. A half of the
+// int64 view that is -2^63, which integer64 keeps for NA, is the Failure
+// kFailureInt64Na.
+SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
+                ByteOrder order);
+
+// Text of every value of `x` (bytes in `order`) in `style`.
+SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order);
+
+// The TypeIDs of the values of `x` with `prefix` (none when empty).
+SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
+
+// The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
+// lengths); NA (-2^63) in either gives a missing UUID.
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
+
+}  // namespace morvi::host

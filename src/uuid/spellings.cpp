@@ -1,0 +1,274 @@
+#include "uuid/spellings.h"
+
+#include <cstring>
+#include <utility>
+
+namespace morvi {
+
+namespace {
+
+inline constexpr std::uint8_t kNotDigit = 0xFF;
+
+// The digits of an alphabet, and the value of every byte (kNotDigit for a
+// byte outside it). No digit value reaches 0x80, so the OR of looked-up
+// values has that bit exactly when some byte is not a digit.
+struct Alphabet {
+  char digit[64];
+  std::uint8_t value[256];
+};
+
+// `fold_case`: a letter of the other case has the same value.
+constexpr Alphabet make_alphabet(const char* digits, bool fold_case) {
+  Alphabet a{};
+  for (int b = 0; b < 256; ++b) a.value[b] = kNotDigit;
+  for (int d = 0; digits[d] != '\0'; ++d) {
+    const char c = digits[d];
+    a.digit[d] = c;
+    a.value[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(d);
+    if (fold_case && c >= 'A' && c <= 'Z') a.value[static_cast<unsigned char>(c + 32)] = static_cast<std::uint8_t>(d);
+    if (fold_case && c >= 'a' && c <= 'z') a.value[static_cast<unsigned char>(c - 32)] = static_cast<std::uint8_t>(d);
+  }
+  return a;
+}
+
+constexpr Alphabet kBase32HexUpper = make_alphabet("0123456789ABCDEFGHIJKLMNOPQRSTUV", true);
+constexpr Alphabet kBase32HexLower = make_alphabet("0123456789abcdefghijklmnopqrstuv", true);
+constexpr Alphabet kCrockfordUpper = make_alphabet("0123456789ABCDEFGHJKMNPQRSTVWXYZ", true);
+constexpr Alphabet kCrockfordLower = make_alphabet("0123456789abcdefghjkmnpqrstvwxyz", true);
+// A TypeID suffix is lower case only.
+constexpr Alphabet kTypeIdSuffix = make_alphabet("0123456789abcdefghjkmnpqrstvwxyz", false);
+constexpr Alphabet kBase58 =
+    make_alphabet("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz", false);
+constexpr Alphabet kBase64Url =
+    make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false);
+
+static_assert(kCrockfordUpper.value['z'] == 31 && kCrockfordUpper.value['I'] == kNotDigit &&
+              kCrockfordUpper.value['l'] == kNotDigit && kCrockfordUpper.value['O'] == kNotDigit &&
+              kCrockfordUpper.value['u'] == kNotDigit);
+static_assert(kTypeIdSuffix.value['Z'] == kNotDigit && kTypeIdSuffix.value['z'] == 31);
+static_assert(kBase58.value['1'] == 0 && kBase58.value['z'] == 57 && kBase58.value['0'] == kNotDigit &&
+              kBase58.value['I'] == kNotDigit && kBase58.value['O'] == kNotDigit &&
+              kBase58.value['l'] == kNotDigit);
+static_assert(kBase64Url.value['_'] == 63 && kBase64Url.value['+'] == kNotDigit &&
+              kBase64Url.value['='] == kNotDigit);
+
+inline std::uint64_t load_big_endian(const std::uint8_t* p) noexcept {
+  std::uint64_t x = 0;
+  for (int i = 0; i < 8; ++i) x = (x << 8) | p[i];
+  return x;
+}
+
+inline void store_big_endian(std::uint64_t x, std::uint8_t* out) noexcept {
+  for (int i = 7; i >= 0; --i) {
+    out[i] = static_cast<std::uint8_t>(x);
+    x >>= 8;
+  }
+}
+
+// Digits of W bits, N of them, read from the 128-bit number hi:lo shifted
+// left by Tail bits (the zero padding bits of RFC 4648 at the end; 0 for the
+// number itself, whose first digit then has N * W - 128 zero bits on top).
+// Digit i holds the bits from Q(i) = W * (N - 1 - i) - Tail upwards.
+template <int W, int N, int Tail>
+struct PowerOfTwo {
+  static_assert(N * W >= 128 + Tail && (N - 1) * W < 128 + Tail);
+  static constexpr unsigned kMask = (1u << W) - 1;
+  static constexpr int q(int i) { return W * (N - 1 - i) - Tail; }
+
+  template <int Q>
+  [[gnu::always_inline]] static unsigned take(std::uint64_t hi, std::uint64_t lo) noexcept {
+    if constexpr (Q < 0) {
+      return static_cast<unsigned>(lo << -Q) & kMask;
+    } else if constexpr (Q >= 64) {
+      return static_cast<unsigned>(hi >> (Q - 64)) & kMask;
+    } else if constexpr (Q + W > 64) {
+      return static_cast<unsigned>((lo >> Q) | (hi << (64 - Q))) & kMask;
+    } else {
+      return static_cast<unsigned>(lo >> Q) & kMask;
+    }
+  }
+
+  // ORs digit d into hi:lo; false when one of its bits falls outside the 128.
+  template <int Q>
+  [[gnu::always_inline]] static bool put(std::uint64_t d, std::uint64_t& hi,
+                                         std::uint64_t& lo) noexcept {
+    if constexpr (Q < 0) {
+      lo |= d >> -Q;
+      return (d & ((1u << -Q) - 1)) == 0;
+    } else if constexpr (Q >= 64) {
+      hi |= d << (Q - 64);
+      if constexpr (Q + W > 128) return (d >> (128 - Q)) == 0;
+      return true;
+    } else {
+      lo |= d << Q;
+      if constexpr (Q + W > 64) hi |= d >> (64 - Q);
+      return true;
+    }
+  }
+
+  template <std::size_t... I>
+  static void encode(const UuidBytes& value, const Alphabet& a, char* out,
+                     std::index_sequence<I...>) noexcept {
+    const std::uint64_t hi = load_big_endian(value.data());
+    const std::uint64_t lo = load_big_endian(value.data() + 8);
+    ((out[I] = a.digit[take<q(static_cast<int>(I))>(hi, lo)]), ...);
+  }
+
+  template <std::size_t... I>
+  static std::optional<UuidBytes> decode(const unsigned char* p, const Alphabet& a,
+                                         std::index_sequence<I...>) noexcept {
+    std::uint8_t digits[N];
+    std::uint8_t seen = 0;
+    ((seen |= digits[I] = a.value[p[I]]), ...);
+    if (seen & 0x80) return std::nullopt;
+    std::uint64_t hi = 0;
+    std::uint64_t lo = 0;
+    const bool fits = (put<q(static_cast<int>(I))>(digits[I], hi, lo) & ...);
+    if (!fits) return std::nullopt;
+    UuidBytes value;
+    store_big_endian(hi, value.data());
+    store_big_endian(lo, value.data() + 8);
+    return value;
+  }
+
+  static void encode(const UuidBytes& value, const Alphabet& a, char* out) noexcept {
+    encode(value, a, out, std::make_index_sequence<N>{});
+  }
+  static std::optional<UuidBytes> decode(const char* data, const Alphabet& a) noexcept {
+    return decode(reinterpret_cast<const unsigned char*>(data), a, std::make_index_sequence<N>{});
+  }
+};
+
+using Base32Hex = PowerOfTwo<5, 26, 2>;
+using Crockford = PowerOfTwo<5, 26, 0>;
+using Base64Url = PowerOfTwo<6, 22, 4>;
+
+// Base58: the number in four 32-bit limbs, most significant first, taken
+// five digits at a time (58^5 < 2^32): 2 + 4 * 5 = 22 digits, and
+// 58^22 > 2^128 > 58^21.
+constexpr std::uint64_t kBase58Group = 58ull * 58 * 58 * 58 * 58;
+static_assert(kBase58Group < (1ull << 32));
+
+void encode_base58(const UuidBytes& value, char* out) noexcept {
+  std::uint32_t limb[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint8_t* p = value.data() + 4 * k;
+    limb[k] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+  }
+  char* end = out + 22;
+  for (int group = 0; group < 4; ++group) {
+    std::uint64_t rest = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint64_t current = (rest << 32) | limb[k];
+      limb[k] = static_cast<std::uint32_t>(current / kBase58Group);
+      rest = current % kBase58Group;
+    }
+    for (int j = 0; j < 5; ++j) {
+      *--end = kBase58.digit[rest % 58];
+      rest /= 58;
+    }
+  }
+  // What is left is below 2^128 / 58^20 < 58^2, in the last limb.
+  *--end = kBase58.digit[limb[3] % 58];
+  *--end = kBase58.digit[limb[3] / 58];
+}
+
+std::optional<UuidBytes> decode_base58(const char* data) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  std::uint8_t digits[22];
+  std::uint8_t seen = 0;
+  for (int i = 0; i < 22; ++i) seen |= digits[i] = kBase58.value[p[i]];
+  if (seen & 0x80) return std::nullopt;
+  std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digits[0] * 58u + digits[1])};
+  for (int group = 0; group < 4; ++group) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < 5; ++j) carry = carry * 58 + digits[2 + 5 * group + j];
+    for (int k = 3; k >= 0; --k) {
+      const std::uint64_t current = limb[k] * kBase58Group + carry;
+      limb[k] = static_cast<std::uint32_t>(current);
+      carry = current >> 32;
+    }
+    if (carry != 0) return std::nullopt;  // 2^128 or more
+  }
+  UuidBytes value;
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
+  }
+  return value;
+}
+
+}  // namespace
+
+void spell_uuid(const UuidBytes& value, Spelling spelling, bool upper, char* out) noexcept {
+  switch (spelling) {
+    case Spelling::kBase32Hex:
+      return Base32Hex::encode(value, upper ? kBase32HexUpper : kBase32HexLower, out);
+    case Spelling::kCrockford:
+      return Crockford::encode(value, upper ? kCrockfordUpper : kCrockfordLower, out);
+    case Spelling::kUlid:
+      return Crockford::encode(value, kCrockfordUpper, out);
+    case Spelling::kBase58:
+      return encode_base58(value, out);
+    case Spelling::kBase64Url:
+      return Base64Url::encode(value, kBase64Url, out);
+  }
+}
+
+std::optional<UuidBytes> read_spelling(Spelling spelling, const char* data,
+                                       std::size_t length) noexcept {
+  if (length != spelling_length(spelling)) return std::nullopt;
+  switch (spelling) {
+    case Spelling::kBase32Hex: return Base32Hex::decode(data, kBase32HexUpper);
+    case Spelling::kCrockford:
+    case Spelling::kUlid: return Crockford::decode(data, kCrockfordUpper);
+    case Spelling::kBase58: return decode_base58(data);
+    case Spelling::kBase64Url: return Base64Url::decode(data, kBase64Url);
+  }
+  return std::nullopt;
+}
+
+bool is_typeid_prefix(std::string_view prefix) noexcept {
+  if (prefix.empty()) return true;
+  if (prefix.size() > kTypeIdPrefixMax || prefix.front() == '_' || prefix.back() == '_') return false;
+  for (char c : prefix) {
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  }
+  return true;
+}
+
+void spell_typeid(const UuidBytes& value, std::string_view prefix, char* out) noexcept {
+  if (!prefix.empty()) {
+    std::memcpy(out, prefix.data(), prefix.size());
+    out += prefix.size();
+    *out++ = '_';
+  }
+  Crockford::encode(value, kCrockfordLower, out);
+}
+
+std::optional<TypeIdText> read_typeid(const char* data, std::size_t length) noexcept {
+  std::string_view prefix;
+  if (length < kTypeIdSuffixLength || length > kTypeIdMaxLength) return std::nullopt;
+  if (length != kTypeIdSuffixLength) {
+    const std::size_t separator = length - kTypeIdSuffixLength - 1;
+    if (separator == 0 || data[separator] != '_') return std::nullopt;
+    prefix = std::string_view(data, separator);
+    if (!is_typeid_prefix(prefix)) return std::nullopt;
+  }
+  std::optional<UuidBytes> value = Crockford::decode(data + length - kTypeIdSuffixLength, kTypeIdSuffix);
+  if (!value) return std::nullopt;
+  return TypeIdText{prefix, *value};
+}
+
+UuidHalves uuid_halves(const UuidBytes& value) noexcept {
+  return UuidHalves{static_cast<std::int64_t>(load_big_endian(value.data())),
+                    static_cast<std::int64_t>(load_big_endian(value.data() + 8))};
+}
+
+UuidBytes uuid_from_halves(std::int64_t msb, std::int64_t lsb) noexcept {
+  UuidBytes value;
+  store_big_endian(static_cast<std::uint64_t>(msb), value.data());
+  store_big_endian(static_cast<std::uint64_t>(lsb), value.data() + 8);
+  return value;
+}
+
+}  // namespace morvi
