@@ -95,8 +95,8 @@
 #' try(as_uuid(c("not a uuid", "5d3f81c2a7e44b198e630c2f9b7a41d8")))
 as_uuid <- function(x) {
   if (inherits(x, "morvi_uuid")) return(x)
-  fields <- .Call(wrap__morvi_uuid, x)
-  new_uuid_vector(fields)
+  if (inherits(x, "UUID")) return(uuid_from_complex(x))
+  `class<-`(.Call(wrap__morvi_uuid, x), uuid_class)
 }
 
 #' @rdname as_uuid
@@ -105,8 +105,37 @@ is_uuid <- function(x) inherits(x, "morvi_uuid")
 
 # Internal helpers ------------------------------------------------------------
 
-new_uuid_vector <- function(fields) {
-  structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+uuid_class <- c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr")
+new_uuid_vector <- function(fields) `class<-`(fields, uuid_class)
+
+# The `uuid` package's class holds each UUID's 16 bytes, in order, in one
+# complex number; its NA is R's NA_complex_, bit for bit.
+uuid_from_complex <- function(x) {
+  bytes <- matrix(writeBin(as.vector(unclass(x)), raw()), nrow = 16L)
+  na <- colSums(bytes == writeBin(NA_complex_, raw())) == 16L
+  out <- new_uuid_vector(.Call(wrap__morvi_uuid, bytes))
+  if (any(na)) out[na] <- NA
+  out
+}
+
+# `x` as the class for combining, comparing or assigning: text and bytes are
+# read strictly, and a refusal names `arg` (the value at hand, such as
+# `value` of `x[i] <- value`) in place of as_uuid()'s `x`.
+uuid_from <- function(x, arg, call) {
+  if (inherits(x, "morvi_uuid")) return(x)
+  tryCatch(as_uuid(x), morvi_error = function(e) {
+    e$message <- sub("^`x`", paste0("`", arg, "`"), conditionMessage(e))
+    e$call <- call
+    stop(e)
+  })
+}
+
+# The call of the frame `env` (as vctrs passes it), or NULL.
+call_of <- function(env) {
+  if (!is.environment(env)) return(NULL)
+  frames <- sys.frames()
+  for (i in rev(seq_along(frames))) if (identical(frames[[i]], env)) return(sys.call(i))
+  NULL
 }
 
 uuid_ptype <- function() {
@@ -170,20 +199,71 @@ vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
 #' @export
 vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 
+# Assignment reads the value as the class and, as for base vectors, grows
+# the vector with missing UUIDs up to the largest position assigned.
 #' @export
-sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
-  if (is.na(na.last)) x <- x[!is.na(x)]
-  largest <- isTRUE(na.last) != isTRUE(decreasing)
-  x[vctrs::vec_order(x, direction = if (isTRUE(decreasing)) "desc" else "asc",
-                     na_value = if (largest) "largest" else "smallest")]
+`[<-.morvi_uuid` <- function(x, i, value) {
+  value <- uuid_from(value, "value", as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value))))
+  fields <- unclass(x)
+  if (length(fields) != 3L) x <- regrown_rows(fields)
+  if (missing(i)) return(vctrs::vec_assign(x, TRUE, value))
+  end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
+  if (end >= length(x) + 1) x <- uuid_grown(x, trunc(end))
+  vctrs::vec_assign(x, i, value)
 }
 
-# Casts: between vectors of this class, and explicitly to and from text.
-# There is no common type with character, so c() does not mix them.
+uuid_grown <- function(x, size) {
+  fields <- unclass(x)
+  for (f in seq_along(fields)) length(fields[[f]]) <- size
+  new_uuid_vector(fields)
+}
+
+# Base R makes room for new rows of a data frame (`df[nrow(df) + 1, ] <- ...`,
+# in xpdrows.data.frame()) by unclassing each column and setting its length:
+# the record comes back as its three fields followed by NULLs, as many
+# elements as the new number of rows. That is the vector grown with missing
+# UUIDs; anything else is no record.
+regrown_rows <- function(fields) {
+  size <- length(fields)
+  if (size < 3L || !identical(names(fields)[1:3], c("hi", "mid", "lo")) ||
+      !all(vapply(fields[-(1:3)], is.null, TRUE))) {
+    abort_arg("`x` must be a valid <morvi_uuid> vector; make it with as_uuid().", sys.call(-1L))
+  }
+  uuid_grown(new_uuid_vector(fields[1:3]), size)
+}
+
+# Order by the bytes, natively; xtfrm() gives order(), rank() and friends
+# dense integer ranks.
+#' @export
+sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
+  x[uuid_order(x, decreasing, na.last)]
+}
+
+#' @export
+xtfrm.morvi_uuid <- function(x) .Call(wrap__morvi_uuid_rank, x)
+
+uuid_order <- function(x, decreasing, na.last) {
+  if (!(is.logical(na.last) && length(na.last) == 1L)) {
+    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call(-1L))
+  }
+  .Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)
+}
+
+# Casts: between vectors of this class, and between the class and text, whose
+# common type is the class: c(), vec_c(), ==, <, dplyr filters and joins read
+# the text strictly as UUIDs (any accepted form, any case).
 
 #' @method vec_ptype2 morvi_uuid.morvi_uuid
 #' @export
 vec_ptype2.morvi_uuid.morvi_uuid <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_ptype2 morvi_uuid.character
+#' @export
+vec_ptype2.morvi_uuid.character <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_ptype2 character.morvi_uuid
+#' @export
+vec_ptype2.character.morvi_uuid <- function(x, y, ...) uuid_ptype()
 
 #' @method vec_cast morvi_uuid.morvi_uuid
 #' @export
@@ -191,15 +271,46 @@ vec_cast.morvi_uuid.morvi_uuid <- function(x, to, ...) x
 
 #' @method vec_cast morvi_uuid.character
 #' @export
-vec_cast.morvi_uuid.character <- function(x, to, ...) as_uuid(x)
+vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
+  uuid_from(x, if (nzchar(x_arg)) x_arg else "x", call_of(call))
+}
 
 #' @method vec_cast character.morvi_uuid
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
 
-# base::match() and %in% compare objects through mtfrm(); the canonical text
-# is exact. vctrs::vec_match() compares the fields and is faster.
-mtfrm_morvi_uuid <- function(x) as.character(x)
+# base::match() and %in% compare objects through mtfrm(), which they call
+# first for `x` and then for `table`, in their own frame. When both are UUID
+# vectors, the first call makes integer codes for both (uuid_match_codes() in
+# src/host/uuid_order.h), under which match() gives exactly the positions it
+# gives for the UUIDs, and leaves the table's codes in that frame for the
+# second call. Otherwise, and for any other caller, the canonical text.
+mtfrm_morvi_uuid <- function(x) {
+  frame <- parent.frame()
+  table <- frame$table
+  if (inherits(table, "morvi_uuid") && inherits(frame$x, "morvi_uuid") &&
+      (is.null(frame$incomparables) || identical(frame$incomparables, FALSE)) &&
+      length(table) <= .Machine$integer.max && called_by_match(sys.parent())) {
+    codes <- frame$.morvi_table_codes
+    if (!is.null(codes) && identical(x, table)) {
+      rm(".morvi_table_codes", envir = frame)
+      return(codes)
+    }
+    codes <- .Call(wrap__morvi_uuid_match, frame$x, table)
+    if (identical(x, frame$x)) {
+      assign(".morvi_table_codes", codes[[2L]], envir = frame)
+      return(codes[[1L]])
+    }
+    if (identical(x, table)) return(codes[[2L]])
+  }
+  as.character(x)
+}
+
+called_by_match <- function(parent) {
+  if (parent <= 0L) return(FALSE)
+  fun <- sys.function(parent)
+  identical(fun, base::match) || identical(fun, base::`%in%`)
+}
 
 # A tibble shows the canonical text, left aligned, and NA as pillar shows it.
 pillar_shaft_morvi_uuid <- function(x, ...) {

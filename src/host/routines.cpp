@@ -15,6 +15,7 @@
 #include "host/uuid_class.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
+#include "host/uuid_order.h"
 #include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
@@ -162,6 +163,15 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
 }
 SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
 
+// sort(), order(), xtfrm() and match() of the vector (host/uuid_order.h).
+// `missing` is 0 (drop), 1 (first) or 2 (last), as the R method maps na.last.
+SEXP morvi_uuid_order(UuidInput x, Flag decreasing, Count missing) {
+  if (missing.value > 2) MORVI_ABORT("morvi_uuid_order: `missing` must be 0, 1 or 2");
+  return uuid_order(x, decreasing.value, static_cast<MissingPlace>(missing.value));
+}
+SEXP morvi_uuid_rank(UuidInput x) { return uuid_ranks(x); }
+SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x, table); }
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -231,7 +241,10 @@ SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
   EXTENSION(morvi_v7_uuid, "n")                                                                  \
   EXTENSION(morvi_v4_uuid, "n")                                                                  \
   EXTENSION(morvi_v6_uuid, "n")                                                                  \
-  EXTENSION(morvi_v1_uuid, "n")
+  EXTENSION(morvi_v1_uuid, "n")                                                                  \
+  EXTENSION(morvi_uuid_order, "x, decreasing, na.last")                                          \
+  EXTENSION(morvi_uuid_rank, "x")                                                                \
+  EXTENSION(morvi_uuid_match, "x, table")
 
 // ---- What the list expands to ---------------------------------------------
 
