@@ -1,11 +1,24 @@
 #' A compact vector of UUIDs
 #'
 #' `as_uuid()` makes a vector of class `morvi_uuid` from UUID text, from raw
-#' bytes or from such a vector itself. The vector holds each UUID exactly, in
-#' 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
-#' bytes (so version 7 UUIDs sort by creation time), and works as a column of
-#' a data frame or a tibble. `is_uuid()` tells whether an object is such a
-#' vector.
+#' bytes, from the `uuid` package's `UUID` objects or from such a vector
+#' itself. The vector holds each UUID exactly, in 24 bytes, prints as
+#' canonical text, sorts and compares as the UUIDs' bytes (so version 7 UUIDs
+#' sort by creation time), and works as a column of a data frame or a tibble.
+#' `is_uuid()` tells whether an object is such a vector.
+#'
+#' **Where base R takes the vector for a list.** The vector is a record of
+#' three fields (see Storage), and some functions of base R and other
+#' packages look only at that: `split()`, `table()`, `tapply()`,
+#' `aggregate()`, `by()`, `rowsum()`, `interaction()` and `nchar()` see the
+#' fields, not the UUIDs, and so do data.table, `data.table::fwrite()`,
+#' `jsonlite::toJSON()` (which has no supported way for a package to add a
+#' class) and the database drivers' `dbWriteTable()`. Nothing inside this
+#' package can change that. Give them the canonical text, or a factor of it:
+#' `split(df, as.character(df$id))`, `table(as.character(x))`,
+#' `tapply(v, factor(x), sum)`, `jsonlite::toJSON(transform(df, id =
+#' as.character(id)))`, `DBI::dbWriteTable(con, "t", transform(df, id =
+#' as.character(id)))`; `as_uuid()` turns the text back into the vector.
 #'
 #' @section Storage:
 #' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
@@ -20,19 +33,32 @@
 #' Every field is a whole number below 2^53, so it is exact in a double and
 #' never a NaN or negative zero: no UUID can read as `NA` or compare equal to
 #' another, whatever its bits. Comparing the fields in order is comparing the
-#' bytes in order. A missing UUID has all three fields `NA`. The layout is
-#' fixed; code that reads the fields (`vctrs::field(x, "hi")`) may rely on it.
+#' bytes in order. A missing UUID has all three fields `NA`; a record with
+#' only some of them `NA`, or any field outside its range, is refused. The
+#' layout is fixed; code that reads the fields (`vctrs::field(x, "hi")`) may
+#' rely on it.
 #'
 #' @section Working with the vector:
 #' `as.character()`, `format()` and `print()` give the canonical text, with
 #' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
-#' `duplicated()`, `sort()`, `order()`, `rev()`, `==`, `<`, `is.na()`,
-#' `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as on other
-#' vectors. `match()` and `%in%` compare the canonical texts;
-#' [vctrs::vec_match()] compares the fields and is the faster of the two.
-#' Assigning text into the vector (`x[2] <- "..."`) parses it; combining the
-#' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
-#' strings are not mixed by accident: convert one side first.
+#' `duplicated()`, `sort()`, `order()`, `rank()`, `rev()`, `==`, `<`,
+#' `is.na()`, `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as
+#' on other vectors; `rbind()` of data frames, new rows
+#' (`df[nrow(df) + 1, ] <- list(...)`) and assigning past the end
+#' (`x[5] <- ...`, which fills the gap with `NA`) too.
+#'
+#' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
+#' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
+#' (`x[2] <- "..."`), and dplyr's `filter(id == "...")` and joins between a
+#' `morvi_uuid` key and a text key all read the text strictly, in any
+#' accepted form and case (see [morvi-package]); text that is not a UUID is an
+#' error naming the argument and the element.
+#'
+#' Base `match()` and `%in%` are the exception: they leave a plain character
+#' side as it is and compare it with the vector's canonical text, so there
+#' the text must be canonical (lower case, hyphenated) or go through
+#' `as_uuid()` first: `match(as_uuid(text), x)`. Between two `morvi_uuid`
+#' vectors they compare the UUIDs, as fast as `match()` on text.
 #'
 #' The inspectors and [uuid_format()] take the vector as they take text or
 #' bytes, reading its fields without parsing: [uuid_validate()],
@@ -45,35 +71,45 @@
 #'
 #' data.table (1.14) does not know vctrs records: it takes the vector for a
 #' list column, and subsetting its rows takes the record's fields instead, so
-#' the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
-#' data.table keys, joins and orders exactly as the bytes order (it compares
-#' strings byte by byte), and make the vector from the column when needed:
+#' the UUIDs are lost; `data.table::fwrite()` writes the fields, not the
+#' UUIDs. Keep UUIDs in a data.table, and in a data frame given to `fwrite()`,
+#' as canonical text, which data.table keys, joins and orders exactly as the
+#' bytes order (it compares strings byte by byte), and make the vector from
+#' the column when needed:
 #'
 #' ```
 #' dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
 #' data.table::setkey(dt, id)
 #' ids <- as_uuid(dt$id)
+#' data.table::fwrite(transform(df, id = as.character(id)), file)
 #' ```
 #'
-#' A database gets the UUIDs as text or as bytes, and gives them back either
-#' way:
+#' A database gets the UUIDs as text (any driver; PostgreSQL casts it to its
+#' uuid type) or as bytes (a BLOB column through RSQLite), and gives them back
+#' either way:
 #'
 #' ```
 #' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
-#' # as text (PostgreSQL casts it to its uuid type):
+#' # as text, into a text or (PostgreSQL) uuid column:
 #' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-#' # as bytes, in a BLOB or bytea column:
-#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+#' DBI::dbWriteTable(pg, "t", transform(df, id = as.character(id)),
+#'                   field.types = c(id = "uuid", n = "integer"), row.names = FALSE)
+#' # as bytes, into an SQLite BLOB column:
+#' DBI::dbWriteTable(con, "b", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
 #' # and back, from either:
 #' back <- DBI::dbReadTable(con, "t")
 #' back$id <- as_uuid(back$id)
 #' ```
 #'
+#' RPostgreSQL does not write blobs (it stores the text `<raw>`); with it,
+#' write text into a uuid column as above.
+#'
 #' @param x For `as_uuid()`: UUID text in any accepted form (a character
 #'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors
 #'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
 #'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
-#'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
+#'   raw vector of 16 bytes), the `uuid` package's `UUID` objects, or a
+#'   `morvi_uuid` vector. `NA` text and `NULL`
 #'   elements give missing UUIDs; anything else that is no UUID is an error
 #'   naming the element. For `is_uuid()`: any object.
 #' @return `as_uuid()`: a `morvi_uuid` vector as long as `x` (as the number of
@@ -85,7 +121,9 @@
 #' x
 #' sort(x)
 #' x == x[2]
+#' x == "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8"
 #' as.character(x)
+#' match(as_uuid("{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"), x)
 #'
 #' ids <- uuid_v7(3, as = "uuid")
 #' identical(as_uuid(uuid_parse(ids, as = "raw")), ids)
