@@ -13,8 +13,8 @@
 #' `aggregate()`, `by()`, `rowsum()`, `interaction()` and `nchar()` see the
 #' fields, not the UUIDs, and so do data.table, `data.table::fwrite()`,
 #' `jsonlite::toJSON()` (which has no supported way for a package to add a
-#' class) and the database drivers' `dbWriteTable()`. Nothing inside this
-#' package can change that. Give them the canonical text, or a factor of it:
+#' class) and RSQLite's `dbWriteTable()` (which fails with "Parameter 2 does
+#' not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
 #' `split(df, as.character(df$id))`, `table(as.character(x))`,
 #' `tapply(v, factor(x), sum)`, `jsonlite::toJSON(transform(df, id =
 #' as.character(id)))`, `DBI::dbWriteTable(con, "t", transform(df, id =
@@ -101,8 +101,9 @@
 #' back$id <- as_uuid(back$id)
 #' ```
 #'
-#' RPostgreSQL does not write blobs (it stores the text `<raw>`); with it,
-#' write text into a uuid column as above.
+#' RPostgreSQL writes a `morvi_uuid` column itself as text, but it does not
+#' write blobs (it stores the text `<raw>`); with it, write text, into a uuid
+#' column as above.
 #'
 #' @param x For `as_uuid()`: UUID text in any accepted form (a character
 #'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors

@@ -38,8 +38,8 @@ packages look only at that: \code{split()}, \code{table()}, \code{tapply()},
 \code{aggregate()}, \code{by()}, \code{rowsum()}, \code{interaction()} and \code{nchar()} see the
 fields, not the UUIDs, and so do data.table, \code{data.table::fwrite()},
 \code{jsonlite::toJSON()} (which has no supported way for a package to add a
-class) and the database drivers' \code{dbWriteTable()}. Nothing inside this
-package can change that. Give them the canonical text, or a factor of it:
+class) and RSQLite's \code{dbWriteTable()} (which fails with "Parameter 2 does
+not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
 \code{split(df, as.character(df$id))}, \code{table(as.character(x))},
 \code{tapply(v, factor(x), sum)}, \code{jsonlite::toJSON(transform(df, id = as.character(id)))}, \code{DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))}; \code{as_uuid()} turns the text back into the vector.
 }
@@ -127,8 +127,9 @@ back <- DBI::dbReadTable(con, "t")
 back$id <- as_uuid(back$id)
 }\if{html}{\out{</div>}}
 
-RPostgreSQL does not write blobs (it stores the text \verb{<raw>}); with it,
-write text into a uuid column as above.
+RPostgreSQL writes a \code{morvi_uuid} column itself as text, but it does not
+write blobs (it stores the text \verb{<raw>}); with it, write text, into a uuid
+column as above.
 }
 
 \examples{

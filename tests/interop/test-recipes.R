@@ -34,6 +34,12 @@ test_that("the PostgreSQL recipe stores text in a uuid column and reads back the
   back <- pg_query(con, sprintf("SELECT * FROM %s ORDER BY n", name))
   back$id <- as_uuid(back$id)
   expect_identical(back, df)
+  # RPostgreSQL writes the vector itself as its text.
+  direct <- paste0(name, "_direct")
+  DBI::dbWriteTable(con, direct, df, row.names = FALSE)
+  on.exit(DBI::dbExecute(con, paste("DROP TABLE", direct)), add = TRUE, after = FALSE)
+  back <- pg_query(con, sprintf("SELECT * FROM %s ORDER BY n", direct))
+  expect_identical(back$id, as.character(df$id))
 })
 
 test_that("dplyr filters and joins between the vector and text keys compare UUIDs", {
@@ -56,7 +62,7 @@ test_that("jsonlite and data.table get the canonical text, and give it back", {
   skip_if_not_installed("jsonlite")
   df <- recipe_frame()
   json <- jsonlite::toJSON(transform(df, id = as.character(id)))
-  expect_identical(as_uuid(jsonlite::fromJSON(json)$id), df$id[!is.na(df$id)])
+  expect_identical(as_uuid(jsonlite::fromJSON(json)$id), df$id)
   expect_match(as.character(jsonlite::toJSON(as.character(df$id[1]))), as.character(df$id[1]), fixed = TRUE)
   file <- tempfile(fileext = ".csv")
   on.exit(unlink(file))
