@@ -275,18 +275,15 @@ regrown_rows <- function(fields) {
 # dense integer ranks.
 #' @export
 sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
-  x[uuid_order(x, decreasing, na.last)]
+  if (!(is.logical(na.last) && length(na.last) == 1L)) {
+    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call())
+  }
+  # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
+  x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
 }
 
 #' @export
 xtfrm.morvi_uuid <- function(x) .Call(wrap__morvi_uuid_rank, x)
-
-uuid_order <- function(x, decreasing, na.last) {
-  if (!(is.logical(na.last) && length(na.last) == 1L)) {
-    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call(-1L))
-  }
-  .Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)
-}
 
 # Casts: between vectors of this class, and between the class and text, whose
 # common type is the class: c(), vec_c(), ==, <, dplyr filters and joins read

@@ -219,6 +219,7 @@ test_that("sort and order place every UUID and NA as byte order says, in every c
   expect_identical(sort(u[0]), u[0])
   expect_error(sort(u, na.last = "yes"), "^`na.last` must be TRUE, FALSE or NA, not \"yes\"\\.$",
                class = "morvi_error")
+  expect_error(sort(u, decreasing = NA), "^`decreasing` must be TRUE or FALSE, not NA\\.$", class = "morvi_error")
 })
 
 test_that("match() and %in% between two vectors give what they give on canonical text", {
