@@ -17,6 +17,8 @@ native_failure <- function(kind, arg, value, element, detail) {
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
     memory = "Not enough memory for this call.",
+    long_vector = paste0("`", arg, "` must have at most ", .Machine$integer.max,
+                         " elements here, not ", detail, "."),
     time_type = paste0("`", arg, "` must be a POSIXct or Date vector, or a numeric vector of ",
                        "seconds since 1970, not ", describe(value), "."),
     time_missing = ,

@@ -1,11 +1,24 @@
 #' A compact vector of UUIDs
 #'
 #' `as_uuid()` makes a vector of class `morvi_uuid` from UUID text, from raw
-#' bytes or from such a vector itself. The vector holds each UUID exactly, in
-#' 24 bytes, prints as canonical text, sorts and compares as the UUIDs'
-#' bytes (so version 7 UUIDs sort by creation time), and works as a column of
-#' a data frame or a tibble. `is_uuid()` tells whether an object is such a
-#' vector.
+#' bytes, from the `uuid` package's `UUID` objects or from such a vector
+#' itself. The vector holds each UUID exactly, in 24 bytes, prints as
+#' canonical text, sorts and compares as the UUIDs' bytes (so version 7 UUIDs
+#' sort by creation time), and works as a column of a data frame or a tibble.
+#' `is_uuid()` tells whether an object is such a vector.
+#'
+#' **Where base R takes the vector for a list.** The vector is a record of
+#' three fields (see Storage), and some functions of base R and other
+#' packages look only at that: `split()`, `table()`, `tapply()`,
+#' `aggregate()`, `by()`, `rowsum()`, `interaction()` and `nchar()` see the
+#' fields, not the UUIDs, and so do data.table, `data.table::fwrite()`,
+#' `jsonlite::toJSON()` (which has no supported way for a package to add a
+#' class) and RSQLite's `dbWriteTable()` (which fails with "Parameter 2 does
+#' not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
+#' `split(df, as.character(df$id))`, `table(as.character(x))`,
+#' `tapply(v, factor(x), sum)`, `jsonlite::toJSON(transform(df, id =
+#' as.character(id)))`, `DBI::dbWriteTable(con, "t", transform(df, id =
+#' as.character(id)))`; `as_uuid()` turns the text back into the vector.
 #'
 #' @section Storage:
 #' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
@@ -20,19 +33,32 @@
 #' Every field is a whole number below 2^53, so it is exact in a double and
 #' never a NaN or negative zero: no UUID can read as `NA` or compare equal to
 #' another, whatever its bits. Comparing the fields in order is comparing the
-#' bytes in order. A missing UUID has all three fields `NA`. The layout is
-#' fixed; code that reads the fields (`vctrs::field(x, "hi")`) may rely on it.
+#' bytes in order. A missing UUID has all three fields `NA`; a record with
+#' only some of them `NA`, or any field outside its range, is refused. The
+#' layout is fixed; code that reads the fields (`vctrs::field(x, "hi")`) may
+#' rely on it.
 #'
 #' @section Working with the vector:
 #' `as.character()`, `format()` and `print()` give the canonical text, with
 #' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
-#' `duplicated()`, `sort()`, `order()`, `rev()`, `==`, `<`, `is.na()`,
-#' `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as on other
-#' vectors. `match()` and `%in%` compare the canonical texts;
-#' [vctrs::vec_match()] compares the fields and is the faster of the two.
-#' Assigning text into the vector (`x[2] <- "..."`) parses it; combining the
-#' vector with text (`c(x, "...")`) is an error, so that UUIDs and other
-#' strings are not mixed by accident: convert one side first.
+#' `duplicated()`, `sort()`, `order()`, `rank()`, `rev()`, `==`, `<`,
+#' `is.na()`, `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as
+#' on other vectors; `rbind()` of data frames, new rows
+#' (`df[nrow(df) + 1, ] <- list(...)`) and assigning past the end
+#' (`x[5] <- ...`, which fills the gap with `NA`) too.
+#'
+#' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
+#' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
+#' (`x[2] <- "..."`), and dplyr's `filter(id == "...")` and joins between a
+#' `morvi_uuid` key and a text key all read the text strictly, in any
+#' accepted form and case (see [morvi-package]); text that is not a UUID is an
+#' error naming the argument and the element.
+#'
+#' Base `match()` and `%in%` are the exception: they leave a plain character
+#' side as it is and compare it with the vector's canonical text, so there
+#' the text must be canonical (lower case, hyphenated) or go through
+#' `as_uuid()` first: `match(as_uuid(text), x)`. Between two `morvi_uuid`
+#' vectors they compare the UUIDs, as fast as `match()` on text.
 #'
 #' The inspectors and [uuid_format()] take the vector as they take text or
 #' bytes, reading its fields without parsing: [uuid_validate()],
@@ -45,35 +71,46 @@
 #'
 #' data.table (1.14) does not know vctrs records: it takes the vector for a
 #' list column, and subsetting its rows takes the record's fields instead, so
-#' the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
-#' data.table keys, joins and orders exactly as the bytes order (it compares
-#' strings byte by byte), and make the vector from the column when needed:
+#' the UUIDs are lost; `data.table::fwrite()` writes the fields, not the
+#' UUIDs. Keep UUIDs in a data.table, and in a data frame given to `fwrite()`,
+#' as canonical text, which data.table keys, joins and orders exactly as the
+#' bytes order (it compares strings byte by byte), and make the vector from
+#' the column when needed:
 #'
 #' ```
 #' dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
 #' data.table::setkey(dt, id)
 #' ids <- as_uuid(dt$id)
+#' data.table::fwrite(transform(df, id = as.character(id)), file)
 #' ```
 #'
-#' A database gets the UUIDs as text or as bytes, and gives them back either
-#' way:
+#' A database gets the UUIDs as text (any driver; PostgreSQL casts it to its
+#' uuid type) or as bytes (a BLOB column through RSQLite), and gives them back
+#' either way:
 #'
 #' ```
 #' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
-#' # as text (PostgreSQL casts it to its uuid type):
+#' # as text, into a text or (PostgreSQL) uuid column:
 #' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-#' # as bytes, in a BLOB or bytea column:
-#' DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+#' DBI::dbWriteTable(pg, "t", transform(df, id = as.character(id)),
+#'                   field.types = c(id = "uuid", n = "integer"), row.names = FALSE)
+#' # as bytes, into an SQLite BLOB column:
+#' DBI::dbWriteTable(con, "b", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
 #' # and back, from either:
 #' back <- DBI::dbReadTable(con, "t")
 #' back$id <- as_uuid(back$id)
 #' ```
 #'
+#' RPostgreSQL writes a `morvi_uuid` column itself as text, but it does not
+#' write blobs (it stores the text `<raw>`); with it, write text, into a uuid
+#' column as above.
+#'
 #' @param x For `as_uuid()`: UUID text in any accepted form (a character
 #'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors
 #'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
 #'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
-#'   raw vector of 16 bytes), or a `morvi_uuid` vector. `NA` text and `NULL`
+#'   raw vector of 16 bytes), the `uuid` package's `UUID` objects, or a
+#'   `morvi_uuid` vector. `NA` text and `NULL`
 #'   elements give missing UUIDs; anything else that is no UUID is an error
 #'   naming the element. For `is_uuid()`: any object.
 #' @inheritParams uuid_validate
@@ -86,7 +123,9 @@
 #' x
 #' sort(x)
 #' x == x[2]
+#' x == "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8"
 #' as.character(x)
+#' match(as_uuid("{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"), x)
 #'
 #' ids <- uuid_v7(3, as = "uuid")
 #' identical(as_uuid(uuid_parse(ids, as = "raw")), ids)
@@ -99,16 +138,23 @@
 #' as_uuid("01H455VB4PEX5VSKNK084SN02Q", from = "ulid")
 #' as_uuid("user_01h455vb4pex5vsknk084sn02q", from = "typeid")
 as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid")) {
+  # The common call, text or bytes in the RFC byte order, takes no check in R.
+  if (missing(from) && missing(prefix) && missing(byte_order)) {
+    if (inherits(x, "morvi_uuid")) return(x)
+    if (inherits(x, "UUID")) return(uuid_from_complex(x))
+    return(`class<-`(.Call(wrap__morvi_uuid, x), uuid_class))
+  }
   call <- sys.call()
   from <- check_from(from, prefix, call)
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   if (inherits(x, "morvi_uuid")) return(x)
+  if (inherits(x, "UUID")) return(uuid_from_complex(x))
   fields <- if (plain_reading(from, byte_order)) {
     .Call(wrap__morvi_uuid, x)
   } else {
     .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
   }
-  new_uuid_vector(fields)
+  `class<-`(fields, uuid_class)
 }
 
 #' @rdname as_uuid
@@ -117,8 +163,37 @@ is_uuid <- function(x) inherits(x, "morvi_uuid")
 
 # Internal helpers ------------------------------------------------------------
 
-new_uuid_vector <- function(fields) {
-  structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+uuid_class <- c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr")
+new_uuid_vector <- function(fields) `class<-`(fields, uuid_class)
+
+# The `uuid` package's class holds each UUID's 16 bytes, in order, in one
+# complex number; its NA is R's NA_complex_, bit for bit.
+uuid_from_complex <- function(x) {
+  bytes <- matrix(writeBin(as.vector(unclass(x)), raw()), nrow = 16L)
+  na <- colSums(bytes == writeBin(NA_complex_, raw())) == 16L
+  out <- new_uuid_vector(.Call(wrap__morvi_uuid, bytes))
+  if (any(na)) out[na] <- NA
+  out
+}
+
+# `x` as the class for combining, comparing or assigning: text and bytes are
+# read strictly, and a refusal names `arg` (the value at hand, such as
+# `value` of `x[i] <- value`) in place of as_uuid()'s `x`.
+uuid_from <- function(x, arg, call) {
+  if (inherits(x, "morvi_uuid")) return(x)
+  tryCatch(as_uuid(x), morvi_error = function(e) {
+    e$message <- sub("^`x`", paste0("`", arg, "`"), conditionMessage(e))
+    e$call <- call
+    stop(e)
+  })
+}
+
+# The call of the frame `env` (as vctrs passes it), or NULL.
+call_of <- function(env) {
+  if (!is.environment(env)) return(NULL)
+  frames <- sys.frames()
+  for (i in rev(seq_along(frames))) if (identical(frames[[i]], env)) return(sys.call(i))
+  NULL
 }
 
 uuid_ptype <- function() {
@@ -182,20 +257,68 @@ vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
 #' @export
 vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 
+# Assignment reads the value as the class and, as for base vectors, grows
+# the vector with missing UUIDs up to the largest position assigned.
 #' @export
-sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
-  if (is.na(na.last)) x <- x[!is.na(x)]
-  largest <- isTRUE(na.last) != isTRUE(decreasing)
-  x[vctrs::vec_order(x, direction = if (isTRUE(decreasing)) "desc" else "asc",
-                     na_value = if (largest) "largest" else "smallest")]
+`[<-.morvi_uuid` <- function(x, i, value) {
+  value <- uuid_from(value, "value", as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value))))
+  fields <- unclass(x)
+  if (length(fields) != 3L) x <- regrown_rows(fields)
+  if (missing(i)) return(vctrs::vec_assign(x, TRUE, value))
+  end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
+  if (end >= length(x) + 1) x <- uuid_grown(x, trunc(end))
+  vctrs::vec_assign(x, i, value)
 }
 
-# Casts: between vectors of this class, and explicitly to and from text.
-# There is no common type with character, so c() does not mix them.
+uuid_grown <- function(x, size) {
+  fields <- unclass(x)
+  for (f in seq_along(fields)) length(fields[[f]]) <- size
+  new_uuid_vector(fields)
+}
+
+# Base R makes room for new rows of a data frame (`df[nrow(df) + 1, ] <- ...`,
+# in xpdrows.data.frame()) by unclassing each column and setting its length:
+# the record comes back as its three fields followed by NULLs, as many
+# elements as the new number of rows. That is the vector grown with missing
+# UUIDs; anything else is no record.
+regrown_rows <- function(fields) {
+  size <- length(fields)
+  if (size < 3L || !identical(names(fields)[1:3], c("hi", "mid", "lo")) ||
+      !all(vapply(fields[-(1:3)], is.null, TRUE))) {
+    abort_arg("`x` must be a valid <morvi_uuid> vector; make it with as_uuid().", sys.call(-1L))
+  }
+  uuid_grown(new_uuid_vector(fields[1:3]), size)
+}
+
+# Order by the bytes, natively; xtfrm() gives order(), rank() and friends
+# dense integer ranks.
+#' @export
+sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
+  if (!(is.logical(na.last) && length(na.last) == 1L)) {
+    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call())
+  }
+  # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
+  x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
+}
+
+#' @export
+xtfrm.morvi_uuid <- function(x) .Call(wrap__morvi_uuid_rank, x)
+
+# Casts: between vectors of this class, and between the class and text, whose
+# common type is the class: c(), vec_c(), ==, <, dplyr filters and joins read
+# the text strictly as UUIDs (any accepted form, any case).
 
 #' @method vec_ptype2 morvi_uuid.morvi_uuid
 #' @export
 vec_ptype2.morvi_uuid.morvi_uuid <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_ptype2 morvi_uuid.character
+#' @export
+vec_ptype2.morvi_uuid.character <- function(x, y, ...) uuid_ptype()
+
+#' @method vec_ptype2 character.morvi_uuid
+#' @export
+vec_ptype2.character.morvi_uuid <- function(x, y, ...) uuid_ptype()
 
 #' @method vec_cast morvi_uuid.morvi_uuid
 #' @export
@@ -203,15 +326,46 @@ vec_cast.morvi_uuid.morvi_uuid <- function(x, to, ...) x
 
 #' @method vec_cast morvi_uuid.character
 #' @export
-vec_cast.morvi_uuid.character <- function(x, to, ...) as_uuid(x)
+vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
+  uuid_from(x, if (nzchar(x_arg)) x_arg else "x", call_of(call))
+}
 
 #' @method vec_cast character.morvi_uuid
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
 
-# base::match() and %in% compare objects through mtfrm(); the canonical text
-# is exact. vctrs::vec_match() compares the fields and is faster.
-mtfrm_morvi_uuid <- function(x) as.character(x)
+# base::match() and %in% compare objects through mtfrm(), which they call
+# first for `x` and then for `table`, in their own frame. When both are UUID
+# vectors, the first call makes integer codes for both (uuid_match_codes() in
+# src/host/uuid_order.h), under which match() gives exactly the positions it
+# gives for the UUIDs, and leaves the table's codes in that frame for the
+# second call. Otherwise, and for any other caller, the canonical text.
+mtfrm_morvi_uuid <- function(x) {
+  frame <- parent.frame()
+  table <- frame$table
+  if (inherits(table, "morvi_uuid") && inherits(frame$x, "morvi_uuid") &&
+      (is.null(frame$incomparables) || identical(frame$incomparables, FALSE)) &&
+      length(table) <= .Machine$integer.max && called_by_match(sys.parent())) {
+    codes <- frame$.morvi_table_codes
+    if (!is.null(codes) && identical(x, table)) {
+      rm(".morvi_table_codes", envir = frame)
+      return(codes)
+    }
+    codes <- .Call(wrap__morvi_uuid_match, frame$x, table)
+    if (identical(x, frame$x)) {
+      assign(".morvi_table_codes", codes[[2L]], envir = frame)
+      return(codes[[1L]])
+    }
+    if (identical(x, table)) return(codes[[2L]])
+  }
+  as.character(x)
+}
+
+called_by_match <- function(parent) {
+  if (parent <= 0L) return(FALSE)
+  fun <- sys.function(parent)
+  identical(fun, base::match) || identical(fun, base::`%in%`)
+}
 
 # A tibble shows the canonical text, left aligned, and NA as pillar shows it.
 pillar_shaft_morvi_uuid <- function(x, ...) {

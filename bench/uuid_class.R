@@ -130,15 +130,99 @@ peak_kib <- function(setup, expr) {
   }
   run(expr) - run("invisible(NULL)")
 }
-if (file.exists("/proc/self/status")) {
-  setup <- sprintf("x <- uuid_v7(%d); u <- as_uuid(x); invisible(gc())", n)
-  peaks <- c(
-    "as_uuid(text)" = peak_kib(setup, "y <- as_uuid(x)"),
-    "uuid_parse(text, as = \"raw\")" = peak_kib(setup, "y <- uuid_parse(x, as = 'raw')"),
-    "as.character(uuid)" = peak_kib(setup, "y <- as.character(u)"),
-    "sort(uuid)" = peak_kib(setup, "y <- sort(u)"),
-    "sort(text, method = \"radix\")" = peak_kib(setup, "y <- sort(x, method = 'radix')")
-  )
-  cat("\npeak resident size above the input, MiB\n")
+# Prints the peak of each of `bodies` (named R code) above `setup`, in MiB.
+print_peaks <- function(title, setup, bodies) {
+  if (!file.exists("/proc/self/status")) return(invisible())
+  peaks <- vapply(bodies, function(body) peak_kib(setup, body), 0)
+  cat(title, "\n")
   print(round(peaks / 1024, 1))
 }
+print_peaks("\npeak resident size above the input, MiB",
+            sprintf("x <- uuid_v7(%d); u <- as_uuid(x); invisible(gc())", n), c(
+  "as_uuid(text)" = "y <- as_uuid(x)",
+  "uuid_parse(text, as = \"raw\")" = "y <- uuid_parse(x, as = 'raw')",
+  "as.character(uuid)" = "y <- as.character(u)",
+  "sort(uuid)" = "y <- sort(u)",
+  "sort(text, method = \"radix\")" = "y <- sort(x, method = 'radix')"
+))
+
+# ---- match() at 1e6, sort() at 1e7 against the radix floor, as_uuid(x1) ------
+# Interleaved as above, medians of `rounds` rounds after a warm-up. The floor
+# of sort() is R's radix order of the three fields plus the subset; the
+# routine rows are the native calls the methods make.
+interleave <- function(contenders, rounds, time_one) {
+  times <- vector("list", length(contenders))
+  for (r in 0:rounds) {
+    for (i in sample.int(length(contenders))) {
+      invisible(gc())
+      t <- time_one(contenders[[i]])
+      if (r > 0) times[[i]] <- c(times[[i]], t)
+    }
+  }
+  med <- vapply(times, median, 0)
+  data.frame(contender = names(contenders), ms = round(med * 1e3, 2), vs_first = round(med / med[1], 2))
+}
+elapsed <- function(e) system.time(eval(e, globalenv()))[["elapsed"]]
+
+m <- if (quick) 1e4L else 1e6L
+mt <- uuid_v4(m)
+match_x <- as_uuid(mt)
+match_table <- as_uuid(sample(mt))
+match_x_text <- as.character(match_x)
+match_table_text <- as.character(match_table)
+cat(sprintf("\nmatch() between two vectors of %s distinct UUIDs, one shuffled\n", format(m, big.mark = ",")))
+print(interleave(list(
+  "match(uuid, uuid)" = q(match(match_x, match_table)),
+  "match(text, text)" = q(match(match_x_text, match_table_text)),
+  "uuid %in% uuid" = q(match_x %in% match_table),
+  "text %in% text" = q(match_x_text %in% match_table_text),
+  "morvi_uuid_match (routine)" = q(.Call(core$wrap__morvi_uuid_match, match_x, match_table)),
+  "vctrs::vec_match(uuid, uuid)" = q(vctrs::vec_match(match_x, match_table))
+), rounds, elapsed), right = FALSE)
+
+s <- if (quick) 1e5L else 1e7L
+sort_input <- tempfile(fileext = ".rds")
+local({
+  v <- uuid_v7(s, as = "uuid")
+  saveRDS(v[sample.int(s)], sort_input, compress = FALSE)
+})
+sort_u <- readRDS(sort_input)
+sort_f <- unclass(sort_u)
+invisible(gc())
+cat(sprintf("\nsort() of %s version 7 UUIDs in random order\n", format(s, big.mark = ",")))
+print(interleave(list(
+  "sort(uuid)" = q(sort(sort_u)),
+  "floor: x[order(hi, mid, lo, method = \"radix\")]" = q(sort_u[order(sort_f$hi, sort_f$mid, sort_f$lo, method = "radix")]),
+  "order(uuid)" = q(order(sort_u)),
+  "floor: order(hi, mid, lo, method = \"radix\")" = q(order(sort_f$hi, sort_f$mid, sort_f$lo, method = "radix")),
+  "morvi_uuid_order (routine)" = q(.Call(core$wrap__morvi_uuid_order, sort_u, FALSE, 2L)),
+  "sort(uuid, decreasing = TRUE, na.last = TRUE)" = q(sort(sort_u, decreasing = TRUE, na.last = TRUE))
+), if (quick) rounds else 3L, elapsed), right = FALSE)
+rm(sort_u, sort_f)
+invisible(gc())
+print_peaks(sprintf("peak resident size above the input (%s UUIDs), MiB", format(s, big.mark = ",")),
+            sprintf("u <- readRDS('%s'); f <- unclass(u); invisible(gc())", sort_input), c(
+  "sort(uuid)" = "y <- sort(u)",
+  "floor: x[order(hi, mid, lo)]" = "y <- u[order(f$hi, f$mid, f$lo, method = 'radix')]",
+  "order(uuid)" = "y <- order(u)",
+  "floor: order(hi, mid, lo)" = "y <- order(f$hi, f$mid, f$lo, method = 'radix')"
+))
+unlink(sort_input)
+
+# One call at a time, in a byte-compiled loop: as_uuid() of one text against
+# uuid_v4(1), the cheapest exported call.
+calls <- if (quick) 2e4L else 2e5L
+x1 <- uuid_v4(1)
+one_by_one <- compiler::cmpfun(function(f, times) {
+  for (i in seq_len(times)) f()
+  NULL
+})
+per_call <- list(
+  "uuid_v4(1)" = function() uuid_v4(1),
+  "as_uuid(x1)" = function() as_uuid(x1),
+  "as_uuid(uuid_v4(1, as = \"uuid\"))" = local({ y <- uuid_v4(1, as = "uuid"); function() as_uuid(y) })
+)
+cat(sprintf("\nper call, a loop of %s calls\n", format(calls, big.mark = ",")))
+single <- interleave(per_call, rounds, function(f) system.time(one_by_one(f, calls))[["elapsed"]])
+single$us_per_call <- round(single$ms * 1e3 / calls, 3)
+print(single[c("contender", "us_per_call", "vs_first")], right = FALSE)

@@ -14,7 +14,8 @@ is_uuid(x)
 vector, or a factor; see \link{morvi-package}), bytes (a list of raw vectors
 of 16 bytes and \code{NULL}s, such as \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} or a
 \code{blob} gives; a raw matrix of 16 rows holding one UUID per column; or one
-raw vector of 16 bytes), or a \code{morvi_uuid} vector. \code{NA} text and \code{NULL}
+raw vector of 16 bytes), the \code{uuid} package's \code{UUID} objects, or a
+\code{morvi_uuid} vector. \code{NA} text and \code{NULL}
 elements give missing UUIDs; anything else that is no UUID is an error
 naming the element. For \code{is_uuid()}: any object.}
 
@@ -41,11 +42,23 @@ columns of a matrix). It has no names: those of \code{x} are dropped. \code{is_u
 }
 \description{
 \code{as_uuid()} makes a vector of class \code{morvi_uuid} from UUID text, from raw
-bytes or from such a vector itself. The vector holds each UUID exactly, in
-24 bytes, prints as canonical text, sorts and compares as the UUIDs'
-bytes (so version 7 UUIDs sort by creation time), and works as a column of
-a data frame or a tibble. \code{is_uuid()} tells whether an object is such a
-vector.
+bytes, from the \code{uuid} package's \code{UUID} objects or from such a vector
+itself. The vector holds each UUID exactly, in 24 bytes, prints as
+canonical text, sorts and compares as the UUIDs' bytes (so version 7 UUIDs
+sort by creation time), and works as a column of a data frame or a tibble.
+\code{is_uuid()} tells whether an object is such a vector.
+}
+\details{
+\strong{Where base R takes the vector for a list.} The vector is a record of
+three fields (see Storage), and some functions of base R and other
+packages look only at that: \code{split()}, \code{table()}, \code{tapply()},
+\code{aggregate()}, \code{by()}, \code{rowsum()}, \code{interaction()} and \code{nchar()} see the
+fields, not the UUIDs, and so do data.table, \code{data.table::fwrite()},
+\code{jsonlite::toJSON()} (which has no supported way for a package to add a
+class) and RSQLite's \code{dbWriteTable()} (which fails with "Parameter 2 does
+not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
+\code{split(df, as.character(df$id))}, \code{table(as.character(x))},
+\code{tapply(v, factor(x), sum)}, \code{jsonlite::toJSON(transform(df, id = as.character(id)))}, \code{DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))}; \code{as_uuid()} turns the text back into the vector.
 }
 \section{Storage}{
 
@@ -61,21 +74,34 @@ fields of one length:\tabular{lll}{
 Every field is a whole number below 2^53, so it is exact in a double and
 never a NaN or negative zero: no UUID can read as \code{NA} or compare equal to
 another, whatever its bits. Comparing the fields in order is comparing the
-bytes in order. A missing UUID has all three fields \code{NA}. The layout is
-fixed; code that reads the fields (\code{vctrs::field(x, "hi")}) may rely on it.
+bytes in order. A missing UUID has all three fields \code{NA}; a record with
+only some of them \code{NA}, or any field outside its range, is refused. The
+layout is fixed; code that reads the fields (\code{vctrs::field(x, "hi")}) may
+rely on it.
 }
 
 \section{Working with the vector}{
 
 \code{as.character()}, \code{format()} and \code{print()} give the canonical text, with
 \code{NA} for a missing UUID. \code{c()}, \code{[}, \code{[[}, \code{rep()}, \code{length()}, \code{unique()},
-\code{duplicated()}, \code{sort()}, \code{order()}, \code{rev()}, \code{==}, \code{<}, \code{is.na()},
-\code{match()}, \code{\%in\%}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}} and \code{summary()} work as on other
-vectors. \code{match()} and \code{\%in\%} compare the canonical texts;
-\code{\link[vctrs:vec_match]{vctrs::vec_match()}} compares the fields and is the faster of the two.
-Assigning text into the vector (\code{x[2] <- "..."}) parses it; combining the
-vector with text (\code{c(x, "...")}) is an error, so that UUIDs and other
-strings are not mixed by accident: convert one side first.
+\code{duplicated()}, \code{sort()}, \code{order()}, \code{rank()}, \code{rev()}, \code{==}, \code{<},
+\code{is.na()}, \code{match()}, \code{\%in\%}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}} and \code{summary()} work as
+on other vectors; \code{rbind()} of data frames, new rows
+(\code{df[nrow(df) + 1, ] <- list(...)}) and assigning past the end
+(\code{x[5] <- ...}, which fills the gap with \code{NA}) too.
+
+Text meets the vector as the UUID it spells: \code{x == "..."}, \code{c(x, "...")},
+\code{\link[vctrs:vec_c]{vctrs::vec_c()}}, \code{\link[vctrs:vec_match]{vctrs::vec_in()}}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}}, assignment
+(\code{x[2] <- "..."}), and dplyr's \code{filter(id == "...")} and joins between a
+\code{morvi_uuid} key and a text key all read the text strictly, in any
+accepted form and case (see \link{morvi-package}); text that is not a UUID is an
+error naming the argument and the element.
+
+Base \code{match()} and \code{\%in\%} are the exception: they leave a plain character
+side as it is and compare it with the vector's canonical text, so there
+the text must be canonical (lower case, hyphenated) or go through
+\code{as_uuid()} first: \code{match(as_uuid(text), x)}. Between two \code{morvi_uuid}
+vectors they compare the UUIDs, as fast as \code{match()} on text.
 
 The inspectors and \code{\link[=uuid_format]{uuid_format()}} take the vector as they take text or
 bytes, reading its fields without parsing: \code{\link[=uuid_validate]{uuid_validate()}},
@@ -90,27 +116,37 @@ The vector is a column of a \code{data.frame} and of a tibble (shown as
 
 data.table (1.14) does not know vctrs records: it takes the vector for a
 list column, and subsetting its rows takes the record's fields instead, so
-the UUIDs are lost. Keep UUIDs in a data.table as canonical text, which
-data.table keys, joins and orders exactly as the bytes order (it compares
-strings byte by byte), and make the vector from the column when needed:
+the UUIDs are lost; \code{data.table::fwrite()} writes the fields, not the
+UUIDs. Keep UUIDs in a data.table, and in a data frame given to \code{fwrite()},
+as canonical text, which data.table keys, joins and orders exactly as the
+bytes order (it compares strings byte by byte), and make the vector from
+the column when needed:
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
 data.table::setkey(dt, id)
 ids <- as_uuid(dt$id)
+data.table::fwrite(transform(df, id = as.character(id)), file)
 }\if{html}{\out{</div>}}
 
-A database gets the UUIDs as text or as bytes, and gives them back either
-way:
+A database gets the UUIDs as text (any driver; PostgreSQL casts it to its
+uuid type) or as bytes (a BLOB column through RSQLite), and gives them back
+either way:
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
-# as text (PostgreSQL casts it to its uuid type):
+# as text, into a text or (PostgreSQL) uuid column:
 DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-# as bytes, in a BLOB or bytea column:
-DBI::dbWriteTable(con, "t", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
+DBI::dbWriteTable(pg, "t", transform(df, id = as.character(id)),
+                  field.types = c(id = "uuid", n = "integer"), row.names = FALSE)
+# as bytes, into an SQLite BLOB column:
+DBI::dbWriteTable(con, "b", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
 # and back, from either:
 back <- DBI::dbReadTable(con, "t")
 back$id <- as_uuid(back$id)
 }\if{html}{\out{</div>}}
+
+RPostgreSQL writes a \code{morvi_uuid} column itself as text, but it does not
+write blobs (it stores the text \verb{<raw>}); with it, write text, into a uuid
+column as above.
 }
 
 \examples{
@@ -119,7 +155,9 @@ x <- as_uuid(c("018bcfe5-687b-7555-9555-555509080706",
 x
 sort(x)
 x == x[2]
+x == "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8"
 as.character(x)
+match(as_uuid("{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"), x)
 
 ids <- uuid_v7(3, as = "uuid")
 identical(as_uuid(uuid_parse(ids, as = "raw")), ids)

@@ -16,6 +16,7 @@
 #include "host/uuid_class.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
+#include "host/uuid_order.h"
 #include "host/uuid_views.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
@@ -182,6 +183,15 @@ SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
 }
 SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
 
+// sort(), order(), xtfrm() and match() of the vector (host/uuid_order.h).
+// `missing` is 0 (drop), 1 (first) or 2 (last), as the R method maps na.last.
+SEXP morvi_uuid_order(UuidInput x, Flag decreasing, Count missing) {
+  if (missing.value > 2) MORVI_ABORT("morvi_uuid_order: `missing` must be 0, 1 or 2");
+  return uuid_order(x, decreasing.value, static_cast<MissingPlace>(missing.value));
+}
+SEXP morvi_uuid_rank(UuidInput x) { return uuid_ranks(x); }
+SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x, table); }
+
 }  // namespace
 
 // ---- The routine list -------------------------------------------------------
@@ -255,7 +265,10 @@ SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halv
   EXTENSION(morvi_read, "x, as, from, prefix, byte_order")                                       \
   EXTENSION(morvi_spell, "x, style, upper, byte_order")                                          \
   EXTENSION(morvi_typeid, "x, prefix, byte_order")                                               \
-  EXTENSION(morvi_from_int64, "msb, lsb")
+  EXTENSION(morvi_from_int64, "msb, lsb")                                                        \
+  EXTENSION(morvi_uuid_order, "x, decreasing, na.last")                                          \
+  EXTENSION(morvi_uuid_rank, "x")                                                                \
+  EXTENSION(morvi_uuid_match, "x, table")
 
 // ---- What the list expands to ---------------------------------------------
 

@@ -34,3 +34,19 @@ generators <- list(
   list(label = "nil", needs = "uuid_nil", make = function(n) uuid_nil()),
   list(label = "max", needs = "uuid_max", make = function(n) uuid_max())
 )
+
+# A connection to the suite's PostgreSQL server, or a skip without one.
+pg_connect <- function() {
+  host <- Sys.getenv("MORVI_TEST_PGHOST")
+  if (!nzchar(host)) skip("no PostgreSQL server: MORVI_TEST_PGHOST is not set (tools/suites/80-interop.sh sets it)")
+  DBI::dbConnect(RPostgreSQL::PostgreSQL(), host = host, user = Sys.getenv("MORVI_TEST_PGUSER"),
+                 dbname = "postgres")
+}
+
+# RPostgreSQL reads a uuid column as text, which is what these tests compare,
+# and warns each time that it does not know the type; only that warning is muffled.
+pg_query <- function(con, sql) {
+  withCallingHandlers(DBI::dbGetQuery(con, sql), warning = function(w) {
+    if (grepl("unrecognized PostgreSQL field type uuid", conditionMessage(w))) invokeRestart("muffleWarning")
+  })
+}

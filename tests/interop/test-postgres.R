@@ -1,21 +1,6 @@
 # morvi's UUIDs in a PostgreSQL uuid column, through DBI with RPostgreSQL and
 # through psql with COPY. tools/suites/80-interop.sh runs the server.
 
-pg_connect <- function() {
-  host <- Sys.getenv("MORVI_TEST_PGHOST")
-  if (!nzchar(host)) skip("no PostgreSQL server: MORVI_TEST_PGHOST is not set (tools/suites/80-interop.sh sets it)")
-  DBI::dbConnect(RPostgreSQL::PostgreSQL(), host = host, user = Sys.getenv("MORVI_TEST_PGUSER"),
-                 dbname = "postgres")
-}
-
-# RPostgreSQL reads a uuid column as text, which is what these tests compare,
-# and warns each time that it does not know the type; only that warning is muffled.
-pg_query <- function(con, sql) {
-  withCallingHandlers(DBI::dbGetQuery(con, sql), warning = function(w) {
-    if (grepl("unrecognized PostgreSQL field type uuid", conditionMessage(w))) invokeRestart("muffleWarning")
-  })
-}
-
 # Writes the texts `ids` with their positions `k` into a new table with a uuid
 # column, through DBI, and returns its name, unique within the run. (RPostgreSQL
 # makes no temporary tables: the caller drops it.)

@@ -442,6 +442,20 @@ if (!torture) {
   check("morvi_spell long guid walk", call_routine(native("morvi_spell", guid, "hyphenated", FALSE, "guid")),
         function(o) identical(o$value, long))
 }
+# ---- order, ranks and match codes of the vector ------------------------------
+ordered_text <- c(uuid_max(), NA, example, uuid_nil(), example)
+check("uuid order", call_routine(native("morvi_uuid_order", ordered_text, TRUE, 2L)),
+      function(o) identical(o$value, c(1L, 3L, 5L, 4L, 2L)))
+check("uuid order drops NA", call_routine(native("morvi_uuid_order", ordered_text, FALSE, 0L)),
+      function(o) identical(o$value, c(4L, 3L, 5L, 1L)))
+check("uuid order bad text", call_routine(native("morvi_uuid_order", c(example, "zz"), FALSE, 1L)),
+      is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
+check("uuid ranks", call_routine(native("morvi_uuid_rank", ordered_text)),
+      function(o) identical(o$value, c(3L, NA, 2L, 1L, 2L)))
+check("uuid match codes", call_routine(native("morvi_uuid_match", ordered_text, c(NA, example, example))),
+      function(o) identical(o$value, list(c(0L, 1L, 2L, 0L, 2L), c(1L, 2L, 2L))))
+check("uuid match bad table", call_routine(native("morvi_uuid_match", example, list(raw(3)))),
+      is_morvi_error("^`table` must hold 16 bytes per UUID, but element 1 has 3 bytes\\.$"))
 
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))

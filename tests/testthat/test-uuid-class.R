@@ -126,7 +126,7 @@ test_that("a record with a field outside its range is refused, not read", {
   }
 })
 
-test_that("the vector behaves as a vector and refuses to mix with text", {
+test_that("the vector behaves as a vector", {
   u <- as_uuid(c(ref, uuid_nil(), NA, uuid_max()))
   expect_length(u, 4)
   expect_identical(as.character(c(u[1], u[4])), c(ref, uuid_max()))
@@ -135,19 +135,149 @@ test_that("the vector behaves as a vector and refuses to mix with text", {
   expect_identical(is.na(u), c(FALSE, FALSE, TRUE, FALSE))
   expect_identical(u == u[1], c(TRUE, FALSE, NA, FALSE))
   expect_identical(u < u[1], c(FALSE, TRUE, NA, FALSE))
-  expect_identical(as.character(sort(u, na.last = TRUE)), c(uuid_nil(), ref, uuid_max(), NA))
-  expect_identical(as.character(sort(u, decreasing = TRUE)), c(uuid_max(), ref, uuid_nil()))
   expect_identical(format(u), c(ref, uuid_nil(), NA, uuid_max()))
   expect_output(print(u), "<uuid[4]>", fixed = TRUE)
   expect_output(print(u), paste0("[1] ", ref), fixed = TRUE)
-
-  expect_error(c(u, ref), class = "vctrs_error_incompatible_type")
-  expect_error(u == ref, class = "vctrs_error_incompatible_type")
   expect_error(u + 1)
+})
+
+test_that("text combines and compares as the UUID it spells, strictly", {
+  u <- as_uuid(c(ref, uuid_nil(), NA))
+  spellings <- c(toupper(ref), paste0("{", ref, "}"), paste0("urn:uuid:", ref), gsub("-", "", ref))
+  for (text in spellings) {
+    expect_identical(u == text, c(TRUE, FALSE, NA))
+    expect_identical(text != u, c(FALSE, TRUE, NA))
+    expect_identical(u > text, c(FALSE, FALSE, NA))
+    expect_identical(c(u, text), c(u, u[1]))
+    expect_identical(vctrs::vec_c(text, u[2]), u[1:2])
+    expect_identical(vctrs::vec_in(c(text, uuid_max()), u), c(TRUE, FALSE))
+    expect_identical(vctrs::vec_match(u, c(uuid_max(), text)), c(2L, NA, NA))
+  }
+  expect_identical(c(u[1], NA), u[c(1, 3)])
+  err <- expect_error(u == c(ref, "nope", ref), class = "morvi_error")
+  expect_match(conditionMessage(err), "^`\\.\\.2` must contain only UUID text, but element 2 is not: \"nope\"\\.$")
+  expect_error(c(u, ref, "zz"), "^`\\.\\.3` must contain only UUID text, but element 1 is not: \"zz\"",
+               class = "morvi_error")
+  expect_error(vctrs::vec_in("nope", u), "must contain only UUID text", class = "morvi_error")
+})
+
+test_that("assignment parses, grows with NA past the end, and names the value at fault", {
+  u <- as_uuid(c(ref, uuid_nil(), uuid_max()))
+  cases <- list(
+    list(i = 4, value = NA, want = c(ref, uuid_nil(), uuid_max(), NA)),
+    list(i = 6, value = toupper(ref), want = c(ref, uuid_nil(), uuid_max(), NA, NA, ref)),
+    list(i = 2, value = list(ref_bytes), want = c(ref, ref, uuid_max())),
+    list(i = c(TRUE, FALSE, FALSE, TRUE), value = u[2], want = c(uuid_nil(), ref, uuid_max(), uuid_nil())),
+    list(i = -1, value = NA, want = c(ref, NA, NA))
+  )
+  for (case in cases) {
+    v <- u
+    v[case$i] <- case$value
+    expect_identical(as.character(v), case$want)
+    expect_identical(vctrs::field(v, "hi")[is.na(case$want)], rep(NA_real_, sum(is.na(case$want))))
+  }
   v <- u
-  v[2] <- toupper(uuid_max())
-  expect_identical(as.character(v[2]), uuid_max())
-  expect_error(v[2] <- "nope", "must contain only UUID text", class = "morvi_error")
+  v[[5]] <- ref
+  expect_identical(as.character(v[4:5]), c(NA, ref))
+  v[] <- uuid_max()
+  expect_identical(as.character(v), rep(uuid_max(), 5))
+  v <- u
+  err <- expect_error(v[5:6] <- c(uuid_nil(), "bad"), class = "morvi_error")
+  expect_match(conditionMessage(err), "^`value` must contain only UUID text, but element 2 is not: \"bad\"\\.$")
+  expect_identical(v, u)
+  expect_error(v[2] <- list(ref_bytes[1:3]), "^`value` must hold 16 bytes per UUID", class = "morvi_error")
+})
+
+test_that("data frames bind, split and grow rows with the column as with base vectors", {
+  df <- data.frame(id = as_uuid(c(uuid_v7(19), NA)), v = rep(1:4, 5))
+  expect_identical(rbind(df[1:10, ], df[11:20, ]), df)
+  back <- do.call(rbind, split(df, df$v))
+  expect_identical(back$id, df$id[order(df$v)])
+  grown <- df
+  grown[nrow(grown) + 1, ] <- list(toupper(ref), 9L)
+  grown[nrow(grown) + 1, ] <- list(NA, 10L)
+  expect_identical(dim(grown), c(22L, 2L))
+  expect_identical(grown$id, c(df$id, as_uuid(c(ref, NA))))
+  expect_error(grown[nrow(grown) + 1, ] <- list("bad", 1L), "`value` must contain only UUID text",
+               class = "morvi_error")
+})
+
+test_that("sort and order place every UUID and NA as byte order says, in every combination", {
+  # Ties and NAs among them, in no order.
+  text <- sample(c(ref, ref, uuid_nil(), uuid_max(), uuid_v4(6), NA, uuid_v7(4), NA, uuid_max()))
+  u <- as_uuid(text)
+  for (decreasing in c(FALSE, TRUE)) {
+    for (na.last in list(TRUE, FALSE, NA)) {
+      want <- order(text, method = "radix", decreasing = decreasing, na.last = na.last)
+      expect_identical(order(u, decreasing = decreasing, na.last = na.last), want)
+      expect_identical(as.character(sort(u, decreasing = decreasing, na.last = na.last)),
+                       sort(text, method = "radix", decreasing = decreasing, na.last = na.last))
+    }
+  }
+  expect_identical(rank(u, na.last = "keep"), rank(text, na.last = "keep", ties.method = "average"))
+  expect_identical(order(u, -seq_along(u)), order(text, -seq_along(u), method = "radix"))
+  expect_identical(sort(u[0]), u[0])
+  expect_error(sort(u, na.last = "yes"), "^`na.last` must be TRUE, FALSE or NA, not \"yes\"\\.$",
+               class = "morvi_error")
+  expect_error(sort(u, decreasing = NA), "^`decreasing` must be TRUE or FALSE, not NA\\.$", class = "morvi_error")
+})
+
+test_that("match() and %in% between two vectors give what they give on canonical text", {
+  pool <- c(ref, uuid_nil(), uuid_max(), uuid_v4(5), NA)
+  x_text <- sample(pool, 40, replace = TRUE)
+  table_text <- sample(pool[-4], 25, replace = TRUE)
+  x <- as_uuid(x_text)
+  table <- as_uuid(table_text)
+  expect_identical(match(x, table), match(x_text, table_text))
+  expect_identical(match(x, x), match(x_text, x_text))
+  expect_identical(match(x, table, nomatch = 0L), match(x_text, table_text, nomatch = 0L))
+  expect_identical(x %in% table, x_text %in% table_text)
+  expect_identical(match(x, table, incomparables = NA), match(x_text, table_text, incomparables = NA))
+  expect_identical(match(x, table[0]), rep(NA_integer_, 40))
+  expect_identical(match(table[0], x), integer())
+  # One side text: the text is compared as it is spelled.
+  expect_identical(match(x, table_text), match(x_text, table_text))
+  expect_identical(match(toupper(ref), as_uuid(ref)), NA_integer_)
+  # Called directly, mtfrm() gives the canonical text.
+  expect_identical(mtfrm(x), x_text)
+  f <- function(x, table) mtfrm(x)
+  expect_identical(f(x, table), x_text)
+  # Over more than one chunk of input, with distinct values.
+  big <- as_uuid(uuid_v4(3000))
+  shuffled <- sample(big)
+  expect_identical(match(big, shuffled), match(as.character(big), as.character(shuffled)))
+})
+
+test_that("a record with some fields NA is refused, not read as NA", {
+  u <- as_uuid(c(ref, ref))
+  for (field in c("hi", "mid", "lo")) {
+    broken <- u
+    vctrs::field(broken, field) <- c(vctrs::field(u, field)[1], NA)
+    expect_error(as.character(broken), "but element 2 has a field outside its range", class = "morvi_error")
+    expect_error(sort(broken), "but element 2 has a field outside its range", class = "morvi_error")
+    expect_identical(uuid_validate(broken), c(TRUE, FALSE))
+  }
+})
+
+test_that("the uuid package's UUID objects convert byte for byte", {
+  skip_if_not_installed("uuid")
+  text <- c(ref, uuid_max(), NA, uuid_nil())
+  theirs <- uuid::as.UUID(text)
+  expect_identical(as_uuid(theirs), as_uuid(text))
+  expect_identical(as_uuid(theirs[0]), as_uuid(character()))
+})
+
+test_that("where base R takes the record for a list, the text or a factor is the way", {
+  ids <- as_uuid(rep(c(ref, uuid_nil(), uuid_max()), c(3, 2, 1)))
+  df <- data.frame(id = ids, n = 1:6)
+  text <- as.character(ids)
+  expect_identical(names(split(df, as.character(df$id))), sort(unique(text)))
+  expect_identical(c(table(as.character(ids))[ref]), c(setNames(3L, ref)))
+  expect_identical(tapply(df$n, factor(df$id), sum), tapply(df$n, text, sum))
+  agg <- aggregate(n ~ id, transform(df, id = as.character(id)), sum)
+  expect_identical(as_uuid(agg$id), sort(unique(ids)))
+  expect_identical(nchar(as.character(ids)), rep(36L, 6))
+  expect_length(by(df$n, as.character(df$id), sum), 3)
 })
 
 test_that("a column of a data frame and a tibble, and the text workaround for a data.table", {
@@ -240,4 +370,33 @@ test_that("the inspectors and uuid_format answer for the vector as for its text 
   expect_identical(uuid_parse(u[-11], as = "fields"), uuid_parse(text[-11], as = "fields"))
   expect_error(uuid_parse(u, as = "fields"), "^`x` must not contain NA, but element 11 is NA\\.$",
                class = "morvi_error")
+})
+
+test_that("an interrupt ends sort() and match() of long vectors within moments", {
+  skip_if_no_child_processes()
+  for (step in c("sort(u)", "order(u)", "match(u, rev(u))")) {
+    child <- start_child(c(
+      "u <- uuid_v4(3e7, as = 'uuid')",
+      "cat('ready\\n')",
+      sprintf("r <- tryCatch({%s; 'finished'}, interrupt = function(e) 'interrupted')", step),
+      "cat('marker', r, sprintf('%.6f', as.numeric(Sys.time())), '\\n')"
+    ))
+    on.exit(if (process_alive(child$pid)) tools::pskill(child$pid, tools::SIGKILL), add = TRUE)
+    lines <- character()
+    while (!("ready" %in% lines) && process_alive(child$pid)) {
+      Sys.sleep(0.02)
+      lines <- readLines(child$stdout, warn = FALSE)
+    }
+    Sys.sleep(0.3)
+    signalled <- as.numeric(Sys.time())
+    tools::pskill(child$pid, tools::SIGINT)
+    marker <- character()
+    while (length(marker) == 0 && as.numeric(Sys.time()) - signalled < 30) {
+      Sys.sleep(0.01)
+      marker <- grep("^marker ", readLines(child$stdout, warn = FALSE), value = TRUE)
+    }
+    fields <- strsplit(marker, " ", fixed = TRUE)[[1]]
+    expect_identical(fields[2], "interrupted", label = step)
+    expect_lt(as.numeric(fields[3]) - signalled, 1)
+  }
 })

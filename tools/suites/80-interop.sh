@@ -10,7 +10,7 @@
 # suite runs as root) and is stopped and removed on exit, whatever failed.
 # Uses the installation of 20-r-check when it is newer than the sources, else
 # installs the package into a temporary library.
-# needs: postgresql r-cran-dbi r-cran-rsqlite r-cran-rpostgresql r-cran-blob r-cran-tibble r-cran-data.table r-cran-future
+# needs: postgresql r-cran-dbi r-cran-rsqlite r-cran-rpostgresql r-cran-blob r-cran-tibble r-cran-data.table r-cran-future r-cran-dplyr r-cran-jsonlite r-cran-bit64 r-cran-uuid
 # limit: 900
 set -uo pipefail
 out="$1"

@@ -1,0 +1,159 @@
+#include "host/uuid_order.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "host/held_vector.h"
+#include "host/protect.h"
+#include "uuid/order.h"
+
+namespace morvi::host {
+
+namespace {
+
+// The keys of the present elements, in order, and the positions of the
+// missing ones; an invalid element is refused.
+struct Keys {
+  std::vector<OrderKey> present;
+  std::vector<std::uint32_t> missing;
+};
+
+Keys read_keys(const UuidInput& x, bool complement) {
+  if (x.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw Failure("long_vector", x.arg(), 0, std::to_string(x.size()));
+  }
+  Keys keys;
+  keys.present.reserve(x.size());
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto i = static_cast<std::uint32_t>(first + k);
+      switch (items[k].state) {
+        case UuidState::kValue: {
+          OrderKey key = order_key(items[k].value, i);
+          if (complement) {
+            key.hi = ~key.hi;
+            key.lo = ~key.lo;
+          }
+          keys.present.push_back(key);
+          break;
+        }
+        case UuidState::kMissing:
+          keys.missing.push_back(i);
+          break;
+        case UuidState::kInvalid:
+          throw x.refusal(first + k, items[k]);
+      }
+    }
+  });
+  return keys;
+}
+
+void poll() { poll_interrupt(); }
+
+int* integers_of(const HeldVector& v) {
+  int* out = nullptr;
+  call_protected([&] { out = INTEGER(v.get()); });
+  return out;
+}
+
+}  // namespace
+
+SEXP uuid_order(const UuidInput& x, bool decreasing, MissingPlace missing) {
+  Keys keys = read_keys(x, decreasing);
+  sort_order_keys(keys.present.data(), keys.present.size(), poll);
+  const std::size_t kept = missing == MissingPlace::kDrop ? 0 : keys.missing.size();
+  HeldVector result(INTSXP, keys.present.size() + kept);
+  int* out = integers_of(result);
+  if (missing == MissingPlace::kFirst) {
+    for (std::uint32_t i : keys.missing) *out++ = static_cast<int>(i) + 1;
+  }
+  for (const OrderKey& key : keys.present) *out++ = static_cast<int>(key.index) + 1;
+  if (missing == MissingPlace::kLast) {
+    for (std::uint32_t i : keys.missing) *out++ = static_cast<int>(i) + 1;
+  }
+  return result.hand_over();
+}
+
+SEXP uuid_ranks(const UuidInput& x) {
+  Keys keys = read_keys(x, false);
+  sort_order_keys(keys.present.data(), keys.present.size(), poll);
+  HeldVector result(INTSXP, x.size());
+  int* out = integers_of(result);
+  int rank = 0;
+  const OrderKey* previous = nullptr;
+  for (const OrderKey& key : keys.present) {
+    if (previous == nullptr || key.hi != previous->hi || key.lo != previous->lo) ++rank;
+    out[key.index] = rank;
+    previous = &key;
+  }
+  for (std::uint32_t i : keys.missing) out[i] = NA_INTEGER;
+  return result.hand_over();
+}
+
+namespace {
+
+// How many keys ahead of its probe a slot is prefetched.
+constexpr std::size_t kPrefetchAhead = 16;
+
+// Calls probe(i, key) for the present elements of `input` and missing(i)
+// for the missing ones, in order, with the hash slots prefetched ahead.
+template <class Probe, class Missing>
+void walk_keys(const UuidInput& input, const UuidHashIndex& index, Probe&& probe, Missing&& missing) {
+  OrderKey keys[UuidInput::kChunk];
+  input.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kInvalid) throw input.refusal(first + k, items[k]);
+      keys[k] = items[k].state == UuidState::kValue
+                    ? order_key(items[k].value, static_cast<std::uint32_t>(first + k))
+                    : OrderKey{0, 0, 0};
+    }
+    for (std::size_t k = 0; k < count && k < kPrefetchAhead; ++k) index.prefetch(keys[k].hi, keys[k].lo);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k + kPrefetchAhead < count) index.prefetch(keys[k + kPrefetchAhead].hi, keys[k + kPrefetchAhead].lo);
+      if (items[k].state == UuidState::kMissing) {
+        missing(first + k);
+      } else {
+        probe(first + k, keys[k]);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+SEXP uuid_match_codes(const UuidInput& x, const UuidInput& table) {
+  if (table.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw Failure("long_vector", table.arg(), 0, std::to_string(table.size()));
+  }
+  UuidHashIndex index(table.size());
+  HeldVector table_codes(INTSXP, table.size());
+  int* out = integers_of(table_codes);
+  int first_missing = 0;  // 1-based; 0 while none
+  walk_keys(
+      table, index,
+      [&](std::size_t i, const OrderKey& key) {
+        out[i] = static_cast<int>(index.insert(key.hi, key.lo, key.index)) + 1;
+      },
+      [&](std::size_t i) {
+        if (first_missing == 0) first_missing = static_cast<int>(i) + 1;
+        out[i] = first_missing;
+      });
+  HeldVector x_codes(INTSXP, x.size());
+  out = integers_of(x_codes);
+  walk_keys(
+      x, index,
+      [&](std::size_t i, const OrderKey& key) { out[i] = static_cast<int>(index.find(key.hi, key.lo) + 1); },
+      [&](std::size_t i) { out[i] = first_missing; });
+  SEXP result = R_NilValue;
+  call_protected([&] {
+    result = Rf_allocVector(VECSXP, 2);
+    SET_VECTOR_ELT(result, 0, x_codes.get());
+    SET_VECTOR_ELT(result, 1, table_codes.get());
+  });
+  x_codes.hand_over();
+  table_codes.hand_over();
+  return result;
+}
+
+}  // namespace morvi::host
