@@ -15,6 +15,8 @@ inline constexpr std::uint8_t kNotDigit = 0xFF;
 struct Alphabet {
   char digit[64];
   std::uint8_t value[256];
+  // The value of character `c`, kNotDigit when it is no digit.
+  constexpr std::uint8_t of(char c) const { return value[static_cast<unsigned char>(c)]; }
 };
 
 // `fold_case`: a letter of the other case has the same value.
@@ -42,15 +44,15 @@ constexpr Alphabet kBase58 =
 constexpr Alphabet kBase64Url =
     make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false);
 
-static_assert(kCrockfordUpper.value['z'] == 31 && kCrockfordUpper.value['I'] == kNotDigit &&
-              kCrockfordUpper.value['l'] == kNotDigit && kCrockfordUpper.value['O'] == kNotDigit &&
-              kCrockfordUpper.value['u'] == kNotDigit);
-static_assert(kTypeIdSuffix.value['Z'] == kNotDigit && kTypeIdSuffix.value['z'] == 31);
-static_assert(kBase58.value['1'] == 0 && kBase58.value['z'] == 57 && kBase58.value['0'] == kNotDigit &&
-              kBase58.value['I'] == kNotDigit && kBase58.value['O'] == kNotDigit &&
-              kBase58.value['l'] == kNotDigit);
-static_assert(kBase64Url.value['_'] == 63 && kBase64Url.value['+'] == kNotDigit &&
-              kBase64Url.value['='] == kNotDigit);
+static_assert(kCrockfordUpper.of('z') == 31 && kCrockfordUpper.of('I') == kNotDigit &&
+              kCrockfordUpper.of('l') == kNotDigit && kCrockfordUpper.of('O') == kNotDigit &&
+              kCrockfordUpper.of('u') == kNotDigit);
+static_assert(kTypeIdSuffix.of('Z') == kNotDigit && kTypeIdSuffix.of('z') == 31);
+static_assert(kBase58.of('1') == 0 && kBase58.of('z') == 57 && kBase58.of('0') == kNotDigit &&
+              kBase58.of('I') == kNotDigit && kBase58.of('O') == kNotDigit &&
+              kBase58.of('l') == kNotDigit);
+static_assert(kBase64Url.of('_') == 63 && kBase64Url.of('+') == kNotDigit &&
+              kBase64Url.of('=') == kNotDigit);
 
 inline std::uint64_t load_big_endian(const std::uint8_t* p) noexcept {
   std::uint64_t x = 0;
@@ -123,7 +125,8 @@ struct PowerOfTwo {
     if (seen & 0x80) return std::nullopt;
     std::uint64_t hi = 0;
     std::uint64_t lo = 0;
-    const bool fits = (put<q(static_cast<int>(I))>(digits[I], hi, lo) & ...);
+    // Every digit is placed (no short circuit); any one that does not fit refuses.
+    const unsigned fits = (static_cast<unsigned>(put<q(static_cast<int>(I))>(digits[I], hi, lo)) & ...);
     if (!fits) return std::nullopt;
     UuidBytes value;
     store_big_endian(hi, value.data());
@@ -191,8 +194,8 @@ std::optional<UuidBytes> decode_base58(const char* data) noexcept {
     if (carry != 0) return std::nullopt;  // 2^128 or more
   }
   UuidBytes value;
-  for (int k = 0; k < 4; ++k) {
-    for (int j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
+  for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
   }
   return value;
 }
