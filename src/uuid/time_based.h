@@ -222,28 +222,35 @@ UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& rand
   return layout_v7(millis, state.counter, d);
 }
 
-// Makes the UUIDs for millisecond millis(i), i in 0..n-1 (n below 2^31,
-// each millisecond below 2^48), and hands each to emit(i, value), once per
-// i. UUIDs of one millisecond rise in input order, wherever they stand, and
-// all differ: the elements are visited in order of (millisecond, position),
-// so that each millisecond is one run of generate_v7_at. Input already in
-// order (the common case) is visited as it stands; otherwise a stable sort
-// of 4-byte positions orders it, the only memory that grows with n. `emit`
-// may throw to end the batch (the host polls for interrupts there).
-template <class Random, class Millis, class Emit>
-void generate_v7_at_each(std::size_t n, Millis&& millis, Random& random, Emit&& emit) {
-  V7TimedState state;
+// Calls visit(i) once for each i in 0..n-1 (n below 2^31), in order of
+// (key(i), i): input already in order (the common case) is visited as it
+// stands; otherwise a stable sort of 4-byte positions orders it, the only
+// memory that grows with n. `visit` may throw to end the walk.
+template <class Key, class Visit>
+void visit_in_key_order(std::size_t n, Key&& key, Visit&& visit) {
   bool sorted = true;
-  for (std::size_t i = 1; i < n && sorted; ++i) sorted = millis(i - 1) <= millis(i);
+  for (std::size_t i = 1; i < n && sorted; ++i) sorted = key(i - 1) <= key(i);
   if (sorted) {
-    for (std::size_t i = 0; i < n; ++i) emit(i, generate_v7_at(state, millis(i), random));
+    for (std::size_t i = 0; i < n; ++i) visit(i);
     return;
   }
   std::vector<std::uint32_t> order(n);
   std::iota(order.begin(), order.end(), std::uint32_t{0});
   std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return millis(a) < millis(b); });
-  for (const std::uint32_t i : order) emit(i, generate_v7_at(state, millis(i), random));
+                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (const std::uint32_t i : order) visit(i);
+}
+
+// Makes the UUIDs for millisecond millis(i), i in 0..n-1 (n below 2^31,
+// each millisecond below 2^48), and hands each to emit(i, value), once per
+// i. UUIDs of one millisecond rise in input order, wherever they stand, and
+// all differ: the elements are visited in order of (millisecond, position),
+// so that each millisecond is one run of generate_v7_at. `emit` may throw
+// to end the batch (the host polls for interrupts there).
+template <class Random, class Millis, class Emit>
+void generate_v7_at_each(std::size_t n, Millis&& millis, Random& random, Emit&& emit) {
+  V7TimedState state;
+  visit_in_key_order(n, millis, [&](std::size_t i) { emit(i, generate_v7_at(state, millis(i), random)); });
 }
 
 // The clock is read before the state is locked, so a ClockError aborts with
