@@ -23,6 +23,8 @@
 #' @examples
 #' uuid_v4()
 #' uuid_v4(3)
+#' # The same three in every run: predictable, for examples and tests only.
+#' with_uuid_seed(1, uuid_v4(3))
 #' uuid_v4(1, as_raw = TRUE)
 #' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
@@ -90,7 +92,9 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' With `time`, the fraction comes from each given time: its 12 bits are
 #' `floor(f * 4096)` for the fraction `f` of its millisecond, by the same
 #' flooring as the millisecond, and UUIDs of one call that share a step rise
-#' in the order of `time`.
+#' in the order of `time`. A double near the present resolves about 0.24
+#' microseconds, one step, so a time computed in R carries its fraction to
+#' about a step.
 #'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
@@ -113,11 +117,12 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #'
 #' # At given times: backfilled rows keep their own creation time.
 #' made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
-#' backfill <- uuid_v7(time = made)
+#' backfill <- with_uuid_seed(1, uuid_v7(time = made))
+#' backfill
 #' format(uuid_timestamp(backfill), "%Y-%m-%d %H:%M:%OS3")
 #'
 #' # Three UUIDs of one millisecond rise in call order.
-#' uuid_v7(3, time = 1700000000.123)
+#' with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 #'
 #' # The fraction of the millisecond, for keys that sort across processes.
 #' x <- uuid_v7(2, precision = "fraction")
@@ -147,6 +152,29 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
   values <- if (precision == "fraction") .Call(wrap__morvi_v7_fraction_at, n, as_raw, time)
             else .Call(wrap__morvi_v7_at, n, as_raw, time)
   as_generated(values, form)
+}
+
+# The exported generators of versions 6 and 1: one body, with the routines of
+# `version`, looked up when called (they are bound when the library loads).
+# The native calls stay in the body, so that an error names the caller's call.
+gregorian_generator <- function(version) {
+  routines <- paste0("wrap__morvi_v", version, c("", "_uuid", "_at"))
+  function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
+    form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
+    native <- mget(routines, envir = asNamespace("morvi"))
+    if (!is.null(time)) {
+      time <- as_seconds(time)
+      if (missing(n)) n <- length(time)
+      values <- .Call(native[[3L]], n, form_as_raw(as_raw, form), time)
+      return(as_generated(values, form))
+    }
+    if (is.null(form)) return(.Call(native[[1L]], n, as_raw))
+    if (form == "uuid") {
+      fields <- .Call(native[[2L]], n)
+      return(new_uuid_vector(fields))
+    }
+    .Call(native[[1L]], n, form == "raw")
+  }
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -193,21 +221,7 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 #' ids <- with_uuid_seed(1, uuid_v6(time = made))
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
-uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
-  if (!is.null(time)) {
-    time <- as_seconds(time)
-    if (missing(n)) n <- length(time)
-    values <- .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), time)
-    return(as_generated(values, form))
-  }
-  if (is.null(form)) return(.Call(wrap__morvi_v6, n, as_raw))
-  if (form == "uuid") {
-    fields <- .Call(wrap__morvi_v6_uuid, n)
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v6, n, form == "raw")
-}
+uuid_v6 <- gregorian_generator(6L)
 
 #' Time-based UUIDs (version 1)
 #'
@@ -235,21 +249,7 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
 #' v1
 #' uuid_v1_to_v6(v1)
-uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
-  if (!is.null(time)) {
-    time <- as_seconds(time)
-    if (missing(n)) n <- length(time)
-    values <- .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), time)
-    return(as_generated(values, form))
-  }
-  if (is.null(form)) return(.Call(wrap__morvi_v1, n, as_raw))
-  if (form == "uuid") {
-    fields <- .Call(wrap__morvi_v1_uuid, n)
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v1, n, form == "raw")
-}
+uuid_v1 <- gregorian_generator(1L)
 
 #' The nil and max UUIDs
 #'

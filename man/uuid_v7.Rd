@@ -99,7 +99,9 @@ increase together.
 With \code{time}, the fraction comes from each given time: its 12 bits are
 \code{floor(f * 4096)} for the fraction \code{f} of its millisecond, by the same
 flooring as the millisecond, and UUIDs of one call that share a step rise
-in the order of \code{time}.
+in the order of \code{time}. A double near the present resolves about 0.24
+microseconds, one step, so a time computed in R carries its fraction to
+about a step.
 }
 
 \examples{
@@ -110,11 +112,12 @@ uuid_timestamp(ids[1])
 
 # At given times: backfilled rows keep their own creation time.
 made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
-backfill <- uuid_v7(time = made)
+backfill <- with_uuid_seed(1, uuid_v7(time = made))
+backfill
 format(uuid_timestamp(backfill), "\%Y-\%m-\%d \%H:\%M:\%OS3")
 
 # Three UUIDs of one millisecond rise in call order.
-uuid_v7(3, time = 1700000000.123)
+with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 
 # The fraction of the millisecond, for keys that sort across processes.
 x <- uuid_v7(2, precision = "fraction")

@@ -90,7 +90,7 @@ void process_gregorian_at(int version, std::size_t n,
 
 void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& steps,
                             const std::function<void(std::size_t, const UuidBytes&)>& emit) {
-  V7FractionTimedState state;
+  TimedRunState state;
   visit_in_key_order(n, steps, [&](std::size_t i) { emit(i, generate_v7_fraction_at(state, steps(i), session_random)); });
 }
 

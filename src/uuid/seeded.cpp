@@ -1,14 +1,12 @@
 #include "uuid/seeded.h"
 
-#include <string>
 #include <thread>
 #include <vector>
 
-#include "uuid/abort.h"
 #include "uuid/chacha20.h"
 
 #if !defined(_WIN32)
-#include <pthread.h>
+#include <unistd.h>
 #endif
 
 namespace morvi {
@@ -19,37 +17,32 @@ std::atomic<bool> seed_scope_open{false};
 
 namespace {
 
-// The open scopes, innermost last, and the thread that opened them. Only
-// that thread changes them; others read `owner` only after seeing
-// seed_scope_open set, which is stored after it.
+// The open scopes, innermost last, and the process and thread that opened
+// them. Only that thread changes them; others read the owner only after
+// seeing seed_scope_open set, which is stored after it.
 std::vector<ChaCha20Stream> scopes;
-std::thread::id owner;
+std::thread::id owner_thread;
+long owner_process = 0;
 
+// The child of fork() keeps a copy of the scopes but is another process: it
+// draws from the operating system, and forgets them when it opens a scope of
+// its own. The check costs a system call per draw, inside scopes only.
+// Windows has no fork().
+long this_process() noexcept {
 #if !defined(_WIN32)
-// The child of fork() forgets its parent's scopes (clear() frees nothing, so
-// it is safe here); its draws go to the operating system, and the parent's
-// scopes closing later in the child change nothing.
-void forget_scopes_in_child() noexcept {
-  detail::seed_scope_open.store(false);
-  scopes.clear();
-}
-
-void require_fork_handler() {
-  static const int status = pthread_atfork(nullptr, nullptr, &forget_scopes_in_child);
-  if (status != 0) {
-    MORVI_ABORT("could not register the fork handler of the seeded streams: OS Error: " +
-                std::to_string(status));
-  }
-}
+  return static_cast<long>(getpid());
 #else
-void require_fork_handler() {}
+  return 0;
 #endif
+}
 
 }  // namespace
 
 namespace detail {
 
-bool seeded_on_this_thread() noexcept { return owner == std::this_thread::get_id(); }
+bool seeded_on_this_thread() noexcept {
+  return owner_thread == std::this_thread::get_id() && owner_process == this_process();
+}
 
 void draw_seeded(std::uint8_t* data, std::size_t length) noexcept { scopes.back().fill(data, length); }
 
@@ -64,9 +57,15 @@ ChaCha20Stream seed_stream(std::int64_t seed) noexcept {
 }
 
 std::int32_t open_seed_scope(std::int64_t seed) {
-  require_fork_handler();
+  // The owner is written only while no other thread can see a scope open:
+  // before the outermost scope, or in a forked child, which has one thread
+  // and forgets its copy of the parent's scopes.
+  if (!detail::seed_scope_open.load() || owner_process != this_process()) {
+    scopes.clear();
+    owner_thread = std::this_thread::get_id();
+    owner_process = this_process();
+  }
   scopes.push_back(seed_stream(seed));
-  owner = std::this_thread::get_id();
   detail::seed_scope_open.store(true, std::memory_order_release);
   return static_cast<std::int32_t>(scopes.size());
 }

@@ -26,8 +26,7 @@ namespace morvi {
 ChaCha20Stream seed_stream(std::int64_t seed) noexcept;
 
 // Opens a scope for `seed` on the calling thread and returns its depth, 1 for
-// the outermost. One thread opens and closes scopes (the R session's); aborts
-// if the fork handler could not be registered.
+// the outermost. One thread opens and closes scopes (the R session's).
 std::int32_t open_seed_scope(std::int64_t seed);
 
 // Closes the scope of depth `depth` and every scope opened inside it; a depth

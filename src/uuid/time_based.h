@@ -191,15 +191,30 @@ UuidBytes v7_upper_bound(std::uint64_t millis) noexcept;
 
 // ---- version 7 at given times ------------------------------------------------
 
-// The state of one call that makes version 7 UUIDs for given milliseconds.
-// It belongs to the call: the process-wide V7CounterState is never read or
-// moved, so a later UUID of the session's clock still rises above every
-// earlier one.
-struct V7TimedState {
+// The state of one call that makes UUIDs at given times, one run per key
+// (a millisecond, or a step of the fraction): the key of the UUID before
+// and the value counted along its run. It belongs to the call: the
+// process-wide V7CounterState is never read or moved, so a later UUID of the
+// session's clock still rises above every earlier one.
+struct TimedRunState {
   bool started = false;
-  std::uint64_t millis = 0;
-  std::uint64_t counter = 0;
+  std::uint64_t key = 0;
+  std::uint64_t value = 0;
+
+  // The value for the next UUID, of `key`: the one before plus `step` on the
+  // same key, else `seed`.
+  std::uint64_t next(std::uint64_t key_now, std::uint64_t seed, std::uint64_t step) noexcept {
+    if (started && key_now == key) {
+      value += step;
+    } else {
+      started = true;
+      key = key_now;
+      value = seed;
+    }
+    return value;
+  }
 };
+using V7TimedState = TimedRunState;
 
 // One UUID for millisecond `millis` (below 2^48) from one 16-byte draw. The
 // same millisecond as the one before counts the counter on by one; another
@@ -210,16 +225,9 @@ template <class Random>
 UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& random) {
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
-  if (state.started && millis == state.millis) {
-    state.counter += 1;
-  } else {
-    std::uint64_t seed = 0;
-    for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
-    state.started = true;
-    state.millis = millis;
-    state.counter = seed & kV7ReseedMask;
-  }
-  return layout_v7(millis, state.counter, d);
+  std::uint64_t seed = 0;
+  for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
+  return layout_v7(millis, state.next(millis, seed & kV7ReseedMask, 1), d);
 }
 
 // Calls visit(i) once for each i in 0..n-1 (n below 2^31), in order of

@@ -93,32 +93,19 @@ UuidBytes generate_v7_fraction(V7CounterState& state, Random& random, Clock& clo
   return layout_v7_fraction(step.millis, step.fraction, load_le64(d) & kV7RandBMask);
 }
 
-// The state of one call that makes fractional version 7 UUIDs at given steps.
-struct V7FractionTimedState {
-  bool started = false;
-  std::uint64_t steps = 0;
-  std::uint64_t rand_b = 0;
-};
-
-// One UUID for step count `steps` from one 8-byte draw. The first UUID of a
-// step takes 61 random bits for rand_b; each next UUID of the same step adds
-// 1 plus 29 random bits to it, so the UUIDs of a run rise and differ, and a
-// run shorter than 2^31 stays within 62 bits. A failed draw aborts with the
-// state untouched.
+// One UUID for step count `steps` from one 8-byte draw, with the call's
+// TimedRunState. The first UUID of a step takes 61 random bits for rand_b;
+// each next UUID of the same step adds 1 plus 29 random bits to it, so the
+// UUIDs of a run rise and differ, and a run shorter than 2^31 stays within
+// 62 bits. A failed draw aborts with the state untouched.
 template <class Random>
-UuidBytes generate_v7_fraction_at(V7FractionTimedState& state, std::uint64_t steps, Random& random) {
+UuidBytes generate_v7_fraction_at(TimedRunState& state, std::uint64_t steps, Random& random) {
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
   const std::uint64_t drawn = load_le64(d);
-  if (state.started && steps == state.steps) {
-    state.rand_b += 1 + (drawn & ((std::uint64_t{1} << 29) - 1));
-  } else {
-    state.started = true;
-    state.steps = steps;
-    state.rand_b = drawn & ((std::uint64_t{1} << 61) - 1);
-  }
-  return layout_v7_fraction(steps >> kV7FractionBits, static_cast<std::uint32_t>(steps & kV7FractionMax),
-                            state.rand_b);
+  const std::uint64_t rand_b = state.next(steps, drawn & ((std::uint64_t{1} << 61) - 1),
+                                          1 + (drawn & ((std::uint64_t{1} << 29) - 1)));
+  return layout_v7_fraction(steps >> kV7FractionBits, static_cast<std::uint32_t>(steps & kV7FractionMax), rand_b);
 }
 
 }  // namespace morvi

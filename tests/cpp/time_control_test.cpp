@@ -251,7 +251,7 @@ TEST(V7Fraction, StrictlyIncreasesWhenTheClockStandsOrStepsBack) {
 // The UUIDs of a run of one step keep its 12 bits and rise; another step
 // starts afresh.
 TEST(V7FractionAt, RunsOfOneStepRise) {
-  V7FractionTimedState state;
+  TimedRunState state;
   const std::uint64_t step = (std::uint64_t{1700000000123} << 12) | 77;
   FixedRandom high{0xff};
   UuidBytes last{};
