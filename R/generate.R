@@ -154,27 +154,29 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
   as_generated(values, form)
 }
 
-# The exported generators of versions 6 and 1: one body, with the routines of
-# `version`, looked up when called (they are bound when the library loads).
-# The native calls stay in the body, so that an error names the caller's call.
-gregorian_generator <- function(version) {
-  routines <- paste0("wrap__morvi_v", version, c("", "_uuid", "_at"))
-  function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-    form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
-    native <- mget(routines, envir = asNamespace("morvi"))
+# The body of uuid_v6() and uuid_v1(): `call` is the exported function's
+# call, which every error names (a native failure names the function that
+# made the native call, here this one, so its call is replaced).
+gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
+  withCallingHandlers(morvi_error = function(e) {
+    e$call <- call
+    stop(e)
+  }, {
     if (!is.null(time)) {
       time <- as_seconds(time)
-      if (missing(n)) n <- length(time)
-      values <- .Call(native[[3L]], n, form_as_raw(as_raw, form), time)
+      if (n_missing) n <- length(time)
+      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), time)
+                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), time)
       return(as_generated(values, form))
     }
-    if (is.null(form)) return(.Call(native[[1L]], n, as_raw))
-    if (form == "uuid") {
-      fields <- .Call(native[[2L]], n)
+    if (identical(form, "uuid")) {
+      fields <- if (version == 6L) .Call(wrap__morvi_v6_uuid, n) else .Call(wrap__morvi_v1_uuid, n)
       return(new_uuid_vector(fields))
     }
-    .Call(native[[1L]], n, form == "raw")
-  }
+    as_raw <- form_as_raw(as_raw, form)
+    if (version == 6L) .Call(wrap__morvi_v6, n, as_raw) else .Call(wrap__morvi_v1, n, as_raw)
+  })
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -221,7 +223,9 @@ gregorian_generator <- function(version) {
 #' ids <- with_uuid_seed(1, uuid_v6(time = made))
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
-uuid_v6 <- gregorian_generator(6L)
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
+  gregorian_uuids(6L, n, missing(n), as_raw, as, time, sys.call())
+}
 
 #' Time-based UUIDs (version 1)
 #'
@@ -249,7 +253,9 @@ uuid_v6 <- gregorian_generator(6L)
 #' v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
 #' v1
 #' uuid_v1_to_v6(v1)
-uuid_v1 <- gregorian_generator(1L)
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
+  gregorian_uuids(1L, n, missing(n), as_raw, as, time, sys.call())
+}
 
 #' The nil and max UUIDs
 #'

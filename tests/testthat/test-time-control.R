@@ -158,10 +158,11 @@ test_that("fraction: keys of 8 forked workers in one millisecond sort by their f
   # any real time the parent could have used) and makes 100 keys, with the
   # keys; the keys of all workers, sorted together, come in worker order.
   code <- c(
-    "keys <- unlist(parallel::mclapply(0:7, function(i) {",
+    "jobs <- lapply(0:7, function(i) parallel::mcparallel({",
     "  Sys.setenv(MORVI_FAKE_REALTIME = sprintf('4102444800.123%d', i))",
     "  paste(i, uuid_v7(100, precision = 'fraction'))",
-    "}, mc.cores = 8))",
+    "}))",
+    "keys <- unlist(parallel::mccollect(jobs))",
     "ids <- sub('^[0-9] ', '', keys)",
     "cat(length(unique(substr(ids, 1, 13))), rle(substr(keys[order(ids)], 1, 1))$values, '\\n')")
   child <- run_child(code, preload = TRUE)
