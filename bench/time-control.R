@@ -90,7 +90,7 @@ section <- c(
           format(Sys.Date()), cpu, substr(ref, 1, 12)),
   sprintf(paste("n = %s per call; %d rounds, each a child process per version in random order that",
                 "times every call interleaved, 3 times; medians over rounds. Path of the random draws: %s."),
-          format(n, big.mark = ","), rounds, system2(file.path(R.home("bin"), "Rscript"),
+          format(n, big.mark = ",", scientific = FALSE), rounds, system2(file.path(R.home("bin"), "Rscript"),
             c("-e", shQuote(sprintf("library(morvi, lib.loc = %s); cat(uuid_random_source())", deparse(libs[["after"]])))),
             stdout = TRUE)),
   "",
