@@ -17,7 +17,9 @@
 #' UUIDs made from the clock still carry the clock's time: `uuid_v7()`,
 #' `uuid_v6()` and `uuid_v1()` without `time` differ from run to run even in
 #' a seeded scope, and they continue the session's own counter and clock
-#' sequence. UUIDs at given times (`time =`) and [uuid_v4()] are fully
+#' sequence, but their random bits are the stream's: two processes with the
+#' same seed that make UUIDs in the same millisecond (or 100 ns tick) can
+#' make the same ones. UUIDs at given times (`time =`) and [uuid_v4()] are fully
 #' reproducible. Name-based UUIDs ([uuid_v5()], [uuid_v3()]) draw nothing
 #' and are the same anyway. R's own random number generator and
 #' `set.seed()` are neither used nor changed.

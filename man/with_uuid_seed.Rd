@@ -43,7 +43,9 @@ never as keys, tokens or anything that must not be guessed.
 UUIDs made from the clock still carry the clock's time: \code{uuid_v7()},
 \code{uuid_v6()} and \code{uuid_v1()} without \code{time} differ from run to run even in
 a seeded scope, and they continue the session's own counter and clock
-sequence. UUIDs at given times (\verb{time =}) and \code{\link[=uuid_v4]{uuid_v4()}} are fully
+sequence, but their random bits are the stream's: two processes with the
+same seed that make UUIDs in the same millisecond (or 100 ns tick) can
+make the same ones. UUIDs at given times (\verb{time =}) and \code{\link[=uuid_v4]{uuid_v4()}} are fully
 reproducible. Name-based UUIDs (\code{\link[=uuid_v5]{uuid_v5()}}, \code{\link[=uuid_v3]{uuid_v3()}}) draw nothing
 and are the same anyway. R's own random number generator and
 \code{set.seed()} are neither used nor changed.
