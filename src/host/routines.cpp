@@ -174,8 +174,13 @@ SEXP morvi_v7_fraction_at(Count n, Flag as_raw, Seconds time) {
   return v7_fraction_at_times(n, as_raw, std::move(time));
 }
 SEXP morvi_timestamp_fraction(UuidInput x) { return timestamps(x, true); }
-SEXP morvi_seed_open(Seed seed) { return open_seed(seed); }
-SEXP morvi_seed_close(Count depth) { return close_seed(depth); }
+SEXP morvi_seed_open(Seed seed) {
+  return build_integer(std::vector<std::int32_t>{open_seed_scope(seed.value)});
+}
+SEXP morvi_seed_close(Count depth) {
+  close_seed_scope(depth.value);
+  return R_NilValue;
+}
 
 }  // namespace
 

@@ -1,10 +1,14 @@
-// The seeded scopes as the R functions open and close them (uuid/seeded.h).
+// The seeded scopes as the R functions open and close them (uuid/seeded.h):
+// the seed's conversion. The routine bodies are in routines.cpp.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "host/convert.h"
+#include "host/protect.h"
 #include "host/r_api.h"
+#include "uuid/abort.h"
 
 namespace morvi::host {
 
@@ -15,13 +19,16 @@ inline constexpr const char* kFailureSeed = "seed";  // worded in R/errors.R
 struct Seed {
   std::int64_t value = 0;
 };
-Conversion<Seed> convert_seed(SEXP object);
-inline Conversion<Seed> convert(SEXP object, Seed*) { return convert_seed(object); }
 
-// Opens a scope and returns its depth as an integer scalar.
-SEXP open_seed(Seed seed);
-
-// Closes the scope of that depth and those inside it; returns NULL.
-SEXP close_seed(Count depth);
+inline Conversion<Seed> convert(SEXP object, Seed*) {
+  double x = NAN;
+  call_protected([&] {
+    if (OBJECT(object) || Rf_xlength(object) != 1) return;
+    if (TYPEOF(object) == REALSXP) x = REAL_ELT(object, 0);
+    if (TYPEOF(object) == INTSXP && INTEGER_ELT(object, 0) != NA_INTEGER) x = INTEGER_ELT(object, 0);
+  });
+  if (!(std::fabs(x) <= 0x1p53) || x != std::trunc(x)) throw Failure{kFailureSeed};
+  return Seed{static_cast<std::int64_t>(x)};
+}
 
 }  // namespace morvi::host
