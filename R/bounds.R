@@ -54,3 +54,11 @@ v7_time_limit <- 2^48 / 1000
 as_seconds <- function(time) {
   if (inherits(time, "POSIXlt")) as.POSIXct(time) else time
 }
+
+# The range of the 60-bit tick field of versions 1 and 6, in seconds since
+# 1970: tick 0 is 1582-10-15, and the last time in range is the double of the
+# last tick, 2^60 - 1, which is also that of tick 2^60 (doubles lie 150 ticks
+# apart there). 2^60 minus the offset is an exact double, so the division
+# rounds once, as in native code.
+gregorian_time_start <- -12219292800
+gregorian_time_end <- (2^60 - 122192928 * 1e9) / 1e7

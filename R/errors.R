@@ -23,6 +23,9 @@ native_failure <- function(kind, arg, value, element, detail) {
                        "seconds since 1970, not ", describe(value), "."),
     time_missing = ,
     time_range = time_failure(arg, value),
+    time_range_gregorian = time_failure(arg, value, gregorian_range),
+    seed = paste0("`", arg, "` must be a single whole number from -2^53 to 2^53, not ",
+                  describe(value), "."),
     time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
                          length(value), "."),
     text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
@@ -41,9 +44,19 @@ native_failure <- function(kind, arg, value, element, detail) {
   abort_arg(message, call)
 }
 
-# The message for times that are NA or outside the range of version 7: every
-# such element is found, so the wording is that of the checks in checks.R.
-time_failure <- function(arg, value) {
+# The ranges of times that the time-based versions hold: the times that fall
+# in them, and their wording.
+v7_range <- list(
+  holds = function(seconds) seconds >= 0 & seconds < v7_time_limit,
+  text = "from 1970-01-01 00:00:00 UTC to 10889-08-02 05:31:50.655 UTC, the range of version 7")
+gregorian_range <- list(
+  holds = function(seconds) seconds >= gregorian_time_start & seconds <= gregorian_time_end,
+  text = paste("from 1582-10-15 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC, the range of",
+               "versions 1 and 6"))
+
+# The message for times that are NA or outside `range`: every such element is
+# found, so the wording is that of the checks in checks.R.
+time_failure <- function(arg, value, range = v7_range) {
   seconds <- as.double(unclass(value))
   if (inherits(value, "Date")) seconds <- floor(seconds) * 86400
   missing <- which(is.na(seconds))
@@ -51,7 +64,7 @@ time_failure <- function(arg, value) {
     return(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
                   if (length(missing) == 1L) " is NA." else " are NA."))
   }
-  bad <- which(!(seconds >= 0 & seconds < v7_time_limit))
+  bad <- which(!range$holds(seconds))
   first <- seconds[[bad[[1L]]]]
   shown <- if (inherits(value, "Date")) {
     format(value[[bad[[1L]]]])
@@ -60,9 +73,7 @@ time_failure <- function(arg, value) {
   } else {
     format(first, digits = 15)
   }
-  paste0("`", arg, "` must lie from 1970-01-01 00:00:00 UTC to ",
-         "10889-08-02 05:31:50.655 UTC, the range of version 7, but ",
-         describe_positions(bad),
+  paste0("`", arg, "` must lie ", range$text, ", but ", describe_positions(bad),
          if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
 }
 

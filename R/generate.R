@@ -23,6 +23,8 @@
 #' @examples
 #' uuid_v4()
 #' uuid_v4(3)
+#' # The same three in every run: predictable, for examples and tests only.
+#' with_uuid_seed(1, uuid_v4(3))
 #' uuid_v4(1, as_raw = TRUE)
 #' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
@@ -57,6 +59,38 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' UUIDs above all those made earlier without it. [uuid_v7_bounds()] gives
 #' the range of UUIDs each millisecond can hold.
 #'
+#' @section Precision:
+#' With `precision = "counter"` (the default) the 12 bits after the
+#' millisecond are the top of the counter (RFC 9562 section 6.2 method 1).
+#' With `precision = "fraction"` they hold the fraction of the millisecond
+#' at which the clock was read, in steps of 1/4096 ms (about 244 ns; RFC
+#' 9562 section 6.2 method 3), and the remaining 62 bits are fresh random
+#' bits. The UUIDs of a session still increase strictly: when the clock has
+#' not moved on by a step since the last UUID (or went back), the fraction
+#' steps on from the last one, into the next millisecond if need be.
+#' [uuid_timestamp()]`(x, precision = "fraction")` reads the time back to the
+#' step.
+#'
+#' The fraction is what orders keys across processes. With the counter, the
+#' UUIDs that two processes make in the same millisecond interleave at
+#' random once sorted, since each process starts its counter at a random
+#' value. With the fraction, UUIDs of different processes, or of different
+#' hosts whose clocks agree, sort by the time they were made to within about
+#' a quarter of a microsecond; only UUIDs of the same step stay in random
+#' order between processes. PostgreSQL 18's `uuidv7()` lays its keys out
+#' the same way (12 bits of sub-millisecond fraction, then random bits), so
+#' keys of both kinds in one table sort together by the time they were made.
+#' Keys made with the counter mix with them to the millisecond only.
+#' Both settings draw on one state per session, so UUIDs made with either
+#' increase together.
+#'
+#' With `time`, the fraction comes from each given time: its 12 bits are
+#' `floor(f * 4096)` for the fraction `f` of its millisecond, by the same
+#' flooring as the millisecond, and UUIDs of one call that share a step rise
+#' in the order of `time`. A double near the present resolves about 0.24
+#' microseconds, one step, so a time computed in R carries its fraction to
+#' about a step.
+#'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
 #'   UUIDs: a `POSIXct` vector, a `Date` vector (midnight UTC of each day),
@@ -65,6 +99,9 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #'   When `time` is given and `n` is not, `n` is `length(time)`. `NA`, times
 #'   before 1970 and times past the 48-bit millisecond field (after
 #'   10889-08-02 05:31:50.655 UTC) are errors that name the element.
+#' @param precision What the 12 bits after the millisecond hold: `"counter"`
+#'   (the default) for the top of the counter, `"fraction"` for the fraction
+#'   of the millisecond (see "Precision").
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -76,14 +113,28 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #'
 #' # At given times: backfilled rows keep their own creation time.
 #' made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
-#' backfill <- uuid_v7(time = made)
+#' backfill <- with_uuid_seed(1, uuid_v7(time = made))
+#' backfill
 #' format(uuid_timestamp(backfill), "%Y-%m-%d %H:%M:%OS3")
 #'
 #' # Three UUIDs of one millisecond rise in call order.
-#' uuid_v7(3, time = 1700000000.123)
-uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL) {
+#' with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
+#'
+#' # The fraction of the millisecond, for keys that sort across processes.
+#' x <- uuid_v7(2, precision = "fraction")
+#' format(uuid_timestamp(x, precision = "fraction"), "%H:%M:%OS6")
+#'
+#' # Reproducible UUIDs at fixed times, for tests and documents:
+#' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
+uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
+                    precision = c("counter", "fraction")) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
+  precision <- check_choice(precision, c("counter", "fraction"), "precision")
   if (is.null(time)) {
+    if (precision == "fraction") {
+      values <- .Call(wrap__morvi_v7_fraction, n, form_as_raw(as_raw, form))
+      return(as_generated(values, form))
+    }
     if (is.null(form)) return(.Call(wrap__morvi_v7, n, as_raw))
     if (form == "uuid") {
       fields <- .Call(wrap__morvi_v7_uuid, n)
@@ -93,12 +144,35 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL) {
   }
   time <- as_seconds(time)
   if (missing(n)) n <- length(time)
-  if (is.null(form)) return(.Call(wrap__morvi_v7_at, n, as_raw, time))
-  if (form == "uuid") {
-    fields <- .Call(wrap__morvi_uuid, .Call(wrap__morvi_v7_at, n, TRUE, time))
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v7_at, n, form == "raw", time)
+  as_raw <- form_as_raw(as_raw, form)
+  values <- if (precision == "fraction") .Call(wrap__morvi_v7_fraction_at, n, as_raw, time)
+            else .Call(wrap__morvi_v7_at, n, as_raw, time)
+  as_generated(values, form)
+}
+
+# The body of uuid_v6() and uuid_v1(): `call` is the exported function's
+# call, which every error names (a native failure names the function that
+# made the native call, here this one, so its call is replaced).
+gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
+  withCallingHandlers(morvi_error = function(e) {
+    e$call <- call
+    stop(e)
+  }, {
+    if (!is.null(time)) {
+      time <- as_seconds(time)
+      if (n_missing) n <- length(time)
+      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), time)
+                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), time)
+      return(as_generated(values, form))
+    }
+    if (identical(form, "uuid")) {
+      fields <- if (version == 6L) .Call(wrap__morvi_v6_uuid, n) else .Call(wrap__morvi_v1_uuid, n)
+      return(new_uuid_vector(fields))
+    }
+    as_raw <- form_as_raw(as_raw, form)
+    if (version == 6L) .Call(wrap__morvi_v6, n, as_raw) else .Call(wrap__morvi_v1, n, as_raw)
+  })
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -115,20 +189,38 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL) {
 #' order that makes the text sort by time. For new systems RFC 9562 recommends
 #' version 7 ([uuid_v7()]). [uuid_timestamp()] recovers the time.
 #'
+#' @section Given times:
+#' With `time`, each UUID carries that time's 100-nanosecond tick instead of
+#' the clock's, for instance to backfill keys of rows made earlier, or to
+#' make UUIDs for tests at fixed times. Each time is floored to its tick as
+#' [uuid_v7()] floors to the millisecond: the last tick whose own time is not
+#' after it, so that [uuid_timestamp()] gives back a time that is a whole
+#' tick. The clock sequence of such a call is drawn at random for the call
+#' and rises by one per UUID; the session's clock sequence is left alone.
+#' Versions 1 and 6 made at the same times convert into each other with
+#' [uuid_v1_to_v6()].
+#'
 #' @inheritParams uuid_v4
+#' @param time `NULL` (the default) for the clock's time, or the times of the
+#'   UUIDs, as for [uuid_v7()]: a `POSIXct` vector or seconds since
+#'   1970-01-01 00:00:00 UTC, of length 1 or `n`; without `n`, one UUID per
+#'   time. The range is that of the 60-bit tick field, from 1582-10-15
+#'   00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; `NA` and times outside it
+#'   are errors that name the element.
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
 #' @examples
 #' uuid_v6(3)
 #' uuid_timestamp(uuid_v6())
-uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL) {
-  if (is.null(as)) return(.Call(wrap__morvi_v6, n, as_raw))
-  if (generated_form(as_raw, as, sys.call()) == "uuid") {
-    fields <- .Call(wrap__morvi_v6_uuid, n)
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v6, n, as == "raw")
+#'
+#' # Backfilled keys at the times their rows were made:
+#' made <- as.POSIXct(c("1999-12-31 23:59:59.9999999", "2024-05-01 09:30:00"), tz = "UTC")
+#' ids <- with_uuid_seed(1, uuid_v6(time = made))
+#' ids
+#' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
+  gregorian_uuids(6L, n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' Time-based UUIDs (version 1)
@@ -144,20 +236,21 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' Prefer [uuid_v7()] or [uuid_v6()] unless a system asks for version 1.
 #' [uuid_timestamp()] recovers the time.
 #'
-#' @inheritParams uuid_v4
+#' @inheritSection uuid_v6 Given times
+#' @inheritParams uuid_v6
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
 #' @examples
 #' uuid_v1(3)
 #' uuid_timestamp(uuid_v1())
-uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL) {
-  if (is.null(as)) return(.Call(wrap__morvi_v1, n, as_raw))
-  if (generated_form(as_raw, as, sys.call()) == "uuid") {
-    fields <- .Call(wrap__morvi_v1_uuid, n)
-    return(new_uuid_vector(fields))
-  }
-  .Call(wrap__morvi_v1, n, as == "raw")
+#'
+#' # At a given time, and the same time in version 6:
+#' v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
+#' v1
+#' uuid_v1_to_v6(v1)
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
+  gregorian_uuids(1L, n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' The nil and max UUIDs

@@ -11,6 +11,13 @@
 #'   increasing within an R session, so they sort by creation time.
 #' * [uuid_v6()] and [uuid_v1()]: 100-nanosecond Gregorian time, a clock
 #'   sequence and a random node identifier.
+#' * [uuid_v7()] with `precision = "fraction"`: the sub-millisecond fraction
+#'   of the clock in place of the counter's top bits, so that keys of
+#'   several processes sort by time, as PostgreSQL 18's `uuidv7()` keys do.
+#' * [uuid_v7()], [uuid_v6()] and [uuid_v1()] with `time`: UUIDs at given
+#'   times.
+#' * [with_uuid_seed()] and [local_uuid_seed()]: the same UUIDs in every run,
+#'   from a seeded stream, for tests and examples only.
 #' * [uuid_v7()] with `time`: version 7 at given times, and
 #'   [uuid_v7_bounds()]: the smallest and largest version 7 UUID of each
 #'   millisecond, to select a time range of keys.
@@ -74,7 +81,7 @@
 #' @eval at_scale_section()
 #'
 #' @examples
-#' ids <- uuid_v7(3)
+#' ids <- with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 #' ids
 #' uuid_validate(c(ids, "not-a-uuid", NA))
 #' uuid_version(ids)

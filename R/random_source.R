@@ -22,9 +22,13 @@
 #' that hide the vDSO from the process, such as valgrind, also lead to the
 #' system call.
 #'
-#' @return One string: `"vdso"`, `"getrandom"`, `"getentropy"` or
-#'   `"BCryptGenRandom"`.
-#' @seealso [uuid_v4()]
+#' Inside [with_uuid_seed()] or after [local_uuid_seed()], the generators
+#' draw from a seeded, predictable stream instead, and this function says
+#' `"seeded"`.
+#'
+#' @return One string: `"vdso"`, `"getrandom"`, `"getentropy"`,
+#'   `"BCryptGenRandom"` or `"seeded"`.
+#' @seealso [uuid_v4()], [with_uuid_seed()]
 #' @export
 #' @examples
 #' uuid_random_source()

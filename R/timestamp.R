@@ -25,7 +25,18 @@
 #' of another variant gives `NA` here even where its version bits read 1, 6
 #' or 7.
 #'
+#' @section Fraction:
+#' With `precision = "fraction"`, a version 7 time also counts the 12 bits
+#' after the millisecond as a fraction of it in 1/4096 ms, as
+#' [uuid_v7()]`(precision = "fraction")` and PostgreSQL 18's `uuidv7()` write
+#' them; the result is the double nearest to that step. Made with the counter
+#' (the default of [uuid_v7()]), those bits are the top of the counter and
+#' carry no time. Versions 1 and 6 are read as with `"counter"`.
+#'
 #' @inheritParams uuid_validate
+#' @param precision `"counter"` (the default) to read a version 7 time to its
+#'   millisecond, `"fraction"` to add the fraction in the 12 bits after it
+#'   (see "Fraction").
 #' @return A `POSIXct` vector with one element per UUID, in the time zone UTC.
 #'   It is `NA` where `x` is `NA` (or `NULL` in a list) or not UUID text, and
 #'   for UUIDs of other versions or of another variant (see "Variants").
@@ -39,10 +50,16 @@
 #'                       "1ee833b0-4c29-6687-9234-0123456789ab"))
 #' format(t, "%Y-%m-%d %H:%M:%OS6")
 #'
+#' # The fraction of the millisecond, where the UUID holds one:
+#' x <- with_uuid_seed(1, uuid_v7(time = 1700000000.1234567, precision = "fraction"))
+#' format(uuid_timestamp(x, precision = "fraction"), "%OS7")
+#'
 #' # Bytes work as well as text.
 #' uuid_timestamp(uuid_v7(2, as_raw = TRUE))
-uuid_timestamp <- function(x) {
+uuid_timestamp <- function(x, precision = c("counter", "fraction")) {
+  precision <- check_choice(precision, c("counter", "fraction"), "precision")
   # Called here, not inside .POSIXct(), so that an error names this call.
-  seconds <- .Call(wrap__morvi_timestamp, x)
+  seconds <- if (precision == "fraction") .Call(wrap__morvi_timestamp_fraction, x)
+             else .Call(wrap__morvi_timestamp, x)
   .POSIXct(seconds, tz = "UTC")
 }

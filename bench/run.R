@@ -564,7 +564,16 @@ report <- c(
   if (!is.null(run$single)) c("", run$single),
   if (!is.null(run$memory)) c("", run$memory)
 )
-writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report),
+# Sections that other scripts write (between <!-- NAME:start --> and
+# <!-- NAME:end -->, such as bench/time-control.R's) are kept.
+kept <- character()
+if (file.exists(file.path(out_dir, "results.md"))) {
+  old <- readLines(file.path(out_dir, "results.md"))
+  starts <- grep("^<!-- [a-z-]+:start -->$", old)
+  ends <- grep("^<!-- [a-z-]+:end -->$", old)
+  for (k in seq_along(starts)) kept <- c(kept, "", old[starts[k]:ends[ends > starts[k]][1]])
+}
+writeLines(c("# Benchmark results", "", "Written by `Rscript bench/run.R`; do not edit.", "", report, kept),
            file.path(out_dir, "results.md"))
 say("wrote", file.path(out_dir, "results.md"))
 

@@ -19,6 +19,13 @@ generator.
 increasing within an R session, so they sort by creation time.
 \item \code{\link[=uuid_v6]{uuid_v6()}} and \code{\link[=uuid_v1]{uuid_v1()}}: 100-nanosecond Gregorian time, a clock
 sequence and a random node identifier.
+\item \code{\link[=uuid_v7]{uuid_v7()}} with \code{precision = "fraction"}: the sub-millisecond fraction
+of the clock in place of the counter's top bits, so that keys of
+several processes sort by time, as PostgreSQL 18's \code{uuidv7()} keys do.
+\item \code{\link[=uuid_v7]{uuid_v7()}}, \code{\link[=uuid_v6]{uuid_v6()}} and \code{\link[=uuid_v1]{uuid_v1()}} with \code{time}: UUIDs at given
+times.
+\item \code{\link[=with_uuid_seed]{with_uuid_seed()}} and \code{\link[=local_uuid_seed]{local_uuid_seed()}}: the same UUIDs in every run,
+from a seeded stream, for tests and examples only.
 \item \code{\link[=uuid_v7]{uuid_v7()}} with \code{time}: version 7 at given times, and
 \code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}}: the smallest and largest version 7 UUID of each
 millisecond, to select a time range of keys.
@@ -125,7 +132,7 @@ killed mid-batch leaves whole transactions or nothing.
 }
 
 \examples{
-ids <- uuid_v7(3)
+ids <- with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 ids
 uuid_validate(c(ids, "not-a-uuid", NA))
 uuid_version(ids)

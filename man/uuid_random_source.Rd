@@ -7,8 +7,8 @@
 uuid_random_source()
 }
 \value{
-One string: \code{"vdso"}, \code{"getrandom"}, \code{"getentropy"} or
-\code{"BCryptGenRandom"}.
+One string: \code{"vdso"}, \code{"getrandom"}, \code{"getentropy"},
+\code{"BCryptGenRandom"} or \code{"seeded"}.
 }
 \description{
 Reports how this R process asks the operating system for the random bytes
@@ -35,10 +35,14 @@ its first call of this function. Setting the environment variable
 \code{MORVI_RANDOM} to \code{"syscall"} before then forces the system call. Tools
 that hide the vDSO from the process, such as valgrind, also lead to the
 system call.
+
+Inside \code{\link[=with_uuid_seed]{with_uuid_seed()}} or after \code{\link[=local_uuid_seed]{local_uuid_seed()}}, the generators
+draw from a seeded, predictable stream instead, and this function says
+\code{"seeded"}.
 }
 \examples{
 uuid_random_source()
 }
 \seealso{
-\code{\link[=uuid_v4]{uuid_v4()}}
+\code{\link[=uuid_v4]{uuid_v4()}}, \code{\link[=with_uuid_seed]{with_uuid_seed()}}
 }

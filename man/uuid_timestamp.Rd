@@ -4,7 +4,7 @@
 \alias{uuid_timestamp}
 \title{Creation time of time-based UUIDs}
 \usage{
-uuid_timestamp(x)
+uuid_timestamp(x, precision = c("counter", "fraction"))
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -21,6 +21,10 @@ parsing; a missing element is \code{NA}.
 }
 
 Text and bytes of the same UUID give the same answer.}
+
+\item{precision}{\code{"counter"} (the default) to read a version 7 time to its
+millisecond, \code{"fraction"} to add the fraction in the 12 bits after it
+(see "Fraction").}
 }
 \value{
 A \code{POSIXct} vector with one element per UUID, in the time zone UTC.
@@ -58,6 +62,16 @@ of another variant gives \code{NA} here even where its version bits read 1, 6
 or 7.
 }
 
+\section{Fraction}{
+
+With \code{precision = "fraction"}, a version 7 time also counts the 12 bits
+after the millisecond as a fraction of it in 1/4096 ms, as
+\code{\link[=uuid_v7]{uuid_v7()}}\code{(precision = "fraction")} and PostgreSQL 18's \code{uuidv7()} write
+them; the result is the double nearest to that step. Made with the counter
+(the default of \code{\link[=uuid_v7]{uuid_v7()}}), those bits are the top of the counter and
+carry no time. Versions 1 and 6 are read as with \code{"counter"}.
+}
+
 \examples{
 uuid_timestamp(c(uuid_v7(), uuid_v6(), uuid_v1(), uuid_v4(), "not a uuid"))
 
@@ -65,6 +79,10 @@ uuid_timestamp(c(uuid_v7(), uuid_v6(), uuid_v1(), uuid_v4(), "not a uuid"))
 t <- uuid_timestamp(c("04c29687-833b-11ee-9234-0123456789ab",
                       "1ee833b0-4c29-6687-9234-0123456789ab"))
 format(t, "\%Y-\%m-\%d \%H:\%M:\%OS6")
+
+# The fraction of the millisecond, where the UUID holds one:
+x <- with_uuid_seed(1, uuid_v7(time = 1700000000.1234567, precision = "fraction"))
+format(uuid_timestamp(x, precision = "fraction"), "\%OS7")
 
 # Bytes work as well as text.
 uuid_timestamp(uuid_v7(2, as_raw = TRUE))

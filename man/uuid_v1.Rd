@@ -4,7 +4,7 @@
 \alias{uuid_v1}
 \title{Time-based UUIDs (version 1)}
 \usage{
-uuid_v1(n = 1L, as_raw = FALSE, as = NULL)
+uuid_v1(n = 1L, as_raw = FALSE, as = NULL, time = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -16,6 +16,13 @@ uuid_v1(n = 1L, as_raw = FALSE, as = NULL)
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
 a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
 be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
+
+\item{time}{\code{NULL} (the default) for the clock's time, or the times of the
+UUIDs, as for \code{\link[=uuid_v7]{uuid_v7()}}: a \code{POSIXct} vector or seconds since
+1970-01-01 00:00:00 UTC, of length 1 or \code{n}; without \code{n}, one UUID per
+time. The range is that of the 60-bit tick field, from 1582-10-15
+00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; \code{NA} and times outside it
+are errors that name the element.}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -37,9 +44,27 @@ Version 1 is the legacy time-based layout; its text does not sort by time.
 Prefer \code{\link[=uuid_v7]{uuid_v7()}} or \code{\link[=uuid_v6]{uuid_v6()}} unless a system asks for version 1.
 \code{\link[=uuid_timestamp]{uuid_timestamp()}} recovers the time.
 }
+\section{Given times}{
+
+With \code{time}, each UUID carries that time's 100-nanosecond tick instead of
+the clock's, for instance to backfill keys of rows made earlier, or to
+make UUIDs for tests at fixed times. Each time is floored to its tick as
+\code{\link[=uuid_v7]{uuid_v7()}} floors to the millisecond: the last tick whose own time is not
+after it, so that \code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time that is a whole
+tick. The clock sequence of such a call is drawn at random for the call
+and rises by one per UUID; the session's clock sequence is left alone.
+Versions 1 and 6 made at the same times convert into each other with
+\code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}}.
+}
+
 \examples{
 uuid_v1(3)
 uuid_timestamp(uuid_v1())
+
+# At a given time, and the same time in version 6:
+v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
+v1
+uuid_v1_to_v6(v1)
 }
 \seealso{
 Other generators: 

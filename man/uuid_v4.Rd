@@ -34,6 +34,8 @@ number generator and seed are neither used nor changed.
 \examples{
 uuid_v4()
 uuid_v4(3)
+# The same three in every run: predictable, for examples and tests only.
+with_uuid_seed(1, uuid_v4(3))
 uuid_v4(1, as_raw = TRUE)
 uuid_v4(3, as = "uuid")
 uuid_v4(0)

@@ -4,7 +4,7 @@
 \alias{uuid_v6}
 \title{Time-ordered UUIDs from Gregorian time (version 6)}
 \usage{
-uuid_v6(n = 1L, as_raw = FALSE, as = NULL)
+uuid_v6(n = 1L, as_raw = FALSE, as = NULL, time = NULL)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -16,6 +16,13 @@ uuid_v6(n = 1L, as_raw = FALSE, as = NULL)
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
 a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
 be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
+
+\item{time}{\code{NULL} (the default) for the clock's time, or the times of the
+UUIDs, as for \code{\link[=uuid_v7]{uuid_v7()}}: a \code{POSIXct} vector or seconds since
+1970-01-01 00:00:00 UTC, of length 1 or \code{n}; without \code{n}, one UUID per
+time. The range is that of the 60-bit tick field, from 1582-10-15
+00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; \code{NA} and times outside it
+are errors that name the element.}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -38,9 +45,28 @@ Version 6 holds the same fields as version 1 with the time stored in an
 order that makes the text sort by time. For new systems RFC 9562 recommends
 version 7 (\code{\link[=uuid_v7]{uuid_v7()}}). \code{\link[=uuid_timestamp]{uuid_timestamp()}} recovers the time.
 }
+\section{Given times}{
+
+With \code{time}, each UUID carries that time's 100-nanosecond tick instead of
+the clock's, for instance to backfill keys of rows made earlier, or to
+make UUIDs for tests at fixed times. Each time is floored to its tick as
+\code{\link[=uuid_v7]{uuid_v7()}} floors to the millisecond: the last tick whose own time is not
+after it, so that \code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time that is a whole
+tick. The clock sequence of such a call is drawn at random for the call
+and rises by one per UUID; the session's clock sequence is left alone.
+Versions 1 and 6 made at the same times convert into each other with
+\code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}}.
+}
+
 \examples{
 uuid_v6(3)
 uuid_timestamp(uuid_v6())
+
+# Backfilled keys at the times their rows were made:
+made <- as.POSIXct(c("1999-12-31 23:59:59.9999999", "2024-05-01 09:30:00"), tz = "UTC")
+ids <- with_uuid_seed(1, uuid_v6(time = made))
+ids
+format(uuid_timestamp(ids), "\%Y-\%m-\%d \%H:\%M:\%OS6")
 }
 \seealso{
 Other generators: 

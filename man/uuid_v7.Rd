@@ -4,7 +4,13 @@
 \alias{uuid_v7}
 \title{Time-ordered UUIDs from Unix time (version 7)}
 \usage{
-uuid_v7(n = 1L, as_raw = FALSE, time = NULL, as = NULL)
+uuid_v7(
+  n = 1L,
+  as_raw = FALSE,
+  time = NULL,
+  as = NULL,
+  precision = c("counter", "fraction")
+)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -24,6 +30,10 @@ before 1970 and times past the 48-bit millisecond field (after
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
 a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
 be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
+
+\item{precision}{What the 12 bits after the millisecond hold: \code{"counter"}
+(the default) for the top of the counter, \code{"fraction"} for the fraction
+of the millisecond (see "Precision").}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -61,6 +71,40 @@ UUIDs above all those made earlier without it. \code{\link[=uuid_v7_bounds]{uuid
 the range of UUIDs each millisecond can hold.
 }
 
+\section{Precision}{
+
+With \code{precision = "counter"} (the default) the 12 bits after the
+millisecond are the top of the counter (RFC 9562 section 6.2 method 1).
+With \code{precision = "fraction"} they hold the fraction of the millisecond
+at which the clock was read, in steps of 1/4096 ms (about 244 ns; RFC
+9562 section 6.2 method 3), and the remaining 62 bits are fresh random
+bits. The UUIDs of a session still increase strictly: when the clock has
+not moved on by a step since the last UUID (or went back), the fraction
+steps on from the last one, into the next millisecond if need be.
+\code{\link[=uuid_timestamp]{uuid_timestamp()}}\verb{(x, precision = "fraction")} reads the time back to the
+step.
+
+The fraction is what orders keys across processes. With the counter, the
+UUIDs that two processes make in the same millisecond interleave at
+random once sorted, since each process starts its counter at a random
+value. With the fraction, UUIDs of different processes, or of different
+hosts whose clocks agree, sort by the time they were made to within about
+a quarter of a microsecond; only UUIDs of the same step stay in random
+order between processes. PostgreSQL 18's \code{uuidv7()} lays its keys out
+the same way (12 bits of sub-millisecond fraction, then random bits), so
+keys of both kinds in one table sort together by the time they were made.
+Keys made with the counter mix with them to the millisecond only.
+Both settings draw on one state per session, so UUIDs made with either
+increase together.
+
+With \code{time}, the fraction comes from each given time: its 12 bits are
+\code{floor(f * 4096)} for the fraction \code{f} of its millisecond, by the same
+flooring as the millisecond, and UUIDs of one call that share a step rise
+in the order of \code{time}. A double near the present resolves about 0.24
+microseconds, one step, so a time computed in R carries its fraction to
+about a step.
+}
+
 \examples{
 ids <- uuid_v7(5)
 ids
@@ -69,11 +113,19 @@ uuid_timestamp(ids[1])
 
 # At given times: backfilled rows keep their own creation time.
 made <- as.POSIXct(c("2024-05-01 09:30:00.250", "2023-01-15 17:00:00"), tz = "UTC")
-backfill <- uuid_v7(time = made)
+backfill <- with_uuid_seed(1, uuid_v7(time = made))
+backfill
 format(uuid_timestamp(backfill), "\%Y-\%m-\%d \%H:\%M:\%OS3")
 
 # Three UUIDs of one millisecond rise in call order.
-uuid_v7(3, time = 1700000000.123)
+with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
+
+# The fraction of the millisecond, for keys that sort across processes.
+x <- uuid_v7(2, precision = "fraction")
+format(uuid_timestamp(x, precision = "fraction"), "\%H:\%M:\%OS6")
+
+# Reproducible UUIDs at fixed times, for tests and documents:
+with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 }
 \seealso{
 Other generators: 

@@ -13,6 +13,7 @@
 #include "host/spellings.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/seeds.h"
 #include "host/uuid_class.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
@@ -25,6 +26,7 @@
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
+#include "uuid/seeded.h"
 
 namespace morvi::host {
 
@@ -136,7 +138,7 @@ SEXP morvi_v7_bounds(Seconds time, FormArg as) { return v7_bounds(std::move(time
 SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
 SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.form); }
 SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
-SEXP morvi_timestamp(UuidInput x) { return timestamps(x); }
+SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
 // Generators whose result is a morvi_uuid vector's fields.
 template <UuidBytes (*Generate)()>
@@ -169,7 +171,25 @@ SEXP morvi_parse_fields(UuidInput x) { return uuid_field_columns(x); }
 SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   return format_uuids(x, style.style, upper.value);
 }
-SEXP morvi_random_source() { return build_string_scalar(random_source_name()); }
+SEXP morvi_random_source() { return build_string_scalar(session_random_source_name()); }
+
+// Time under the caller's control (uuid/time_control.h) and seeded scopes.
+SEXP morvi_v1_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(1, n, as_raw, std::move(time)); }
+SEXP morvi_v6_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(6, n, as_raw, std::move(time)); }
+SEXP morvi_v7_fraction(Count n, Flag as_raw) {
+  return build_generated(n.value, as_raw.value, process_v7_fraction);
+}
+SEXP morvi_v7_fraction_at(Count n, Flag as_raw, Seconds time) {
+  return v7_fraction_at_times(n, as_raw, std::move(time));
+}
+SEXP morvi_timestamp_fraction(UuidInput x) { return timestamps(x, true); }
+SEXP morvi_seed_open(Seed seed) {
+  return build_integer(std::vector<std::int32_t>{open_seed_scope(seed.value)});
+}
+SEXP morvi_seed_close(Count depth) {
+  close_seed_scope(depth.value);
+  return R_NilValue;
+}
 
 // Other spellings, byte orders and the 64-bit halves (host/spellings.h).
 SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
@@ -268,7 +288,14 @@ SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x,
   EXTENSION(morvi_from_int64, "msb, lsb")                                                        \
   EXTENSION(morvi_uuid_order, "x, decreasing, na.last")                                          \
   EXTENSION(morvi_uuid_rank, "x")                                                                \
-  EXTENSION(morvi_uuid_match, "x, table")
+  EXTENSION(morvi_uuid_match, "x, table")                                                        \
+  EXTENSION(morvi_v1_at, "n, as_raw, time")                                                      \
+  EXTENSION(morvi_v6_at, "n, as_raw, time")                                                      \
+  EXTENSION(morvi_v7_fraction, "n, as_raw")                                                      \
+  EXTENSION(morvi_v7_fraction_at, "n, as_raw, time")                                             \
+  EXTENSION(morvi_timestamp_fraction, "x")                                                       \
+  EXTENSION(morvi_seed_open, "seed")                                                             \
+  EXTENSION(morvi_seed_close, "depth")
 
 // ---- What the list expands to ---------------------------------------------
 

@@ -21,26 +21,37 @@
 #include "uuid/packed.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
+#include "uuid/time_control.h"
 
 namespace morvi::host {
 
 namespace {
 
-// Checks every time before any UUID is made and turns each into its
-// millisecond, in place (a double holds it exactly: it is below 2^48), or
-// throws the Failure naming the first that has none; `arg` is the index of
-// the routine's time argument.
-void to_millis(Seconds& time, int arg) {
+// Checks every time before any UUID is made and returns the count that
+// key_of gives it (its millisecond, tick or step), or throws the Failure
+// naming the first that has none: kFailureTimeMissing for NA, else
+// `range_kind`; `arg` is the index of the routine's time argument.
+template <class KeyOf>
+std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, const char* range_kind, KeyOf key_of) {
+  std::vector<std::uint64_t> keys(time.values.size());
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
     const double t = time.values[i];
-    const std::optional<std::uint64_t> ms = v7_millis_of_seconds(t);
-    if (!ms) {
-      throw Failure{std::isnan(t) ? kFailureTimeMissing : kFailureTimeRange, arg,
+    const std::optional<std::uint64_t> key = key_of(t);
+    if (!key) {
+      throw Failure{std::isnan(t) ? kFailureTimeMissing : range_kind, arg,
                     static_cast<std::int64_t>(i + 1), {}};
     }
-    time.values[i] = static_cast<double>(*ms);
+    keys[i] = *key;
   }
+  return keys;
+}
+
+// Turns every time into its millisecond, in place (a double holds it
+// exactly: it is below 2^48), as time_keys checks them.
+void to_millis(Seconds& time, int arg) {
+  const std::vector<std::uint64_t> millis = time_keys(time, arg, kFailureTimeRange, v7_millis_of_seconds);
+  for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
 }
 
 // Stores UUIDs, or missing ones, at given positions of a result in `form`,
@@ -532,26 +543,49 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
   return sink.finish();
 }
 
-SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
+namespace {
+
+// `n` UUIDs at the counts of `time` (length 1 or `n`, else
+// kFailureTimeLength), all checked first by time_keys: generate(n, key,
+// emit) makes them, key(i) giving the count of UUID i.
+template <class KeyOf, class Generate>
+SEXP at_times(Count n, Flag as_raw, const Seconds& time, const char* range_kind, KeyOf key_of,
+              Generate generate) {
   const auto count = static_cast<std::size_t>(n.value);
   const std::size_t given = time.values.size();
   if (given != 1 && given != count) {
     throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
   }
-  to_millis(time, 2);
+  const std::vector<std::uint64_t> keys = time_keys(time, 2, range_kind, key_of);
   UuidSink sink(flag_form(as_raw.value), count);
-  const double* millis = time.values.data();
   // The host polls for an interrupt in every phase of the batch, the sort of
   // unordered times included: each reads the times through this accessor.
   std::size_t reads = 0;
-  process_v7_at(
+  generate(
       count,
       [&](std::size_t i) {
         if (++reads % kPollInterval == 0) poll_interrupt();
-        return static_cast<std::uint64_t>(millis[given == 1 ? 0 : i]);
+        return keys[given == 1 ? 0 : i];
       },
       [&](std::size_t i, const UuidBytes& value) { sink.put(i, value); });
   return sink.finish();
+}
+
+}  // namespace
+
+SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
+  return at_times(n, as_raw, time, kFailureTimeRange, v7_millis_of_seconds, process_v7_at);
+}
+
+SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
+  return at_times(n, as_raw, time, kFailureTimeRange, v7_steps_of_seconds, process_v7_fraction_at);
+}
+
+SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
+  return at_times(n, as_raw, time, kFailureTimeRangeGregorian, gregorian_ticks_of_seconds,
+                  [&](std::size_t count, const auto& ticks, const auto& emit) {
+                    process_gregorian_at(version, count, ticks, emit);
+                  });
 }
 
 SEXP v7_bounds(Seconds time, OutForm form) {
@@ -586,7 +620,7 @@ SEXP convert_v6_to_v1(const UuidInput& x, OutForm form) {
   return convert_gregorian(x, form, 6, kFailureNotV6, v6_to_v1);
 }
 
-SEXP timestamps(const UuidInput& x) {
+SEXP timestamps(const UuidInput& x, bool fraction) {
   HeldVector result(REALSXP, x.size());
   double* out = nullptr;
   call_protected([&] { out = REAL(result.get()); });
@@ -596,7 +630,7 @@ SEXP timestamps(const UuidInput& x) {
   x.for_each([&](std::size_t i, const UuidItem& item) {
     std::optional<double> seconds;
     if (item.state == UuidState::kValue) {
-      seconds = timestamp_seconds(item.value);
+      seconds = fraction ? timestamp_seconds_with_fraction(item.value) : timestamp_seconds(item.value);
     } else if (item.state == UuidState::kInvalid && bytes) {
       throw x.refusal(i, item);
     }

@@ -16,6 +16,7 @@ namespace morvi::host {
 inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct, Date or plain numeric
 inline constexpr const char* kFailureTimeMissing = "time_missing";  // NA or NaN
 inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 or past 48 bits
+inline constexpr const char* kFailureTimeRangeGregorian = "time_range_gregorian";  // outside 60-bit ticks
 inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
 inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
 inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
@@ -99,6 +100,15 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
 // kFailureTimeRange for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 
+// The same with the sub-millisecond fraction of each time in the 12 bits
+// after its millisecond (uuid/time_control.h).
+SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time);
+
+// `n` version 1 or 6 (`version`) UUIDs at the 100 ns ticks of `time`, with
+// a clock sequence of the call's own; the session's is not moved. A time
+// whose tick lies outside the 60-bit field is kFailureTimeRangeGregorian.
+SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time);
+
 // The list of two vectors in `form`, the smallest and the largest version 7
 // UUID of each time's millisecond; times are refused as by v7_at_times.
 SEXP v7_bounds(Seconds time, OutForm form);
@@ -118,7 +128,9 @@ SEXP convert_v6_to_v1(const UuidInput& x, OutForm form);
 void set_uuid_class(SEXP fields);
 
 // Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
-// every other element; bytes that are not 16 long are refused.
-SEXP timestamps(const UuidInput& x);
+// every other element; bytes that are not 16 long are refused. With
+// `fraction`, a version 7 time adds the fraction of its 12 bits after the
+// millisecond.
+SEXP timestamps(const UuidInput& x, bool fraction);
 
 }  // namespace morvi::host

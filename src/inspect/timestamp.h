@@ -23,4 +23,9 @@ double seconds_of_unix_ticks(std::int64_t ticks) noexcept;
 // nullopt for any other version or variant, whose bits have no time layout.
 std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept;
 
+// As timestamp_seconds, but a version 7 UUID gives the double nearest to its
+// millisecond plus the fraction its 12 bits after the millisecond hold in
+// 1/4096 ms (RFC 9562 section 6.2 method 3), whatever made those bits.
+std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) noexcept;
+
 }  // namespace morvi

@@ -5,7 +5,9 @@
 #include "uuid/abort.h"
 #include "uuid/clock.h"
 #include "uuid/generate.h"
+#include "uuid/seeded.h"
 #include "uuid/time_based.h"
+#include "uuid/time_control.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -14,7 +16,7 @@
 namespace morvi {
 
 namespace {
-OsRandom os_random;
+SessionRandom session_random;  // the OS, or a seeded stream inside a seeded scope
 WallClock wall_clock;
 ClockSequenceState clock_sequence_state;  // shared by versions 1 and 6
 V7CounterState v7_state;
@@ -51,26 +53,45 @@ void require_fork_handlers() {}
 #endif
 }  // namespace
 
-UuidBytes process_v4() { return generate_v4(os_random); }
+UuidBytes process_v4() { return generate_v4(session_random); }
 
 UuidBytes process_v1() {
   require_fork_handlers();
-  return generate_v1(clock_sequence_state, os_random, wall_clock);
+  return generate_v1(clock_sequence_state, session_random, wall_clock);
 }
 
 UuidBytes process_v6() {
   require_fork_handlers();
-  return generate_v6(clock_sequence_state, os_random, wall_clock);
+  return generate_v6(clock_sequence_state, session_random, wall_clock);
 }
 
 UuidBytes process_v7() {
   require_fork_handlers();
-  return generate_v7(v7_state, os_random, wall_clock);
+  return generate_v7(v7_state, session_random, wall_clock);
 }
 
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit) {
-  generate_v7_at_each(n, millis, os_random, emit);
+  generate_v7_at_each(n, millis, session_random, emit);
+}
+
+UuidBytes process_v7_fraction() {
+  require_fork_handlers();
+  return generate_v7_fraction(v7_state, session_random, wall_clock);
+}
+
+void process_gregorian_at(int version, std::size_t n,
+                          const std::function<std::uint64_t(std::size_t)>& ticks,
+                          const std::function<void(std::size_t, const UuidBytes&)>& emit) {
+  ClockSequenceState call_sequence;  // the call's own: the session's is not moved
+  const auto layout = version == 1 ? layout_v1 : layout_v6;
+  for (std::size_t i = 0; i < n; ++i) emit(i, generate_gregorian_at(call_sequence, ticks(i), session_random, layout));
+}
+
+void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& steps,
+                            const std::function<void(std::size_t, const UuidBytes&)>& emit) {
+  TimedRunState state;
+  visit_in_key_order(n, steps, [&](std::size_t i) { emit(i, generate_v7_fraction_at(state, steps(i), session_random)); });
 }
 
 }  // namespace morvi

@@ -22,4 +22,20 @@ UuidBytes process_v7();
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit);
 
+// Version 7 with the clock's sub-millisecond fraction in the 12 bits after
+// the millisecond (uuid/time_control.h), from the session's version 7 state.
+UuidBytes process_v7_fraction();
+
+// Version 1 or 6 (`version`) UUIDs for Gregorian ticks(i), i in 0..n-1, in
+// input order, with a clock sequence of the call's own, drawn at its first
+// UUID; the session's clock sequence is not touched.
+void process_gregorian_at(int version, std::size_t n,
+                          const std::function<std::uint64_t(std::size_t)>& ticks,
+                          const std::function<void(std::size_t, const UuidBytes&)>& emit);
+
+// Fractional version 7 UUIDs for step counts steps(i) (generate_v7_fraction_at),
+// visited in order of (step, position); the session's state is not touched.
+void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& steps,
+                            const std::function<void(std::size_t, const UuidBytes&)>& emit);
+
 }  // namespace morvi

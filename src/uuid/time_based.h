@@ -191,15 +191,30 @@ UuidBytes v7_upper_bound(std::uint64_t millis) noexcept;
 
 // ---- version 7 at given times ------------------------------------------------
 
-// The state of one call that makes version 7 UUIDs for given milliseconds.
-// It belongs to the call: the process-wide V7CounterState is never read or
-// moved, so a later UUID of the session's clock still rises above every
-// earlier one.
-struct V7TimedState {
+// The state of one call that makes UUIDs at given times, one run per key
+// (a millisecond, or a step of the fraction): the key of the UUID before
+// and the value counted along its run. It belongs to the call: the
+// process-wide V7CounterState is never read or moved, so a later UUID of the
+// session's clock still rises above every earlier one.
+struct TimedRunState {
   bool started = false;
-  std::uint64_t millis = 0;
-  std::uint64_t counter = 0;
+  std::uint64_t key = 0;
+  std::uint64_t value = 0;
+
+  // The value for the next UUID, of `key`: the one before plus `step` on the
+  // same key, else `seed`.
+  std::uint64_t next(std::uint64_t key_now, std::uint64_t seed, std::uint64_t step) noexcept {
+    if (started && key_now == key) {
+      value += step;
+    } else {
+      started = true;
+      key = key_now;
+      value = seed;
+    }
+    return value;
+  }
 };
+using V7TimedState = TimedRunState;
 
 // One UUID for millisecond `millis` (below 2^48) from one 16-byte draw. The
 // same millisecond as the one before counts the counter on by one; another
@@ -210,41 +225,41 @@ template <class Random>
 UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& random) {
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
-  if (state.started && millis == state.millis) {
-    state.counter += 1;
-  } else {
-    std::uint64_t seed = 0;
-    for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
-    state.started = true;
-    state.millis = millis;
-    state.counter = seed & kV7ReseedMask;
+  std::uint64_t seed = 0;
+  for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
+  return layout_v7(millis, state.next(millis, seed & kV7ReseedMask, 1), d);
+}
+
+// Calls visit(i) once for each i in 0..n-1 (n below 2^31), in order of
+// (key(i), i): input already in order (the common case) is visited as it
+// stands; otherwise a stable sort of 4-byte positions orders it, the only
+// memory that grows with n. `visit` may throw to end the walk.
+template <class Key, class Visit>
+void visit_in_key_order(std::size_t n, Key&& key, Visit&& visit) {
+  bool sorted = true;
+  for (std::size_t i = 1; i < n && sorted; ++i) sorted = key(i - 1) <= key(i);
+  if (sorted) {
+    for (std::size_t i = 0; i < n; ++i) visit(i);
+    return;
   }
-  return layout_v7(millis, state.counter, d);
+  std::vector<std::uint32_t> order(n);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  for (const std::uint32_t i : order) visit(i);
 }
 
 // Makes the UUIDs for millisecond millis(i), i in 0..n-1 (n below 2^31,
 // each millisecond below 2^48), and hands each to emit(i, value), once per
 // i. UUIDs of one millisecond rise in input order, wherever they stand, and
 // all differ: the elements are visited in order of (millisecond, position),
-// so that each millisecond is one run of generate_v7_at. Input already in
-// order (the common case) is visited as it stands; otherwise a stable sort
-// of 4-byte positions orders it, the only memory that grows with n.
+// so that each millisecond is one run of generate_v7_at (visit_in_key_order).
 // `millis` and `emit` may throw to end the batch in any phase, the sort
 // included: the host polls for interrupts in both.
 template <class Random, class Millis, class Emit>
 void generate_v7_at_each(std::size_t n, Millis&& millis, Random& random, Emit&& emit) {
   V7TimedState state;
-  bool sorted = true;
-  for (std::size_t i = 1; i < n && sorted; ++i) sorted = millis(i - 1) <= millis(i);
-  if (sorted) {
-    for (std::size_t i = 0; i < n; ++i) emit(i, generate_v7_at(state, millis(i), random));
-    return;
-  }
-  std::vector<std::uint32_t> order(n);
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return millis(a) < millis(b); });
-  for (const std::uint32_t i : order) emit(i, generate_v7_at(state, millis(i), random));
+  visit_in_key_order(n, millis, [&](std::size_t i) { emit(i, generate_v7_at(state, millis(i), random)); });
 }
 
 // The clock is read before the state is locked, so a ClockError aborts with

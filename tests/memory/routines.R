@@ -338,6 +338,44 @@ check("morvi_timestamp bytes", call_routine(native("morvi_timestamp", matrix(uui
 check("morvi_timestamp bad form", call_routine(native("morvi_timestamp", 1)),
       is_morvi_error("^`x` must be a character vector or UUID bytes"))
 
+# ---- time under the caller's control, seeded scopes ------------------------
+gregorian_times <- c(-12219292800, 0, 1700000000.1234567)
+for (v in c(1L, 6L)) {
+  routine <- paste0("morvi_v", v, "_at")
+  check(routine, call_routine(native(routine, 3L, FALSE, gregorian_times)),
+        function(o) texts_of_version(3, v)(o) && identical(native("morvi_timestamp", o$value), gregorian_times))
+  check(paste(routine, "recycled raw"), call_routine(native(routine, 2L, TRUE, 1L)), raws_of_version(2, v))
+  check(paste(routine, "time out of range"), call_routine(native(routine, 1L, FALSE, -2e10)),
+        is_morvi_error("^`time` must lie from 1582-10-15 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC"))
+  check(paste(routine, "NA time"), call_routine(native(routine, 2L, FALSE, c(NA, 1))),
+        is_morvi_error("^`time` must not contain NA, but element 1 is NA\\.$"))
+}
+check("morvi_v7_fraction", call_routine(native("morvi_v7_fraction", 5L, FALSE)),
+      function(o) texts_of_version(5, 7L)(o) && !is.unsorted(o$value, strictly = TRUE))
+check("morvi_v7_fraction raw", call_routine(native("morvi_v7_fraction", 2L, TRUE)), raws_of_version(2, 7L))
+check("morvi_v7_fraction bad count", call_routine(native("morvi_v7_fraction", NA, FALSE)),
+      is_morvi_error("^`n` must be a single non-negative whole number, not NA\\.$"))
+check("morvi_v7_fraction_at", call_routine(native("morvi_v7_fraction_at", 3L, FALSE, c(1.0005, 1.00025, 1.0005))),
+      function(o) texts_of_version(3, 7L)(o) && identical(substr(o$value, 15, 18), c("7800", "7400", "7800")) &&
+        o$value[1] < o$value[3])
+if (!torture) {
+  check("morvi_v7_fraction_at long unsorted",
+        call_routine(native("morvi_v7_fraction_at", 5000L, TRUE, rev(seq_len(5000)) / 7)), raws_of_version(5000, 7L))
+}
+check("morvi_v7_fraction_at time out of range", call_routine(native("morvi_v7_fraction_at", 1L, FALSE, 3e11)),
+      is_morvi_error("^`time` must lie from 1970"))
+check("morvi_timestamp_fraction", call_routine(native("morvi_timestamp_fraction",
+                                                      c("01234567-89ab-7abc-bfed-cba987654321", NA, "zz"))),
+      function(o) identical(o$value, c((0x0123456789ab * 4096 + 0xabc) / 4096000, NA, NA)))
+check("morvi_seed_open", call_routine(native("morvi_seed_open", 42)), function(o) identical(o$value, 1L))
+check("seeded draws", call_routine(native("morvi_v4", 1L, FALSE)),
+      function(o) identical(o$value, "b4eb7f59-5c8b-4c62-aae3-0a5126e5761f"))
+check("morvi_seed_close", call_routine(native("morvi_seed_close", 1L)), function(o) is.null(o$value))
+check("morvi_seed_open bad seed", call_routine(native("morvi_seed_open", 0.5)),
+      is_morvi_error("^`seed` must be a single whole number from -2\\^53 to 2\\^53, not 0.5\\.$"))
+check("morvi_seed_close bad depth", call_routine(native("morvi_seed_close", -1)),
+      is_morvi_error("^`depth` must be a single non-negative whole number"))
+
 # ---- faults from the OS, through the preloaded shim -------------------------
 if (shim) {
   with_env <- function(vars, expr) {
@@ -361,6 +399,12 @@ if (shim) {
     }
     check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
   }
+  check("morvi_v6_at random source fails",
+        with_env(c(MORVI_FAIL_GETRANDOM = "2"), call_routine(native("morvi_v6_at", 3L, FALSE, 0))),
+        is_morvi_error("^The operating system's random number generator failed"))
+  check("morvi_v7_fraction clock before 1970",
+        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v7_fraction", 2L, FALSE))),
+        is_morvi_error("^The system clock could not be read as a time after 1970"))
 }
 
 # ---- the morvi_uuid vector -------------------------------------------------

@@ -13,6 +13,10 @@
  *   MORVI_FAKE_REALTIME="[-]seconds[.fraction]"  CLOCK_REALTIME reads this
  *       decimal time instead of the real one: "-5.5" is 5.5 s before 1970,
  *       "1700000000.1234567" is 123456700 ns past that second.
+ *   MORVI_FAKE_REALTIME_STEP="[-]seconds[.fraction]"  with MORVI_FAKE_REALTIME,
+ *       each reading moves the fake clock on by this much from the one before
+ *       (back, when negative), counted from the moment the pair is first
+ *       seen; a new pair starts again at MORVI_FAKE_REALTIME.
  *
  * The shim interposes the C library's getrandom(), which morvi's draws reach
  * only on the system-call path: where the kernel offers getrandom in the vDSO
@@ -128,12 +132,30 @@ static void parse_time(const char *text, struct timespec *out) {
   }
 }
 
+static char step_armed[160];
+static long long step_readings;
+
 int clock_gettime(clockid_t clock, struct timespec *out) {
   static int (*real)(clockid_t, struct timespec *);
   if (!real) real = (int (*)(clockid_t, struct timespec *))dlsym(RTLD_NEXT, "clock_gettime");
   const char *fake = getenv("MORVI_FAKE_REALTIME");
   if (clock == CLOCK_REALTIME && fake && *fake) {
     parse_time(fake, out);
+    const char *step = getenv("MORVI_FAKE_REALTIME_STEP");
+    if (step && *step) {
+      char pair[160];
+      snprintf(pair, sizeof pair, "%s|%s", fake, step);
+      if (strcmp(pair, step_armed) != 0) {
+        strcpy(step_armed, pair);
+        step_readings = 0;
+      }
+      struct timespec by;
+      parse_time(step, &by);
+      long long ns = ((long long)by.tv_sec * 1000000000LL + by.tv_nsec) * step_readings++;
+      long long total = (long long)out->tv_sec * 1000000000LL + out->tv_nsec + ns;
+      out->tv_sec = (time_t)(total >= 0 ? total / 1000000000LL : -((-total + 999999999LL) / 1000000000LL));
+      out->tv_nsec = (long)(total - (long long)out->tv_sec * 1000000000LL);
+    }
     return 0;
   }
   return real(clock, out);

@@ -1,0 +1,34 @@
+// The seeded scopes as the R functions open and close them (uuid/seeded.h):
+// the seed's conversion. The routine bodies are in routines.cpp.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "host/convert.h"
+#include "host/protect.h"
+#include "host/r_api.h"
+#include "uuid/abort.h"
+
+namespace morvi::host {
+
+inline constexpr const char* kFailureSeed = "seed";  // worded in R/errors.R
+
+// A seed: a single whole number from -2^53 to 2^53, an integer or a double
+// without a class. Anything else is the Failure kFailureSeed.
+struct Seed {
+  std::int64_t value = 0;
+};
+
+inline Conversion<Seed> convert(SEXP object, Seed*) {
+  double x = NAN;
+  call_protected([&] {
+    if (OBJECT(object) || Rf_xlength(object) != 1) return;
+    if (TYPEOF(object) == REALSXP) x = REAL_ELT(object, 0);
+    if (TYPEOF(object) == INTSXP && INTEGER_ELT(object, 0) != NA_INTEGER) x = INTEGER_ELT(object, 0);
+  });
+  if (!(std::fabs(x) <= 0x1p53) || x != std::trunc(x)) throw Failure{kFailureSeed};
+  return Seed{static_cast<std::int64_t>(x)};
+}
+
+}  // namespace morvi::host

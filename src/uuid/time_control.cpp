@@ -1,0 +1,66 @@
+#include "uuid/time_control.h"
+
+#include <mutex>
+
+#include "uuid/time_grid.h"
+
+namespace morvi {
+
+namespace {
+constexpr std::int64_t kGregorianUnixOffset = 0x01B21DD213814000;  // 100 ns, 1582 to 1970
+constexpr std::int64_t kGregorianTickEnd = std::int64_t{1} << 60;
+constexpr std::uint64_t kCounterBelowFraction = (std::uint64_t{1} << 30) - 1;
+}  // namespace
+
+std::optional<std::uint64_t> gregorian_ticks_of_seconds(double seconds) noexcept {
+  const std::optional<std::int64_t> unix_ticks = floor_count(seconds, 10000000);
+  if (!unix_ticks) return std::nullopt;
+  const std::int64_t ticks = *unix_ticks + kGregorianUnixOffset;  // |unix_ticks| < 2^63 - 2^57
+  if (ticks < 0) return std::nullopt;
+  if (ticks < kGregorianTickEnd) return static_cast<std::uint64_t>(ticks);
+  // Doubles there lie 150 ticks apart, so the last tick shares its double
+  // with the ticks after it: that double and those below it stay in range.
+  const std::int64_t last = kGregorianTickEnd - 1;
+  if (seconds > nearest_seconds(last - kGregorianUnixOffset, 10000000)) return std::nullopt;
+  return static_cast<std::uint64_t>(last);
+}
+
+V7Step v7_step_of_time(const UnixTime& time) noexcept {
+  const std::uint32_t below_ms = time.nanoseconds % 1000000u;
+  return V7Step{unix_millis(time),
+                static_cast<std::uint32_t>((std::uint64_t{below_ms} << kV7FractionBits) / 1000000u)};
+}
+
+std::optional<std::uint64_t> v7_steps_of_seconds(double seconds) noexcept {
+  const std::optional<std::int64_t> steps = floor_count(seconds, kV7StepsPerSecond);
+  if (!steps || *steps < 0 || (static_cast<std::uint64_t>(*steps) >> kV7FractionBits) > kV7MillisMax) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(*steps);
+}
+
+UuidBytes layout_v7_fraction(std::uint64_t millis, std::uint32_t fraction,
+                             std::uint64_t rand_b) noexcept {
+  // layout_v7 puts counter[41..30] under the version and counter[29..0]
+  // under the variant; rand_b[31..0] is the last four bytes.
+  const std::uint8_t none[16] = {};
+  const std::uint64_t counter = (std::uint64_t{fraction & kV7FractionMax} << 30) | ((rand_b >> 32) & kCounterBelowFraction);
+  UuidBytes out = layout_v7(millis, counter, none);
+  store_be32(static_cast<std::uint32_t>(rand_b), &out[12]);
+  return out;
+}
+
+V7Step advance_v7_fraction(V7CounterState& state, V7Step now) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const auto last_fraction = static_cast<std::uint32_t>(state.counter >> 30);
+  V7Step taken = now;
+  if (now.millis < state.last_millis || (now.millis == state.last_millis && now.fraction <= last_fraction)) {
+    taken = last_fraction < kV7FractionMax ? V7Step{state.last_millis, last_fraction + 1}
+                                           : V7Step{state.last_millis + 1, 0};
+  }
+  state.last_millis = taken.millis;
+  state.counter = (std::uint64_t{taken.fraction} << 30) | kCounterBelowFraction;
+  return taken;
+}
+
+}  // namespace morvi

@@ -1,0 +1,111 @@
+// Time-based UUIDs under the caller's control: versions 1 and 6 at given
+// times, and version 7 with the sub-millisecond fraction of RFC 9562 section
+// 6.2 method 3 in the 12 bits after the millisecond, from the clock or at
+// given times.
+//
+// As in time_based.h, generators take their state, random source and clock
+// (or times) as parameters; process.cpp binds the process-wide ones.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "uuid/block_hash.h"
+#include "uuid/clock.h"
+#include "uuid/entropy.h"
+#include "uuid/time_based.h"
+#include "uuid/uuid.h"
+
+namespace morvi {
+
+// ---- versions 1 and 6 at given times -------------------------------------------
+
+// The Gregorian tick (100 ns since 1582-10-15T00:00:00Z) of `seconds` since
+// 1970, floored by floor_count: the last tick whose own double (what
+// uuid_timestamp gives back) is not after it, among the ticks of the 60-bit
+// field. nullopt for NaN, for times before 1582-10-15T00:00:00Z and for times
+// after the double of the last tick (5236-03-31T21:21:00.6846975Z).
+std::optional<std::uint64_t> gregorian_ticks_of_seconds(double seconds) noexcept;
+
+// One UUID at tick `ticks` with `state` as the call's own clock sequence: the
+// node is drawn first (a fresh random node), the sequence is seeded from
+// `random` at the state's first UUID and counts on by one per UUID. A failed
+// draw aborts; a failed node draw leaves the state untouched.
+template <class Random, class Layout>
+UuidBytes generate_gregorian_at(ClockSequenceState& state, std::uint64_t ticks, Random& random,
+                                Layout layout) {
+  const NodeId node = random_node_id(random);
+  seed_clock_sequence(state, random);
+  return layout(ticks, next_clock_sequence(state), node);
+}
+
+// ---- version 7 with a sub-millisecond fraction ----------------------------------
+
+// The 12 bits after the millisecond count 1/4096 ms; a step is one of them,
+// and `millis * 4096 + fraction` counts steps since 1970.
+inline constexpr int kV7FractionBits = 12;
+inline constexpr std::uint32_t kV7FractionMax = (1u << kV7FractionBits) - 1;
+inline constexpr std::uint32_t kV7StepsPerSecond = 1000u << kV7FractionBits;
+inline constexpr std::uint64_t kV7RandBMask = (std::uint64_t{1} << 62) - 1;
+
+inline std::uint64_t load_le64(const std::uint8_t* p) {
+  return std::uint64_t{load_le32(p)} | (std::uint64_t{load_le32(p + 4)} << 32);
+}
+
+struct V7Step {
+  std::uint64_t millis;
+  std::uint32_t fraction;  // at most kV7FractionMax
+};
+
+// The step of a clock reading: unix_millis(time) and the floor of the
+// sub-millisecond nanoseconds in 1/4096 ms.
+V7Step v7_step_of_time(const UnixTime& time) noexcept;
+
+// The step count of `seconds` since 1970 (millisecond << 12 | fraction),
+// floored by floor_count, so that its millisecond is v7_millis_of_seconds'
+// and its fraction the floor of the rest times 4096. nullopt when `seconds`
+// is NaN, before 1970 or past the 48-bit millisecond field.
+std::optional<std::uint64_t> v7_steps_of_seconds(double seconds) noexcept;
+
+// RFC 9562 sections 5.7 and 6.2 method 3: ms[47..0], version 7 over
+// fraction[11..0], variant 10 over rand_b[61..0].
+UuidBytes layout_v7_fraction(std::uint64_t millis, std::uint32_t fraction,
+                             std::uint64_t rand_b) noexcept;
+
+// Advances the version 7 state for the clock's step `now` and returns the
+// step to hand out: `now` when it lies after the last step handed out, else
+// the one after that (a clock that stands still or went back steps on, the
+// millisecond moving on past fraction 4095). The state is the one counter
+// mode uses: the last step is (last_millis, counter >> 30), and the counter
+// is left at the largest value of that step, so that UUIDs of both modes
+// from one state increase together.
+V7Step advance_v7_fraction(V7CounterState& state, V7Step now);
+
+// The clock is read before the state is locked, so a ClockError aborts with
+// the state untouched; the 8-byte draw of the 62 random bits runs after the
+// lock is released, and if it fails, the step taken is never used.
+template <class Random, class Clock>
+UuidBytes generate_v7_fraction(V7CounterState& state, Random& random, Clock& clock) {
+  const UnixTime time = time_or_abort(clock());
+  const V7Step step = advance_v7_fraction(state, v7_step_of_time(time));
+  std::uint8_t d[8];
+  draw_or_abort(random, d, sizeof d);
+  return layout_v7_fraction(step.millis, step.fraction, load_le64(d) & kV7RandBMask);
+}
+
+// One UUID for step count `steps` from one 8-byte draw, with the call's
+// TimedRunState. The first UUID of a step takes 61 random bits for rand_b;
+// each next UUID of the same step adds 1 plus 29 random bits to it, so the
+// UUIDs of a run rise and differ, and a run shorter than 2^31 stays within
+// 62 bits. A failed draw aborts with the state untouched.
+template <class Random>
+UuidBytes generate_v7_fraction_at(TimedRunState& state, std::uint64_t steps, Random& random) {
+  std::uint8_t d[8];
+  draw_or_abort(random, d, sizeof d);
+  const std::uint64_t drawn = load_le64(d);
+  const std::uint64_t rand_b = state.next(steps, drawn & ((std::uint64_t{1} << 61) - 1),
+                                          1 + (drawn & ((std::uint64_t{1} << 29) - 1)));
+  return layout_v7_fraction(steps >> kV7FractionBits, static_cast<std::uint32_t>(steps & kV7FractionMax), rand_b);
+}
+
+}  // namespace morvi

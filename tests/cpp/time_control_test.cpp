@@ -1,0 +1,271 @@
+#include "uuid/time_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "inspect/parse.h"
+#include "inspect/timestamp.h"
+#include "uuid/time_based.h"
+#include "uuid/time_grid.h"
+
+namespace morvi {
+namespace {
+
+// ---- fixtures ----------------------------------------------------------------
+
+// The double nearest to count / per_second, from its exact decimal text read
+// back by glibc's strtod, which rounds correctly: an oracle that shares no
+// arithmetic with nearest_seconds.
+double oracle(std::int64_t count, std::uint32_t per_second) {
+  // 10^digits / per_second is the whole number `scale` for these grids.
+  int digits = 0;
+  std::uint64_t scale = 0;
+  if (per_second == 1000) digits = 3, scale = 1;
+  if (per_second == 10000000) digits = 7, scale = 1;
+  if (per_second == kV7StepsPerSecond) digits = 15, scale = 244140625;  // 5^12
+  EXPECT_NE(digits, 0);
+  const std::uint64_t m = count < 0 ? 0 - static_cast<std::uint64_t>(count) : count;
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%" PRIu64 ".%0*" PRIu64, count < 0 ? "-" : "", m / per_second,
+                digits, (m % per_second) * scale);
+  return std::strtod(text, nullptr);
+}
+
+// Fixed draws: every byte `fill`.
+struct FixedRandom {
+  std::uint8_t fill;
+  std::size_t draws = 0;
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) {
+    ++draws;
+    for (std::size_t i = 0; i < length; ++i) data[i] = fill;
+    return std::nullopt;
+  }
+};
+
+// A clock that serves readings from a list, in turn, the last one forever.
+struct ScriptedClock {
+  std::vector<UnixTime> readings;
+  std::size_t next = 0;
+  ClockReading operator()() {
+    const UnixTime t = readings[next < readings.size() ? next : readings.size() - 1];
+    ++next;
+    return t;
+  }
+};
+
+UuidBytes value(const std::string& text) {
+  const std::optional<UuidBytes> parsed = parse_uuid_text(text);
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return parsed.value_or(UuidBytes{});
+}
+
+std::uint32_t fraction_of(const UuidBytes& u) { return static_cast<std::uint32_t>(stamp_of_v7(u).counter >> 30); }
+
+// ---- the grids -------------------------------------------------------------------
+
+TEST(NearestSeconds, MatchesTheDecimalOracleOnEveryGrid) {
+  std::mt19937_64 gen(7);
+  for (const std::uint32_t q : {1000u, kV7StepsPerSecond, 10000000u}) {
+    std::uniform_int_distribution<std::int64_t> big(-(std::int64_t{1} << 61), std::int64_t{1} << 61);
+    std::uniform_int_distribution<std::int64_t> near53((std::int64_t{1} << 53) - 1000, (std::int64_t{1} << 53) + 1000);
+    for (int i = 0; i < 20000; ++i) {
+      const std::int64_t count = i % 3 == 0 ? near53(gen) : big(gen);
+      ASSERT_EQ(nearest_seconds(count, q), oracle(count, q)) << count << " / " << q;
+    }
+  }
+}
+
+// floor_count gives the last count whose own double is not after the time:
+// checked against the oracle on both sides, for times of every size and sign.
+TEST(FloorCount, IsTheLastCountWhoseDoubleIsNotAfterTheTime) {
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const std::uint32_t q : {1000u, kV7StepsPerSecond, 10000000u}) {
+    for (const double scale : {1e-6, 1.0, 1e6, 1.7e9, 1.2e10, 1e11, 2.8e11}) {
+      for (int i = 0; i < 2000; ++i) {
+        double t = unit(gen) * scale;
+        // Half the times are a count's own double, the cases a floor gets wrong.
+        if (i % 2) t = oracle(static_cast<std::int64_t>(t * q), q);
+        const std::optional<std::int64_t> k = floor_count(t, q);
+        ASSERT_TRUE(k.has_value()) << t;
+        ASSERT_LE(oracle(*k, q), t) << t << " per " << q;
+        ASSERT_GT(oracle(*k + 1, q), t) << t << " per " << q;
+      }
+    }
+  }
+}
+
+TEST(FloorCount, WorkedCases) {
+  struct Case {
+    double seconds;
+    std::int64_t ticks;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {1.0000001, 10000001},            // a whole tick keeps it
+      {-1e-7, -1},                      // one tick before 1970
+      {-1.5e-7, -2},                    // floors down, away from zero
+      {-5e-324, -1},                    // the smallest negative double
+      {1700000000.1234567, 17000000001234568},  // two ticks share this double: the later
+  };
+  for (const Case& c : cases) EXPECT_EQ(floor_count(c.seconds, 10000000), c.ticks) << c.seconds;
+  for (const double bad : {std::nan(""), double{INFINITY}, -double{INFINITY}, 0x1p39, -0x1p39}) {
+    EXPECT_FALSE(floor_count(bad, 10000000).has_value()) << bad;
+  }
+}
+
+// ---- versions 1 and 6 at given times ---------------------------------------------
+
+TEST(GregorianTicksOfSeconds, SpanTheSixtyBitField) {
+  constexpr std::int64_t kOffset = 0x01B21DD213814000;
+  constexpr std::uint64_t kLast = (std::uint64_t{1} << 60) - 1;
+  const double first = -12219292800.0;
+  const double last = nearest_seconds(static_cast<std::int64_t>(kLast) - kOffset, 10000000);
+  // The R side's end of the range is the double of tick 2^60: the same one.
+  ASSERT_EQ(last, nearest_seconds(static_cast<std::int64_t>(kLast + 1) - kOffset, 10000000));
+  EXPECT_EQ(gregorian_ticks_of_seconds(first), 9u);  // ticks 0 to 9 share this double
+  EXPECT_FALSE(gregorian_ticks_of_seconds(std::nextafter(first, -INFINITY)).has_value());
+  EXPECT_EQ(gregorian_ticks_of_seconds(last), kLast);
+  EXPECT_FALSE(gregorian_ticks_of_seconds(std::nextafter(last, INFINITY)).has_value());
+  EXPECT_EQ(gregorian_ticks_of_seconds(0.0), static_cast<std::uint64_t>(kOffset));
+  EXPECT_FALSE(gregorian_ticks_of_seconds(std::nan("")).has_value());
+}
+
+struct QueuedRandom {
+  std::vector<std::vector<std::uint8_t>> draws;
+  std::size_t next = 0;
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) {
+    if (next == draws.size()) {
+      ADD_FAILURE() << "unexpected draw of " << length << " bytes";
+      return EntropyError{99};
+    }
+    const std::vector<std::uint8_t>& bytes = draws[next++];
+    EXPECT_EQ(bytes.size(), length);
+    for (std::size_t k = 0; k < length && k < bytes.size(); ++k) data[k] = bytes[k];
+    return std::nullopt;
+  }
+};
+
+// The call's sequence is seeded at its first UUID (after that UUID's node)
+// and counts on; every UUID draws its own node.
+TEST(GregorianAt, SeedsTheCallsSequenceOnceAndCountsOn) {
+  const std::vector<std::uint8_t> node_a(16, 0x10), node_b(16, 0x20);
+  QueuedRandom random{{node_a, {0xff, 0x3f}, node_b}};
+  ClockSequenceState call;
+  const std::uint64_t ticks = 0x1ee833b04c29687;
+  const UuidBytes first = generate_gregorian_at(call, ticks, random, layout_v1);
+  const UuidBytes second = generate_gregorian_at(call, ticks + 1, random, layout_v6);
+  EXPECT_EQ(first, value("04c29687-833b-11ee-bfff-111010101010"));
+  EXPECT_EQ(second, value("1ee833b0-4c29-6688-8000-212020202020"));  // 0x3fff + 1 wraps to 0
+  EXPECT_EQ(ticks_of_v1(first), ticks);
+  EXPECT_EQ(ticks_of_v6(second), ticks + 1);
+}
+
+// ---- version 7 with the fraction ---------------------------------------------------
+
+TEST(V7Fraction, LayoutAndItsReadingBack) {
+  const UuidBytes u = layout_v7_fraction(0x0123456789ab, 0xabc, 0x3fedcba987654321);
+  EXPECT_EQ(u, value("01234567-89ab-7abc-bfed-cba987654321"));
+  EXPECT_EQ(fraction_of(u), 0xabcu);
+  EXPECT_EQ(timestamp_seconds_with_fraction(u),
+            oracle((std::int64_t{0x0123456789ab} << 12) | 0xabc, kV7StepsPerSecond));
+  EXPECT_EQ(timestamp_seconds(u), 0x0123456789ab / 1000.0);
+}
+
+TEST(V7StepsOfSeconds, MillisecondAsV7AndTheFractionFloored) {
+  struct Case {
+    double seconds;
+    std::uint64_t millis;
+    std::uint32_t fraction;
+  };
+  const Case cases[] = {
+      {1.0005, 1000, 2048},
+      {1.00025, 1000, 1024},
+      {1.000999, 1000, 4091},                    // 0.999 * 4096 = 4091.9
+      {0.001, 1, 0},                             // the double lies below 1 ms
+      // The last millisecond: this double lies 29 us past it, and the steps
+      // up to half a spacing of doubles (31 us) later share it.
+      {281474976710.655, (std::uint64_t{1} << 48) - 1, 245},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::uint64_t> steps = v7_steps_of_seconds(c.seconds);
+    ASSERT_TRUE(steps.has_value()) << c.seconds;
+    EXPECT_EQ(*steps >> 12, c.millis) << c.seconds;
+    EXPECT_EQ(*steps & 0xfff, c.fraction) << c.seconds;
+  }
+  for (const double bad : {-1e-300, 281474976710.656, std::nan("")}) {
+    EXPECT_FALSE(v7_steps_of_seconds(bad).has_value()) << bad;
+  }
+  std::mt19937_64 gen(3);
+  std::uniform_real_distribution<double> times(0, 281474976710.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double t = times(gen);
+    ASSERT_EQ(*v7_steps_of_seconds(t) >> 12, *v7_millis_of_seconds(t)) << t;
+  }
+}
+
+TEST(V7Fraction, TakesTheClocksStep) {
+  V7CounterState state;
+  FixedRandom random{0};
+  ScriptedClock clock{{{1700000000, 123456700}}};
+  const UuidBytes u = generate_v7_fraction(state, random, clock);
+  EXPECT_EQ(stamp_of_v7(u).millis, 1700000000123u);
+  EXPECT_EQ(fraction_of(u), 1870u);  // 456700 ns * 4096 / 10^6 = 1870.6
+}
+
+// A frozen clock, one that steps back, and both modes on one state: the
+// UUIDs strictly increase, whatever the random bits (all ones here, so that
+// only the time fields can order them).
+TEST(V7Fraction, StrictlyIncreasesWhenTheClockStandsOrStepsBack) {
+  const UnixTime t0{1700000000, 999999000};  // near the end of a millisecond
+  for (int scenario = 0; scenario < 3; ++scenario) {
+    SCOPED_TRACE(scenario);
+    V7CounterState state;
+    FixedRandom random{0xff};
+    ScriptedClock clock{{t0}};
+    UuidBytes last{};
+    for (int i = 0; i < 1000000; ++i) {
+      if (scenario == 1 && i % 1000 == 0) {
+        clock.readings = {UnixTime{t0.seconds - static_cast<std::uint64_t>(i % 3000 == 0), 500}};
+        clock.next = 0;
+      }
+      const UuidBytes u = scenario == 2 && i % 2 ? generate_v7(state, random, clock)
+                                                 : generate_v7_fraction(state, random, clock);
+      ASSERT_LT(last, u) << i;
+      last = u;
+    }
+  }
+}
+
+// The UUIDs of a run of one step keep its 12 bits and rise; another step
+// starts afresh.
+TEST(V7FractionAt, RunsOfOneStepRise) {
+  TimedRunState state;
+  const std::uint64_t step = (std::uint64_t{1700000000123} << 12) | 77;
+  FixedRandom high{0xff};
+  UuidBytes last{};
+  for (int i = 0; i < 1000; ++i) {
+    const UuidBytes u = generate_v7_fraction_at(state, step, high);
+    ASSERT_EQ(fraction_of(u), 77u);
+    ASSERT_EQ(stamp_of_v7(u).millis, 1700000000123u);
+    ASSERT_LT(last, u);
+    last = u;
+  }
+  FixedRandom low{0};
+  const UuidBytes other = generate_v7_fraction_at(state, step + 1, low);
+  EXPECT_EQ(other, layout_v7_fraction(1700000000123, 78, 0));
+}
+
+}  // namespace
+}  // namespace morvi
