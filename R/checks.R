@@ -10,10 +10,18 @@ abort_arg <- function(message, call) {
 }
 
 # A short description of an argument for the "not ..." part of a message.
+# It only looks at `x`: a symbol, a call or a promise is described, never
+# evaluated.
 describe <- function(x) {
   if (is.null(x)) return("NULL")
+  type <- typeof(x)
+  if (type == "promise") return("a promise")
+  if (!is.object(x)) {
+    if (type == "symbol") return(paste0("the symbol ", shorten(deparse_quoted(x))))
+    if (type == "language") return(paste0("the call ", shorten(deparse_quoted(x))))
+  }
   if (is.atomic(x) && !is.object(x) && length(x) == 1L) {
-    return(deparse(unname(x), width.cutoff = 60L)[[1L]])
+    return(shorten(deparse(unname(x), width.cutoff = 60L)[[1L]]))
   }
   kind <- if (is.factor(x)) {
     "a factor"
@@ -29,6 +37,17 @@ describe <- function(x) {
            paste("an object of type", typeof(x)))
   }
   if (is.vector(x) || is.factor(x)) paste(kind, "of length", length(x)) else kind
+}
+
+# A symbol or call as the code it would be, in backquotes.
+deparse_quoted <- function(x) {
+  paste0("`", paste(deparse(x, width.cutoff = 60L, nlines = 2L), collapse = " "), "`")
+}
+
+# A description cut to about 60 characters.
+shorten <- function(text) {
+  if (nchar(text, type = "chars", allowNA = TRUE) %in% c(NA, 0:60)) return(text)
+  paste0(substr(text, 1L, 56L), "...")
 }
 
 # "element 3", "elements 2, 4 and 9", "elements 1, 2, 3, 4, 5 and 7 more".

@@ -3,10 +3,18 @@
 # native_failure() with a kind; the message is worded here, in the words of
 # the checks in checks.R, with the argument's name and value at hand. Raised
 # as a `morvi_error` whose call is that of the exported function that made the
-# native call.
+# native call. `value` arrives quoted: it is data and is never evaluated.
 native_failure <- function(kind, arg, value, element, detail) {
-  call <- sys.call(-1L)
-  message <- switch(kind,
+  call <- exported_call(sys.nframe())
+  message <- tryCatch(failure_message(kind, arg, value, element, detail),
+                      error = function(e) paste0("Internal error in morvi: the failure \"", kind,
+                                                 "\" could not be worded (",
+                                                 conditionMessage(e), ")."))
+  abort_arg(message, call)
+}
+
+failure_message <- function(kind, arg, value, element, detail) {
+  switch(kind,
     count = paste0("`", arg, "` must be a single non-negative whole number, not ",
                    describe(value), "."),
     count_max = paste0("`", arg, "` must be at most ", .Machine$integer.max, ", not ",
@@ -16,7 +24,7 @@ native_failure <- function(kind, arg, value, element, detail) {
                     "was made (", detail, ")."),
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
-    memory = "Not enough memory for this call.",
+    memory = memory_message,
     time_type = paste0("`", arg, "` must be a POSIXct vector or a numeric vector of seconds ",
                        "since 1970, not ", describe(value), "."),
     time_missing = ,
@@ -32,7 +40,51 @@ native_failure <- function(kind, arg, value, element, detail) {
     uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
     uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
-  abort_arg(message, call)
+}
+
+memory_message <- "Not enough memory for this call."
+
+# An R error caught in a large native call (src/host/frame.h): an R
+# allocation that ran out of memory becomes the package's memory error,
+# worded as when native memory runs out; any other error is raised again as
+# it was.
+native_r_error <- function(condition) {
+  if (is_memory_exhaustion(conditionMessage(condition))) {
+    abort_arg(memory_message, exported_call(sys.nframe()))
+  }
+  stop(condition)
+}
+
+# R's own messages for exhausted memory (src/main/memory.c), in English and
+# as translated in the session's language.
+is_memory_exhaustion <- function(message) {
+  english <- c("cannot allocate vector of size", "cannot allocate memory block of size",
+               "vector memory exhausted", "cons memory exhausted", "memory exhausted")
+  translated <- vapply(c("cannot allocate vector of size %0.1f Gb",
+                         "cannot allocate memory block of size %0.f Tb",
+                         "vector memory exhausted (limit reached?)",
+                         "cons memory exhausted (limit reached?)",
+                         "memory exhausted (limit reached?)"),
+                       function(m) sub(" *[%(].*$", "", gettext(m, domain = "R")), "")
+  any(vapply(unique(c(english, translated)), grepl, TRUE, x = message, fixed = TRUE))
+}
+
+# The call of the exported function (or method) through which the user
+# reached the wording function running in frame `from`: from the frames
+# outside it, the first run of the package's own frames, and in it the
+# outermost. Frames of R's own between the wording and that run (a calling
+# handler) are passed over.
+exported_call <- function(from) {
+  ns <- topenv(environment(exported_call))
+  own <- function(k) {
+    env <- environment(sys.function(k))
+    !is.null(env) && identical(topenv(env), ns)
+  }
+  k <- from - 1L
+  while (k > 0L && !own(k)) k <- k - 1L
+  if (k == 0L) return(NULL)
+  while (k > 1L && own(k - 1L)) k <- k - 1L
+  sys.call(k)
 }
 
 # The message for times that are NA or outside the range of version 7: every
@@ -111,7 +163,9 @@ uuid_failure_message <- function(kind, arg, value, element) {
     uuid_missing = {
       null <- is.list(value) && !inherits(value, "morvi_uuid")
       what <- if (null) "NULL" else "NA"
-      missing <- which(if (null) vapply(value, is.null, TRUE) else is.na(value))
+      # Missing as the native reader sees it: NA text, an NA factor code or
+      # level, a NULL list element, a missing record.
+      missing <- which(is.na(.Call(wrap__morvi_validate, value)))
       paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
              if (length(missing) == 1L) " is " else " are ", what, ".")
     })
