@@ -32,8 +32,8 @@ failure_message <- function(kind, arg, value, element, detail) {
     time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
                          length(value), "."),
     text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
-    uuid_not_v1 = not_version_message(arg, value, 1L, detail),
-    uuid_not_v6 = not_version_message(arg, value, 6L, detail),
+    uuid_not_v1 = not_version_message(arg, value, 1L, detail, element),
+    uuid_not_v6 = not_version_message(arg, value, 6L, detail, element),
     style = paste0("`", arg, "` must be one of ",
                    paste0("\"", c("hyphenated", "simple", "braced", "urn"), "\"", collapse = ", "),
                    ", not ", describe(value), "."),
@@ -72,18 +72,28 @@ is_memory_exhaustion <- function(message) {
 # The call of the exported function (or method) through which the user
 # reached the wording function running in frame `from`: from the frames
 # outside it, the first run of the package's own frames, and in it the
-# outermost. Frames of R's own between the wording and that run (a calling
-# handler) are passed over.
+# outermost. A generic that dispatched to one of the package's methods
+# (as.character(x), format(x)) belongs to the run: its call is the one the
+# user wrote. Frames of R's own between the wording and that run are passed
+# over.
 exported_call <- function(from) {
   ns <- topenv(environment(exported_call))
   own <- function(k) {
     env <- environment(sys.function(k))
     !is.null(env) && identical(topenv(env), ns)
   }
+  head <- function(k) {
+    fun <- sys.call(k)[[1L]]
+    if (is.name(fun)) as.character(fun) else ""
+  }
+  dispatched_to <- function(generic, method) {
+    name <- head(generic)
+    nzchar(name) && startsWith(head(method), paste0(name, "."))
+  }
   k <- from - 1L
   while (k > 0L && !own(k)) k <- k - 1L
   if (k == 0L) return(NULL)
-  while (k > 1L && own(k - 1L)) k <- k - 1L
+  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k))) k <- k - 1L
   sys.call(k)
 }
 
@@ -110,15 +120,17 @@ time_failure <- function(arg, value) {
 }
 
 # For the converters between versions 1 and 6: every element that is not a
-# UUID of `version` and the RFC 9562 variant is listed; `first` is the
-# canonical text of the first.
-not_version_message <- function(arg, value, version, first) {
-  bytes <- .Call(wrap__morvi_parse_raw, value)
-  present <- lengths(bytes) == 16L
-  m <- matrix(as.integer(unlist(bytes, use.names = FALSE)), nrow = 16L)
-  ok <- rep(TRUE, length(bytes))
-  ok[present] <- m[7L, ] %/% 16L == version & m[9L, ] %/% 64L == 2L
-  bad <- which(!ok)
+# UUID of `version` and the RFC 9562 variant is listed, text that is no UUID
+# included; `first` is the canonical text of the first UUID of another
+# version or variant. The lenient inspectors tell which: a version 1 or 6
+# UUID of that variant is one with that version and a time.
+not_version_message <- function(arg, value, version, first, element) {
+  ok <- tryCatch({
+    valid <- .Call(wrap__morvi_validate, value)
+    is.na(valid) | (.Call(wrap__morvi_version, value) %in% version &
+                      !is.na(.Call(wrap__morvi_timestamp, value)))
+  }, error = function(e) NULL)
+  bad <- if (is.null(ok) || all(ok)) element else which(!ok)
   paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",
          "variant, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
@@ -139,13 +151,14 @@ uuid_failure_message <- function(kind, arg, value, element) {
              if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
              else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
     },
+    # The elements as the native reader sees them: without a class's methods.
     uuid_list_element = paste0(lead, "be a list of raw vectors and NULLs, but element ", element,
-                               " is ", describe(value[[element]]), "."),
+                               " is ", describe(.subset2(value, element)), "."),
     uuid_bytes = if (is.raw(value)) {
       paste0(lead, "be a raw vector of length 16, not ", describe(value), ".")
     } else {
-      bad <- which(vapply(value, function(v) is.raw(v) && length(v) != 16L, TRUE))
-      first <- length(value[[bad[[1L]]]])
+      bad <- which(vapply(unclass(value), function(v) is.raw(v) && length(v) != 16L, TRUE))
+      first <- length(.subset2(value, bad[[1L]]))
       paste0(lead, "hold 16 bytes per UUID, but ", describe_positions(bad),
              if (length(bad) == 1L) " has " else " do not; the first has ",
              first, if (first == 1L) " byte." else " bytes.")

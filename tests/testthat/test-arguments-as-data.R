@@ -80,3 +80,26 @@ test_that("symbols, calls, formulas and promises are data for every argument", {
   expect_setequal(unique(sub("\\(.*", "", checked)),
                   setdiff(names(Filter(function(f) length(formals(f)) > 0L, functions)), "is_uuid"))
 })
+
+test_that("a factor is its labels everywhere, an NA level included", {
+  text <- c("018bcfe5-687b-7555-9555-555509080706", NA, "1ee833b0-4c29-6687-9234-0123456789ab")
+  factors <- list(codes = factor(text), levels = addNA(factor(text)),
+                  reordered = factor(text, levels = c(NA, rev(unique(text[!is.na(text)]))), exclude = NULL))
+  expect_true(all(!is.na(unclass(factors$levels))))  # the NA is a level, not a code
+  outcome <- function(expr) tryCatch(expr, error = function(e) list(class(e)[[1]], conditionMessage(e)))
+  calls <- list(
+    validate = function(x) uuid_validate(x), version = function(x) uuid_version(x),
+    string = function(x) uuid_parse(x), raw = function(x) uuid_parse(x, as = "raw"),
+    fields = function(x) uuid_parse(x, as = "fields"), format = function(x) uuid_format(x, "urn"),
+    timestamp = function(x) uuid_timestamp(x), vector = function(x) as.character(as_uuid(x)),
+    v8 = function(x) uuid_v8(x), v6_to_v1 = function(x) uuid_v6_to_v1(x),
+    v5_namespace = function(x) uuid_v5(x, "a"), v3_name = function(x) uuid_v3(uuid_nil(), x))
+  for (call in names(calls)) {
+    expected <- outcome(calls[[call]](text))
+    for (form in names(factors)) {
+      expect_identical(outcome(calls[[call]](factors[[form]])), expected, label = paste(call, form))
+    }
+  }
+  # The strict view names the missing element, as for text.
+  expect_identical(outcome(uuid_parse(text, as = "fields"))[[2]], "`x` must not contain NA, but element 2 is NA.")
+})
