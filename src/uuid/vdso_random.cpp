@@ -394,12 +394,19 @@ long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
   if (v.call == nullptr) return -1;
   ThreadState& own = thread_state;
   if (own.busy) return -1;
-  if (own.state == nullptr) {
-    StatePool* pool = state_pool();
-    if (pool == nullptr || (own.state = pool->acquire()) == nullptr) return -1;
-  }
+  // Busy from before the state is taken from the pool: a draw from a signal
+  // handler that lands while this thread holds the pool's lock goes to the
+  // system call instead of waiting for that lock forever.
   own.busy = true;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (own.state == nullptr) {
+    StatePool* pool = state_pool();
+    if (pool == nullptr || (own.state = pool->acquire()) == nullptr) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      own.busy = false;
+      return -1;
+    }
+  }
   const ssize_t got = v.call(data, length, 0, own.state, v.state_size);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   own.busy = false;
