@@ -6,15 +6,16 @@
 # The cases: setup code, and a call that takes many seconds at this size.
 interrupt_cases <- function(n = 2e7) {
   text <- sprintf("x <- rep(uuid_v4(1e4), %.0f)", n / 1e4)
+  long_text <- sprintf("x <- rep(uuid_v4(1e4), %.0f)", 4 * n / 1e4)
   list(
     uuid_v4 = list("", sprintf("uuid_v4(%.0f)", n)),
     uuid_v7 = list("", sprintf("uuid_v7(%.0f)", n)),
     uuid_v6 = list("", sprintf("uuid_v6(%.0f)", n)),
     uuid_v1 = list("", sprintf("uuid_v1(%.0f)", n)),
     uuid_v4_uuid = list("", sprintf("uuid_v4(%.0f, as = 'uuid')", n)),
-    uuid_validate = list(text, "uuid_validate(x)"),
-    # The fastest walk: four times the input, so that it is still running.
-    uuid_version = list(sprintf("x <- rep(uuid_v4(1e4), %.0f)", 4 * n / 1e4), "uuid_version(x)"),
+    # The fastest walks: four times the input, so that they are still running.
+    uuid_validate = list(long_text, "uuid_validate(x)"),
+    uuid_version = list(long_text, "uuid_version(x)"),
     uuid_parse = list(text, "uuid_parse(x)"),
     uuid_parse_raw = list(text, "uuid_parse(x, as = 'raw')"),
     uuid_parse_fields = list(text, "uuid_parse(x, as = 'fields')"),
