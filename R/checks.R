@@ -10,10 +10,25 @@ abort_arg <- function(message, call) {
 }
 
 # A short description of an argument for the "not ..." part of a message.
+# It only looks at `x`: a symbol, a call or a promise is described, never
+# evaluated.
 describe <- function(x) {
+  tryCatch({
+    force(x)
+    tryCatch(describe_value(x), error = function(e) paste("an object of type", typeof(x)))
+  }, error = function(e) "an object that cannot be read")
+}
+
+describe_value <- function(x) {
   if (is.null(x)) return("NULL")
+  type <- typeof(x)
+  if (type == "promise") return("a promise")
+  if (!is.object(x)) {
+    if (type == "symbol") return(paste0("the symbol ", shorten(deparse_quoted(x))))
+    if (type == "language") return(paste0("the call ", shorten(deparse_quoted(x))))
+  }
   if (is.atomic(x) && !is.object(x) && length(x) == 1L) {
-    return(deparse(unname(x), width.cutoff = 60L)[[1L]])
+    return(shorten(deparse(unname(x), width.cutoff = 60L)[[1L]]))
   }
   kind <- if (is.factor(x)) {
     "a factor"
@@ -29,6 +44,17 @@ describe <- function(x) {
            paste("an object of type", typeof(x)))
   }
   if (is.vector(x) || is.factor(x)) paste(kind, "of length", length(x)) else kind
+}
+
+# A symbol or call as the code it would be, in backquotes.
+deparse_quoted <- function(x) {
+  paste0("`", paste(deparse(x, width.cutoff = 60L, nlines = 2L), collapse = " "), "`")
+}
+
+# A description cut to about 60 characters.
+shorten <- function(text) {
+  if (nchar(text, type = "chars", allowNA = TRUE) %in% c(NA, 0:60)) return(text)
+  paste0(substr(text, 1L, 56L), "...")
 }
 
 # "element 3", "elements 2, 4 and 9", "elements 1, 2, 3, 4, 5 and 7 more".
@@ -64,7 +90,7 @@ check_flag <- function(x, arg, call = sys.call(-1L)) {
 # vector of NAs only (such as a bare NA) becomes NA_character_ elements.
 check_text <- function(x, arg, call = sys.call(-1L)) {
   if (is.character(x)) return(x)
-  if (is.factor(x)) return(as.character(x))
+  if (is.factor(x) && typeof(x) == "integer" && is.character(attr(x, "levels"))) return(as.character(x))
   if (is.logical(x) && !is.object(x) && all(is.na(x))) return(as.character(x))
   abort_arg(paste0("`", arg, "` must be a character vector, not ", describe(x), "."), call)
 }
@@ -86,10 +112,13 @@ check_uuid_text <- function(x, arg, call = sys.call(-1L)) {
 # `as = c("a", "b")` left at its default means its first choice.
 check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
   if (identical(x, choices)) return(choices[[1L]])
-  if (!is.character(x) || length(x) != 1L || is.na(x) || !(x %in% choices)) {
+  # One element read by `[[`, so that a vector R serves element by element
+  # is read as any other.
+  value <- if (is.character(x) && length(x) == 1L) x[[1L]] else NA_character_
+  if (is.na(value) || !(value %in% choices)) {
     abort_arg(paste0("`", arg, "` must be one of ",
                      paste0("\"", choices, "\"", collapse = ", "), ", not ",
                      describe(x), "."), call)
   }
-  x
+  value
 }

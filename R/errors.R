@@ -3,10 +3,18 @@
 # native_failure() with a kind; the message is worded here, in the words of
 # the checks in checks.R, with the argument's name and value at hand. Raised
 # as a `morvi_error` whose call is that of the exported function that made the
-# native call.
+# native call. `value` arrives quoted: it is data and is never evaluated.
 native_failure <- function(kind, arg, value, element, detail) {
-  call <- sys.call(-1L)
-  message <- switch(kind,
+  call <- exported_call(sys.nframe())
+  message <- tryCatch(failure_message(kind, arg, value, element, detail),
+                      error = function(e) paste0("Internal error in morvi: the failure \"", kind,
+                                                 "\" could not be worded (",
+                                                 conditionMessage(e), ")."))
+  abort_arg(message, call)
+}
+
+failure_message <- function(kind, arg, value, element, detail) {
+  switch(kind,
     count = paste0("`", arg, "` must be a single non-negative whole number, not ",
                    describe(value), "."),
     count_max = paste0("`", arg, "` must be at most ", .Machine$integer.max, ", not ",
@@ -16,7 +24,7 @@ native_failure <- function(kind, arg, value, element, detail) {
                     "was made (", detail, ")."),
     clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
                    "was made (", detail, ")."),
-    memory = "Not enough memory for this call.",
+    memory = memory_message,
     long_vector = paste0("`", arg, "` must have at most ", .Machine$integer.max,
                          " elements here, not ", detail, "."),
     time_type = paste0("`", arg, "` must be a POSIXct or Date vector, or a numeric vector of ",
@@ -31,8 +39,8 @@ native_failure <- function(kind, arg, value, element, detail) {
     text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
     form = , form_as_raw = , names = , name_lengths = , name_encoding =
       form_or_name_message(kind, arg, value, element, detail),
-    uuid_not_v1 = not_version_message(arg, value, 1L, detail),
-    uuid_not_v6 = not_version_message(arg, value, 6L, detail),
+    uuid_not_v1 = not_version_message(arg, value, 1L, detail, element),
+    uuid_not_v6 = not_version_message(arg, value, 6L, detail, element),
     style = paste0("`", arg, "` must be one of ",
                    paste0("\"", uuid_styles, "\"", collapse = ", "),
                    ", not ", describe(value), "."),
@@ -41,7 +49,61 @@ native_failure <- function(kind, arg, value, element, detail) {
     uuid_spelled = , choice = , typeid_prefix = , int64_input = ,
     int64_na = spelling_failure(kind, arg, value, element, detail),
     paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
-  abort_arg(message, call)
+}
+
+memory_message <- "Not enough memory for this call."
+
+# An R error caught in a large native call (src/host/frame.h): an R
+# allocation that ran out of memory becomes the package's memory error,
+# worded as when native memory runs out; any other error is raised again as
+# it was.
+native_r_error <- function(condition) {
+  if (is_memory_exhaustion(conditionMessage(condition))) {
+    abort_arg(memory_message, exported_call(sys.nframe()))
+  }
+  stop(condition)
+}
+
+# R's own messages for exhausted memory (src/main/memory.c), in English and
+# as translated in the session's language.
+is_memory_exhaustion <- function(message) {
+  english <- c("cannot allocate vector of size", "cannot allocate memory block of size",
+               "vector memory exhausted", "cons memory exhausted", "memory exhausted")
+  translated <- vapply(c("cannot allocate vector of size %0.1f Gb",
+                         "cannot allocate memory block of size %0.f Tb",
+                         "vector memory exhausted (limit reached?)",
+                         "cons memory exhausted (limit reached?)",
+                         "memory exhausted (limit reached?)"),
+                       function(m) sub(" *[%(].*$", "", gettext(m, domain = "R")), "")
+  any(vapply(unique(c(english, translated)), grepl, TRUE, x = message, fixed = TRUE))
+}
+
+# The call of the exported function (or method) through which the user
+# reached the wording function running in frame `from`: from the frames
+# outside it, the first run of the package's own frames, and in it the
+# outermost. A generic that dispatched to one of the package's methods
+# (as.character(x), format(x)) belongs to the run: its call is the one the
+# user wrote. Frames of R's own between the wording and that run are passed
+# over.
+exported_call <- function(from) {
+  ns <- topenv(environment(exported_call))
+  own <- function(k) {
+    env <- environment(sys.function(k))
+    !is.null(env) && identical(topenv(env), ns)
+  }
+  head <- function(k) {
+    fun <- sys.call(k)[[1L]]
+    if (is.name(fun)) as.character(fun) else ""
+  }
+  dispatched_to <- function(generic, method) {
+    name <- head(generic)
+    nzchar(name) && startsWith(head(method), paste0(name, "."))
+  }
+  k <- from - 1L
+  while (k > 0L && !own(k)) k <- k - 1L
+  if (k == 0L) return(NULL)
+  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k))) k <- k - 1L
+  sys.call(k)
 }
 
 # The ranges of times that the time-based versions hold: the times that fall
@@ -108,15 +170,17 @@ form_or_name_message <- function(kind, arg, value, element, detail) {
 }
 
 # For the converters between versions 1 and 6: every element that is not a
-# UUID of `version` and the RFC 9562 variant is listed; `first` is the
-# canonical text of the first.
-not_version_message <- function(arg, value, version, first) {
-  bytes <- .Call(wrap__morvi_parse_raw, value)
-  present <- lengths(bytes) == 16L
-  m <- matrix(as.integer(unlist(bytes, use.names = FALSE)), nrow = 16L)
-  ok <- rep(TRUE, length(bytes))
-  ok[present] <- m[7L, ] %/% 16L == version & m[9L, ] %/% 64L == 2L
-  bad <- which(!ok)
+# UUID of `version` and the RFC 9562 variant is listed, text that is no UUID
+# included; `first` is the canonical text of the first UUID of another
+# version or variant. The lenient inspectors tell which: a version 1 or 6
+# UUID of that variant is one with that version and a time.
+not_version_message <- function(arg, value, version, first, element) {
+  ok <- tryCatch({
+    valid <- .Call(wrap__morvi_validate, value)
+    is.na(valid) | (.Call(wrap__morvi_version, value) %in% version &
+                      !is.na(.Call(wrap__morvi_timestamp, value)))
+  }, error = function(e) NULL)
+  bad <- if (is.null(ok) || all(ok)) element else which(!ok)
   paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",
          "variant, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
@@ -137,13 +201,14 @@ uuid_failure_message <- function(kind, arg, value, element) {
              if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
              else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
     },
+    # The elements as the native reader sees them: without a class's methods.
     uuid_list_element = paste0(lead, "be a list of raw vectors and NULLs, but element ", element,
-                               " is ", describe(value[[element]]), "."),
+                               " is ", describe(.subset2(value, element)), "."),
     uuid_bytes = if (is.raw(value)) {
       paste0(lead, "be a raw vector of length 16, not ", describe(value), ".")
     } else {
-      bad <- which(vapply(value, function(v) is.raw(v) && length(v) != 16L, TRUE))
-      first <- length(value[[bad[[1L]]]])
+      bad <- which(vapply(unclass(value), function(v) is.raw(v) && length(v) != 16L, TRUE))
+      first <- length(.subset2(value, bad[[1L]]))
       paste0(lead, "hold 16 bytes per UUID, but ", describe_positions(bad),
              if (length(bad) == 1L) " has " else " do not; the first has ",
              first, if (first == 1L) " byte." else " bytes.")
@@ -161,7 +226,9 @@ uuid_failure_message <- function(kind, arg, value, element) {
     uuid_missing = {
       null <- is.list(value) && !inherits(value, "morvi_uuid")
       what <- if (null) "NULL" else "NA"
-      missing <- which(if (null) vapply(value, is.null, TRUE) else is.na(value))
+      # Missing as the native reader sees it: NA text, an NA factor code or
+      # level, a NULL list element, a missing record.
+      missing <- which(is.na(.Call(wrap__morvi_validate, value)))
       paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
              if (length(missing) == 1L) " is " else " are ", what, ".")
     })

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string_view>
 
+#include <R_ext/GraphicsEngine.h>
+
+#include "uuid/entropy.h"
+
 namespace morvi::host {
 
 namespace {
@@ -143,11 +147,66 @@ void raise_failure_of(const char* routine, const char* arg_names, SEXP const* ar
   SEXP arg = Rf_protect(Rf_mkString(name));
   SEXP element = Rf_protect(Rf_ScalarReal(static_cast<double>(failure_slot.element)));
   SEXP detail = Rf_protect(Rf_mkString(failure_slot.detail ? failure_slot.detail.get() : ""));
-  SEXP call = Rf_protect(Rf_lang6(fun, kind, arg, value, element, detail));
+  // The caller's value is data: quoted, so that a symbol, a call or a promise
+  // reaches the wording as itself and is never evaluated.
+  SEXP quoted = Rf_protect(Rf_lang2(R_QuoteSymbol, value));
+  SEXP call = Rf_protect(Rf_lang6(fun, kind, arg, quoted, element, detail));
   Rf_eval(call, ns);
   // native_failure() always raises; this is reached only if it did not.
-  Rf_unprotect(8);
+  Rf_unprotect(9);
   Rf_error("%s: %s", routine, failure_slot.kind);
+}
+
+namespace {
+
+bool interrupt_requested() noexcept { return R_interrupts_pending != 0; }
+
+// The random source stops retrying a draw that a signal cut short once the
+// user has asked R for an interrupt.
+[[maybe_unused]] const bool interrupt_probe_set = (set_interrupt_probe(&interrupt_requested), true);
+
+}  // namespace
+
+bool interrupt_pending_now() noexcept {
+  if (R_interrupts_pending == 0) return false;
+  try {
+    poll_interrupt();
+  } catch (const RJump&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+bool is_large_call(SEXP const* args, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    SEXP arg = args[i];
+    const int type = TYPEOF(arg);
+    if (type != INTSXP && type != REALSXP && type != LGLSXP && type != STRSXP &&
+        type != VECSXP && type != RAWSXP) {
+      continue;
+    }
+    const R_xlen_t length = XLENGTH(arg);
+    if (length >= kGuardedSize) return true;
+    if (length != 1 || (type != INTSXP && type != REALSXP)) continue;
+    if (ALTREP(arg)) return true;
+    const double value = type == INTSXP ? INTEGER(arg)[0] : REAL(arg)[0];
+    if (value >= static_cast<double>(kGuardedSize)) return true;
+  }
+  return false;
+}
+
+void raise_caught(SEXP condition) {
+  Rf_protect(condition);
+  SEXP package = Rf_protect(Rf_mkString("morvi"));
+  SEXP ns = Rf_protect(R_FindNamespace(package));
+  SEXP fun = Rf_protect(Rf_findFun(Rf_install("native_r_error"), ns));
+  SEXP quoted = Rf_protect(Rf_lang2(R_QuoteSymbol, condition));
+  SEXP call = Rf_protect(Rf_lang2(fun, quoted));
+  Rf_eval(call, ns);
+  // native_r_error() always raises; this is reached only if it did not.
+  Rf_unprotect(6);
+  Rf_error("%s", "morvi: an R error in a native routine");
 }
 
 }  // namespace detail

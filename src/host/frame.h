@@ -87,6 +87,11 @@ std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values
 }
 
 void set_panic_error(const char* routine) noexcept;
+
+// Whether the user has asked for an interrupt that R has not yet served; if
+// so, serves it: R's jump is caught here and the call's frame resumes it
+// (true). False when no interrupt is pending.
+bool interrupt_pending_now() noexcept;
 void set_memory_error(const char* routine) noexcept;
 void set_internal_error(const char* routine) noexcept;
 
@@ -113,6 +118,9 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
     return {std::apply(Body, std::move(values)), Outcome::kValue};
   } catch (Abort& caught) {
     if (Extension && caught.kind != nullptr) {
+      // A source that failed while an interrupt is pending (a draw cut short
+      // by Ctrl-C) ends the call as the interrupt.
+      if (interrupt_pending_now()) return {nullptr, Outcome::kJump};
       set_failure(caught.kind, caught.message);
       return {nullptr, Outcome::kFailure};
     }
@@ -158,13 +166,75 @@ void raise_failure(const char* routine, const char* arg_names, const std::array<
 
 // The body of every wrap__ entry. It owns no C++ object, so that Rf_error,
 // R_ContinueUnwind and the raising of a failure may leave it.
+namespace detail {
+
+// A call at least this large (a count, or an argument's length) runs under
+// R's error catching, so that an R allocation that runs out of memory is
+// reported as the package's memory error. Smaller calls skip its cost (a few
+// microseconds): their allocations are too small to fail alone.
+inline constexpr R_xlen_t kGuardedSize = R_xlen_t{1} << 16;
+
+// Whether the arguments ask for a large call: a long vector, or a single
+// number (a count) at least kGuardedSize. Reads no ALTREP element.
+bool is_large_call(SEXP const* args, std::size_t count) noexcept;
+
+template <auto Body, std::size_t N>
+struct GuardedRun {
+  const char* routine;
+  const std::array<SEXP, N>* args;
+  SEXP continuation;
+  FrameOutcome result;
+  bool caught;
+};
+
+// Runs the routine inside R's error catching. A jump out of it (an error, an
+// interrupt) is resumed here, inside the catching, once the C++ frames of the
+// routine are gone.
+template <auto Body, std::size_t N>
+SEXP run_guarded(void* data) {
+  auto* run = static_cast<GuardedRun<Body, N>*>(data);
+  SEXP outer = exchange_continuation(run->continuation);
+  run->result = run_routine<Body, true>(run->routine, *run->args);
+  exchange_continuation(outer);
+  if (run->result.outcome == Outcome::kJump) R_ContinueUnwind(run->continuation);
+  return R_NilValue;
+}
+
+template <auto Body, std::size_t N>
+SEXP catch_guarded(SEXP condition, void* data) {
+  static_cast<GuardedRun<Body, N>*>(data)->caught = true;
+  return condition;
+}
+
+// Raises the R error `condition` caught in a large call again, or the
+// package's memory error when it is R's report of exhausted memory
+// (native_r_error() in R/errors.R). Call it only from a frame that holds no
+// C++ object.
+[[noreturn]] void raise_caught(SEXP condition);
+
+}  // namespace detail
+
 template <auto Body, bool Extension, class... Args>
 SEXP enter_routine(const char* routine, const char* arg_names, Args... args) {
   SEXP continuation = Rf_protect(R_MakeUnwindCont());
-  SEXP outer = detail::exchange_continuation(continuation);
   const std::array<SEXP, sizeof...(Args)> argv{args...};
+  if constexpr (Extension) {
+    if (detail::is_large_call(argv.data(), argv.size())) {
+      detail::GuardedRun<Body, sizeof...(Args)> run{
+          routine, &argv, continuation, {nullptr, detail::Outcome::kError}, false};
+      SEXP caught = R_tryCatchError(&detail::run_guarded<Body, sizeof...(Args)>, &run,
+                                    &detail::catch_guarded<Body, sizeof...(Args)>, &run);
+      if (run.caught) detail::raise_caught(caught);
+      Rf_unprotect(1);
+      if (run.result.outcome == detail::Outcome::kError) raise_r_error(last_error());
+      if (run.result.outcome == detail::Outcome::kFailure) {
+        detail::raise_failure(routine, arg_names, argv);
+      }
+      return run.result.value;
+    }
+  }
+  SEXP outer = detail::exchange_continuation(continuation);
   detail::FrameOutcome result = detail::run_routine<Body, Extension>(routine, argv);
-  detail::exchange_continuation(outer);
   if (result.outcome == detail::Outcome::kJump) R_ContinueUnwind(continuation);
   Rf_unprotect(1);
   if (result.outcome == detail::Outcome::kError) raise_r_error(last_error());

@@ -1,13 +1,17 @@
 // The OS random source, one form per platform:
 //   Linux    the kernel's generator through the vDSO where it offers one
 //            (x86_64, aarch64; uuid/vdso_random.h), else getrandom(2) through
-//            the C library, looping on short reads and EINTR; any refusal of
+//            the C library, looping on short reads and on EINTR (a bounded
+//            number of times in a row, and not once the user has asked to
+//            interrupt); any refusal of
 //            the vDSO hands the rest of the request to getrandom(2)
 //   macOS    getentropy(), at most 256 bytes per call (also selectable on Linux
 //            with MORVI_ENTROPY_GETENTROPY, so that form is tested there too)
 //   Windows  BCryptGenRandom with the system-preferred RNG, SystemFunction036
 //            (RtlGenRandom) as the fallback
 #include "uuid/entropy.h"
+
+#include <atomic>
 
 #include "uuid/abort.h"
 #include "uuid/entropy_rules.h"
@@ -48,6 +52,20 @@ void abort_entropy(const EntropyError& error, const char* file, int line) {
 
 namespace {
 
+std::atomic<InterruptProbe> interrupt_probe{nullptr};
+
+}  // namespace
+
+void set_interrupt_probe(InterruptProbe probe) noexcept { interrupt_probe.store(probe); }
+
+bool retry_interrupted(int& retries) noexcept {
+  if (++retries > kMaxInterruptedRetries) return false;
+  const InterruptProbe probe = interrupt_probe.load();
+  return probe == nullptr || !probe();
+}
+
+namespace {
+
 // errno is always set on failure; the guard keeps the code non-zero regardless.
 [[maybe_unused]] EntropyError errno_error() {
   int code = errno;
@@ -80,12 +98,14 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
 const char* random_source_name() noexcept { return "getentropy"; }
 
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
+  int retries = 0;
   while (length > 0) {
     const std::size_t chunk = length < kGetentropyMax ? length : kGetentropyMax;
     if (getentropy(data, chunk) != 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && retry_interrupted(retries)) continue;
       return errno_error();
     }
+    retries = 0;
     data += chunk;
     length -= chunk;
   }
@@ -97,12 +117,14 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
 namespace {
 
 std::optional<EntropyError> fill_by_syscall(std::uint8_t* data, std::size_t length) noexcept {
+  int retries = 0;
   while (length > 0) {
     const ssize_t got = getrandom(data, length, 0);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR && retry_interrupted(retries)) continue;
       return errno_error();
     }
+    retries = 0;
     data += got;
     length -= static_cast<std::size_t>(got);
   }

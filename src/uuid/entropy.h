@@ -31,6 +31,20 @@ std::string describe(const EntropyError& error);
 // MORVI_RANDOM=syscall in the environment at that moment forces "getrandom".
 const char* random_source_name() noexcept;
 
+// A call interrupted by a signal (EINTR) is retried at most this many times in
+// a row; a source that keeps failing so ends the draw with EINTR's code.
+inline constexpr int kMaxInterruptedRetries = 100;
+
+// Tells whether the user has asked to interrupt the call (Ctrl-C): a draw
+// interrupted by a signal then stops retrying, and reports EINTR, so that the
+// caller can serve the interrupt. The R host sets it; null means never.
+using InterruptProbe = bool (*)() noexcept;
+void set_interrupt_probe(InterruptProbe probe) noexcept;
+
+// Whether an interrupted call should be tried again: not after
+// kMaxInterruptedRetries retries, nor when the probe reports an interrupt.
+bool retry_interrupted(int& retries) noexcept;
+
 // The OS source as a random-source object. Generators take any callable with
 // this signature, so tests can feed fixed bytes or failures.
 struct OsRandom {

@@ -389,22 +389,37 @@ std::size_t vdso_random_states_mapped() noexcept {
   return pool == nullptr ? 0 : pool->mapped();
 }
 
-long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
+namespace {
+
+// A draw with the calling thread's state, taking one from the pool first if
+// it has none.
+long fill_with_own_state(ThreadState& own, std::uint8_t* data, std::size_t length) noexcept {
   const Vdso& v = vdso();
   if (v.call == nullptr) return -1;
-  ThreadState& own = thread_state;
-  if (own.busy) return -1;
   if (own.state == nullptr) {
     StatePool* pool = state_pool();
     if (pool == nullptr || (own.state = pool->acquire()) == nullptr) return -1;
   }
-  own.busy = true;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
   const ssize_t got = v.call(data, length, 0, own.state, v.state_size);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  own.busy = false;
   if (got > 0) MORVI_MSAN_UNPOISON(data, static_cast<std::size_t>(got));
   return static_cast<long>(got);
+}
+
+}  // namespace
+
+long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
+  ThreadState& own = thread_state;
+  if (own.busy) return -1;
+  // Busy for the whole draw, from before the vDSO is looked up and the state
+  // taken from the pool: a draw from a signal handler that lands in this one
+  // goes to the system call, instead of waiting forever for a lock or a
+  // one-time initialisation that this thread holds.
+  own.busy = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const long got = fill_with_own_state(own, data, length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  own.busy = false;
+  return got;
 }
 
 }  // namespace morvi

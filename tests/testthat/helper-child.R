@@ -37,6 +37,32 @@ served_strings_dll <- local({
     dll
   }
 })
+# A promise object, unforced, whose code is `code` (evaluated in the
+# caller's environment if it is ever forced). Pass the call `make_promise(...)` itself as an argument: a
+# variable bound to a promise would be forced by R when it is read.
+promise_dll <- local({
+  dll <- NULL
+  function() {
+    if (is.null(dll)) {
+      dir <- tempfile("morvi-promise")
+      dir.create(dir)
+      file.copy(test_path("shims", "promise.c"), dir)
+      target <- file.path(dir, paste0("promise", .Platform$dynlib.ext))
+      log <- system2(file.path(R.home("bin"), "R"),
+                     c("CMD", "SHLIB", "-o", shQuote(target), shQuote(file.path(dir, "promise.c"))),
+                     stdout = TRUE, stderr = TRUE)
+      if (!is.null(attr(log, "status"))) stop("could not build the promise shim:\n", paste(log, collapse = "\n"))
+      dll <<- dyn.load(target)
+    }
+    dll
+  }
+})
+make_promise <- function(code) {
+  holder <- new.env()
+  do.call(delayedAssign, list("p", substitute(code), parent.frame(), holder))
+  .Call(getNativeSymbolInfo("binding_of", promise_dll()), holder, "p")
+}
+
 # `texts` behind the shim's ALTREP class; see the shim for `shifting`.
 served_strings <- function(texts, shifting = FALSE) {
   .Call(getNativeSymbolInfo("served_strings", served_strings_dll()), texts, shifting)

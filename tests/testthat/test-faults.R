@@ -173,3 +173,69 @@ test_that("short reads: the draw is filled in full and in order", {
     as.raw(c(0x0f, 0x0e, 0x0d, 0x0c, 0x0b, 0x0a, 0x49, 0x08, 0x87, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 0x00)),
     as.raw(c(0x1f, 0x1e, 0x1d, 0x1c, 0x1b, 0x1a, 0x49, 0x18, 0x97, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0x10))))
 })
+
+test_that("a source that keeps failing with EINTR ends in a morvi_error; an interrupt stays one", {
+  skip_if_no_child_processes()
+  log <- tempfile()
+  child <- run_child(c(
+    "Sys.setenv(MORVI_EINTR_GETRANDOM = '1')",
+    "e <- tryCatch(uuid_v4(1), error = identity)",
+    "cat('class:', class(e)[[1]], '\\n')",
+    "cat('message:', conditionMessage(e), '\\n')",
+    # A Ctrl-C that arrives during a draw the signal cut short.
+    "Sys.setenv(MORVI_EINTR_GETRANDOM = '2:int')",
+    "r <- tryCatch(uuid_v7(3), interrupt = function(i) 'interrupt', error = conditionMessage)",
+    "Sys.setenv(MORVI_EINTR_GETRANDOM = '')",
+    "cat('second:', r, '\\n')",
+    "cat('after:', length(uuid_v4(2)), '\\n')"
+  ), preload = TRUE, env = paste0("MORVI_GETRANDOM_LOG=", log))
+  expect_identical(child$status, 0L)
+  expect_true("class: morvi_error " %in% child$stdout)
+  expect_true(any(grepl("message: The operating system's random number generator failed.*OS Error: 4\\)",
+                        child$stdout)))
+  expect_true("second: interrupt " %in% child$stdout)
+  expect_true("after: 2 " %in% child$stdout)
+  # The first call gave up after its 100 retries; the second at the
+  # interrupt, without retrying.
+  calls <- readLines(log)
+  expect_identical(sum(calls == "16 failed"), 101L + 1L)
+})
+
+# Runs `code` in a child whose address space is limited to `kb` kilobytes.
+run_limited <- function(code, kb) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c("library(morvi)", code), script)
+  command <- sprintf("ulimit -v %d && exec %s --vanilla %s 2>&1", kb,
+                     shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  output <- system2("bash", c("-c", shQuote(command)), stdout = TRUE,
+                    env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+  list(status = attr(output, "status") %||% 0L, stdout = output)
+}
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
+test_that("exhausted memory is one morvi_error, native or R's, with the exported call", {
+  skip_if_no_child_processes()
+  child <- run_limited(c(
+    "report <- function(expr) {",
+    "  e <- tryCatch({ expr; NULL }, error = identity)",
+    "  cat('|', class(e)[[1]], '|', deparse(conditionCall(e))[[1]], '|', conditionMessage(e), '\\n')",
+    "}",
+    # Native storage: the times' copy. R's allocations: the result vectors,
+    # one large and many small ones.
+    "report(uuid_v7_bounds(seq_len(2e9)))",
+    "report(uuid_v4(2147483647))",
+    "report(uuid_v4(3e7, as_raw = TRUE))",
+    "report(uuid_v7(2e8, as = 'uuid'))",
+    "x <- rep('5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8', 2e7)",
+    "report(uuid_parse(x, as = 'raw'))",
+    "report(as_uuid(x))",
+    "cat('after:', length(uuid_v4(2)), '\\n')"
+  ), kb = 1500000)
+  expect_identical(child$status, 0L)
+  reports <- grep("^\\|", child$stdout, value = TRUE)
+  expected <- c("uuid_v7_bounds(seq_len(2e+09))", "uuid_v4(2147483647)",
+                "uuid_v4(3e+07, as_raw = TRUE)", "uuid_v7(2e+08, as = \"uuid\")",
+                "uuid_parse(x, as = \"raw\")", "as_uuid(x)")
+  expect_identical(reports, paste("| morvi_error |", expected, "| Not enough memory for this call. "))
+  expect_true("after: 2 " %in% child$stdout)
+})

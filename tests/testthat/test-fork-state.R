@@ -53,3 +53,27 @@ test_that("forked children reseed the clock sequence and the version 7 counter",
   firsts <- vapply(run$children, function(made) sequences(made)[1], integer(1))
   expect_false(all(firsts == next_sequence))
 })
+
+test_that("a child reseeds version 7 when version 7 was the parent's first time-based call", {
+  skip_if_no_child_processes()
+  result <- tempfile(fileext = ".rds")
+  child <- run_child(c(
+    "Sys.setenv(MORVI_FAKE_REALTIME = '1700000000.1234567')",
+    "before <- uuid_v7(2)",
+    "jobs <- lapply(1:3, function(i) parallel::mcparallel(uuid_v7(2)))",
+    "children <- unname(parallel::mccollect(jobs, wait = TRUE))",
+    sprintf("saveRDS(list(before = before, children = children, parent = uuid_v7(2)), %s)",
+            deparse(result))
+  ), preload = TRUE, env = "MORVI_RANDOM=syscall")
+  expect_identical(child$status, 0L)
+  run <- readRDS(result)
+  last_millis <- v7_millis(run$before[2])
+  expect_identical(v7_millis(run$parent), rep(last_millis, 2))
+  for (made in run$children) {
+    # A child that continued the parent's counter would stay in its
+    # millisecond and make the parent's next values.
+    expect_identical(v7_millis(made), rep(last_millis + 1, 2))
+    expect_true(strictly_rising(c(run$before, made)))
+  }
+  expect_false(anyDuplicated(unlist(c(run$children, run$parent))) > 0)
+})

@@ -8,6 +8,10 @@
  *       (a short read, as the kernel may give) and they are not random but
  *       counted: the i-th byte served since this value was first seen is
  *       i mod 256, so a test can tell where each byte landed.
+ *   MORVI_EINTR_GETRANDOM="k" or "k:int"  from the k-th getrandom() call on
+ *       (counted as for MORVI_FAIL_GETRANDOM), every call fails with EINTR,
+ *       as if signals kept arriving; with ":int", the k-th call first sends
+ *       the process SIGINT, as a Ctrl-C during the call would.
  *   MORVI_GETRANDOM_LOG=path  every getrandom() call while it is set appends
  *       a line "<length> ok" or "<length> failed" to the file.
  *   MORVI_FAKE_REALTIME="[-]seconds[.fraction]"  CLOCK_REALTIME reads this
@@ -29,6 +33,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -80,9 +85,32 @@ static int should_fail(size_t length) {
   return 1;
 }
 
+static char eintr_armed[64];
+static long eintr_calls;
+
+/* Whether this call is cut short by a signal (MORVI_EINTR_GETRANDOM). */
+static int interrupted(void) {
+  const char *setting = getenv("MORVI_EINTR_GETRANDOM");
+  if (!setting || !*setting) return 0;
+  if (strncmp(setting, eintr_armed, sizeof eintr_armed) != 0) {
+    strncpy(eintr_armed, setting, sizeof eintr_armed - 1);
+    eintr_calls = 0;
+  }
+  long k = atol(setting);
+  if (++eintr_calls < k) return 0;
+  if (eintr_calls == k && strstr(setting, ":int")) kill(getpid(), SIGINT);
+  errno = EINTR;
+  return 1;
+}
+
 ssize_t getrandom(void *buffer, size_t length, unsigned int flags) {
   static ssize_t (*real)(void *, size_t, unsigned int);
   if (!real) real = (ssize_t (*)(void *, size_t, unsigned int))dlsym(RTLD_NEXT, "getrandom");
+  if (interrupted()) {
+    log_call(length, 1);
+    errno = EINTR;
+    return -1;
+  }
   if (should_fail(length)) {
     int code = errno;
     log_call(length, 1);

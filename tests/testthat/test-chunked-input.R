@@ -1,0 +1,35 @@
+# UUID arguments are read a chunk of 512 elements at a time. Input that R
+# serves element by element (ALTREP: a named copy made by setNames(), a class
+# of its own) must give what the same values give in memory, past the first
+# chunk. The values are distinct and of several versions and forms, so that
+# an element read from the wrong place shows.
+
+test_that("named and ALTREP text longer than a chunk reads every element in place", {
+  n <- 1300L
+  x <- character(n)
+  x[c(TRUE, FALSE, FALSE)] <- uuid_v4(length(x[c(TRUE, FALSE, FALSE)]))
+  x[c(FALSE, TRUE, FALSE)] <- toupper(uuid_v7(length(x[c(FALSE, TRUE, FALSE)])))
+  x[c(FALSE, FALSE, TRUE)] <- paste0("{", uuid_v1(length(x[c(FALSE, FALSE, TRUE)])), "}")
+  x[c(600L, 1100L)] <- NA
+  named <- setNames(x, paste0("id", seq_len(n)))
+  inputs <- list(named = named, served = served_strings(x))
+  expect_true(all(vapply(inputs, served_strings_is_altrep, TRUE)))
+  calls <- list(format = function(v) unname(uuid_format(v, "simple")),
+                vector = function(v) as.character(as_uuid(v)),
+                parse = function(v) unname(uuid_parse(v)),
+                version = function(v) unname(uuid_version(v)),
+                timestamp = function(v) unname(uuid_timestamp(v)),
+                v8 = function(v) unname(uuid_v8(v)))
+  for (call in names(calls)) {
+    expected <- calls[[call]](x)
+    for (input in names(inputs)) {
+      expect_identical(calls[[call]](inputs[[input]]), expected, label = paste(call, input))
+    }
+  }
+  # A refusal past the first chunk names its element and text.
+  bad <- x
+  bad[[1000L]] <- "not a uuid"
+  for (input in list(setNames(bad, seq_len(n)), served_strings(bad))) {
+    expect_error(uuid_format(input), "element 1000 is not: \"not a uuid\"", fixed = TRUE)
+  }
+})
