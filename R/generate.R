@@ -142,11 +142,14 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
     }
     return(.Call(wrap__morvi_v7, n, form == "raw"))
   }
-  time <- as_seconds(time)
+  # The arguments go to the routines as they are, never rebound, so that
+  # nothing forces a value that is itself a promise.
   if (missing(n)) n <- length(time)
-  as_raw <- form_as_raw(as_raw, form)
-  values <- if (precision == "fraction") .Call(wrap__morvi_v7_fraction_at, n, as_raw, time)
-            else .Call(wrap__morvi_v7_at, n, as_raw, time)
+  values <- if (precision == "fraction") {
+    .Call(wrap__morvi_v7_fraction_at, n, form_as_raw(as_raw, form), as_seconds(time))
+  } else {
+    .Call(wrap__morvi_v7_at, n, form_as_raw(as_raw, form), as_seconds(time))
+  }
   as_generated(values, form)
 }
 
@@ -159,19 +162,20 @@ gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
     e$call <- call
     stop(e)
   }, {
+    # The arguments go to the routines as they are, never rebound, so that
+    # nothing forces a value that is itself a promise.
     if (!is.null(time)) {
-      time <- as_seconds(time)
       if (n_missing) n <- length(time)
-      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), time)
-                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), time)
+      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), as_seconds(time))
+                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), as_seconds(time))
       return(as_generated(values, form))
     }
     if (identical(form, "uuid")) {
       fields <- if (version == 6L) .Call(wrap__morvi_v6_uuid, n) else .Call(wrap__morvi_v1_uuid, n)
       return(new_uuid_vector(fields))
     }
-    as_raw <- form_as_raw(as_raw, form)
-    if (version == 6L) .Call(wrap__morvi_v6, n, as_raw) else .Call(wrap__morvi_v1, n, as_raw)
+    if (version == 6L) .Call(wrap__morvi_v6, n, form_as_raw(as_raw, form))
+    else .Call(wrap__morvi_v1, n, form_as_raw(as_raw, form))
   })
 }
 

@@ -59,14 +59,10 @@ uuid_collision_risk <- function(hosts, keys_per_ms, years = 1, processes = 1,
   call <- sys.call()
   version <- check_choice(version, c("7", "4"), "version", call)
   precision <- check_choice(precision, c("counter", "fraction"), "precision", call)
-  for (arg in c("hosts", "keys_per_ms", "years", "processes")) {
-    value <- get(arg, inherits = FALSE)
-    if (!is.numeric(value) || is.object(value) || length(value) == 0L || anyNA(value) ||
-        any(value < 0) || any(!is.finite(value))) {
-      abort_arg(paste0("`", arg, "` must be a numeric vector of non-negative numbers, not ",
-                       describe(value), "."), call)
-    }
-  }
+  check_amounts(hosts, "hosts", call)
+  check_amounts(keys_per_ms, "keys_per_ms", call)
+  check_amounts(years, "years", call)
+  check_amounts(processes, "processes", call)
   n <- max(length(hosts), length(keys_per_ms), length(years), length(processes))
   hosts <- rep_len(as.double(hosts), n)
   keys_per_ms <- rep_len(as.double(keys_per_ms), n)
@@ -92,6 +88,16 @@ uuid_collision_risk <- function(hosts, keys_per_ms, years = 1, processes = 1,
   data.frame(version = version, precision = precision, hosts = hosts, processes = processes,
              keys_per_ms = keys_per_ms, years = years, random_bits = bits, keys = keys,
              expected_pairs = lambda, probability = -expm1(-lambda))
+}
+
+# Refuses `x` unless it is a plain numeric vector of finite non-negative
+# numbers. Read as an argument, never rebound, so that nothing forces it.
+check_amounts <- function(x, arg, call) {
+  if (!is.numeric(x) || is.object(x) || length(x) == 0L || anyNA(x) || any(x < 0) ||
+      any(!is.finite(x))) {
+    abort_arg(paste0("`", arg, "` must be a numeric vector of non-negative numbers, not ",
+                     describe(x), "."), call)
+  }
 }
 
 ms_per_year <- 365.25 * 86400 * 1000

@@ -12,7 +12,7 @@ check_from <- function(from, prefix, call) {
   from <- check_choice(from, uuid_froms, "from", call)
   if (!is.null(prefix) && from != "typeid") {
     abort_arg(paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"",
-                     from, "\"`."), call)
+                     from, "\"`; it is ", describe(prefix), "."), call)
   }
   from
 }
@@ -80,17 +80,21 @@ uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
 #' halves <- uuid_parse("fedcba98-7654-3210-0123-456789abcdef", as = "int64")
 #' halves
 #' uuid_from_int64(halves$msb, halves$lsb)
+# Refuses `half` unless it is an integer64 vector. The value is read as an
+# argument, never rebound, so that nothing forces it.
+check_int64 <- function(half, arg, call) {
+  if (!inherits(half, "integer64")) {
+    abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
+              call)
+  }
+}
+
 uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
   call <- sys.call()
   as <- check_choice(as, c("string", "raw", "uuid"), "as")
   check_bit64("`uuid_from_int64()`", call)
-  for (arg in c("msb", "lsb")) {
-    half <- get(arg)
-    if (!inherits(half, "integer64")) {
-      abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
-                call)
-    }
-  }
+  check_int64(msb, "msb", call)
+  check_int64(lsb, "lsb", call)
   n <- c(length(msb), length(lsb))
   if (n[[1L]] != n[[2L]] && min(n) != 1L) {
     abort_arg(paste0("`msb` and `lsb` must have the same length, or one of them length 1, ",

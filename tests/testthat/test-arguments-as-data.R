@@ -7,7 +7,10 @@
 # A valid value for each argument that has no default.
 required_values <- list(x = "6ba7b810-9dad-11d1-80b4-00c04fd430c8",
                         namespace = "6ba7b810-9dad-11d1-80b4-00c04fd430c8",
-                        name = "a", time = 1700000000)
+                        name = "a", time = 1700000000, seed = 42, code = 1,
+                        msb = structure(0, class = "integer64"),
+                        lsb = structure(0, class = "integer64"),
+                        hosts = 1, keys_per_ms = 1)
 
 exported_functions <- function() {
   ns <- asNamespace("morvi")
@@ -37,8 +40,9 @@ call_with <- function(name, fun, arg, value) {
 # returns the argument itself (form_as_raw() in R/uuid-class.R, as_seconds()
 # in R/bounds.R) and its result is bound to a variable, which R forces when it
 # is read. To be removed as those helpers are mended.
-forced_by_helpers <- c("uuid_v3(as_raw = <promise>)", "uuid_v5(as_raw = <promise>)",
-                       "uuid_v7(time = <promise>)")
+forced_by_helpers <- c("uuid_v3(as_raw = <promise>)", "uuid_v5(as_raw = <promise>)")
+# with_uuid_seed() runs its `code`: that is what it is for.
+forced_by_helpers <- c(forced_by_helpers, paste0("with_uuid_seed(code = <", c("symbol", "call", "formula", "promise"), ">)"))
 
 evaluated <- new.env()
 mark <- function(what) assign(what, TRUE, envir = evaluated)

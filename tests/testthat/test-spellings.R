@@ -204,7 +204,7 @@ test_that("arguments of the spellings are checked", {
          "^`byte_order` must be one of \"rfc\", \"guid\", not \"le\"\\.$"),
     list(quote(uuid_parse(known, from = "hex")), "^`from` must be one of \"text\", \"base32hex\", .*\"typeid\", not \"hex\"\\.$"),
     list(quote(uuid_validate(known, prefix = "user")),
-         "^`prefix` applies only with `from = \"typeid\"`, not with `from = \"text\"`\\.$"),
+         "^`prefix` applies only with `from = \"typeid\"`, not with `from = \"text\"`; it is \"user\"\\.$"),
     list(quote(uuid_validate(known, strict = NA)), "^`strict` must be TRUE or FALSE, not NA\\.$"),
     list(quote(uuid_typeid(known, "User")), "^`prefix` must be a TypeID prefix: .*; not \"User\"\\.$"),
     list(quote(uuid_typeid(known, "user_")), "not \"user_\"\\.$"),
