@@ -235,6 +235,7 @@ SEXP enter_routine(const char* routine, const char* arg_names, Args... args) {
   }
   SEXP outer = detail::exchange_continuation(continuation);
   detail::FrameOutcome result = detail::run_routine<Body, Extension>(routine, argv);
+  detail::exchange_continuation(outer);
   if (result.outcome == detail::Outcome::kJump) R_ContinueUnwind(continuation);
   Rf_unprotect(1);
   if (result.outcome == detail::Outcome::kError) raise_r_error(last_error());

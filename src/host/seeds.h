@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 #include "host/convert.h"
@@ -21,7 +22,7 @@ struct Seed {
 };
 
 inline Conversion<Seed> convert(SEXP object, Seed*) {
-  double x = NAN;
+  double x = std::numeric_limits<double>::quiet_NaN();
   call_protected([&] {
     if (OBJECT(object) || Rf_xlength(object) != 1) return;
     if (TYPEOF(object) == REALSXP) x = REAL_ELT(object, 0);
