@@ -50,9 +50,15 @@ uuid_v7_bounds <- function(time, as = NULL) {
 v7_time_limit <- 2^48 / 1000
 
 # A POSIXlt time as POSIXct; any other `time` as it is, for the native
-# routine to accept or refuse.
+# routine to accept or refuse. A POSIXlt that R cannot convert (an unknown
+# time zone, broken fields) is the caller's error, named with the call.
 as_seconds <- function(time) {
-  if (inherits(time, "POSIXlt")) as.POSIXct(time) else time
+  if (!inherits(time, "POSIXlt")) return(time)
+  frame <- sys.nframe()
+  tryCatch(as.POSIXct(time), error = function(e) {
+    abort_arg(paste0("`time` must be a time R can read, but this POSIXlt vector is not: ",
+                     conditionMessage(e), "."), exported_call(frame))
+  })
 }
 
 # The range of the 60-bit tick field of versions 1 and 6, in seconds since

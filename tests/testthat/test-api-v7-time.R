@@ -152,3 +152,15 @@ test_that("bad times are refused, naming the element, in uuid_v7 and uuid_v7_bou
     expect_identical(conditionCall(err), case[[1]])
   }
 })
+
+test_that("a POSIXlt time that R cannot convert is the caller's error, with the call", {
+  broken <- as.POSIXlt("2024-01-01", tz = "UTC")
+  attr(broken, "tzone") <- 42
+  for (call in list(quote(uuid_v7_bounds(broken)), quote(uuid_v7(time = broken)),
+                    quote(uuid_v6(time = broken)))) {
+    err <- tryCatch(eval(call), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_match(conditionMessage(err), "^`time` must be a time R can read")
+    expect_identical(conditionCall(err), call)
+  }
+})
