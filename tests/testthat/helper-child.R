@@ -19,44 +19,30 @@ fault_shim <- local({
   }
 })
 
-# The shim in shims/served_strings.c, built and loaded once per session.
-served_strings_dll <- local({
-  dll <- NULL
-  function() {
-    if (is.null(dll)) {
-      dir <- tempfile("morvi-served")
+# A shim of shims/NAME.c, built with R CMD SHLIB and loaded once per session.
+shim_dll <- local({
+  loaded <- list()
+  function(name) {
+    if (is.null(loaded[[name]])) {
+      dir <- tempfile(paste0("morvi-", name))
       dir.create(dir)
-      file.copy(test_path("shims", "served_strings.c"), dir)
-      target <- file.path(dir, paste0("served_strings", .Platform$dynlib.ext))
+      file.copy(test_path("shims", paste0(name, ".c")), dir)
+      target <- file.path(dir, paste0(name, .Platform$dynlib.ext))
       log <- system2(file.path(R.home("bin"), "R"),
-                     c("CMD", "SHLIB", "-o", shQuote(target), shQuote(file.path(dir, "served_strings.c"))),
+                     c("CMD", "SHLIB", "-o", shQuote(target), shQuote(file.path(dir, paste0(name, ".c")))),
                      stdout = TRUE, stderr = TRUE)
-      if (!is.null(attr(log, "status"))) stop("could not build the served-strings shim:\n", paste(log, collapse = "\n"))
-      dll <<- dyn.load(target)
+      if (!is.null(attr(log, "status"))) stop("could not build the ", name, " shim:\n", paste(log, collapse = "\n"))
+      loaded[[name]] <<- dyn.load(target)
     }
-    dll
+    loaded[[name]]
   }
 })
+served_strings_dll <- function() shim_dll("served_strings")
+promise_dll <- function() shim_dll("promise")
+
 # A promise object, unforced, whose code is `code` (evaluated in the
 # caller's environment if it is ever forced). Pass the call `make_promise(...)` itself as an argument: a
 # variable bound to a promise would be forced by R when it is read.
-promise_dll <- local({
-  dll <- NULL
-  function() {
-    if (is.null(dll)) {
-      dir <- tempfile("morvi-promise")
-      dir.create(dir)
-      file.copy(test_path("shims", "promise.c"), dir)
-      target <- file.path(dir, paste0("promise", .Platform$dynlib.ext))
-      log <- system2(file.path(R.home("bin"), "R"),
-                     c("CMD", "SHLIB", "-o", shQuote(target), shQuote(file.path(dir, "promise.c"))),
-                     stdout = TRUE, stderr = TRUE)
-      if (!is.null(attr(log, "status"))) stop("could not build the promise shim:\n", paste(log, collapse = "\n"))
-      dll <<- dyn.load(target)
-    }
-    dll
-  }
-})
 make_promise <- function(code) {
   holder <- new.env()
   do.call(delayedAssign, list("p", substitute(code), parent.frame(), holder))
