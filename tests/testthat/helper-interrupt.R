@@ -29,6 +29,8 @@ interrupt_cases <- function(n = 2e7) {
     uuid_v3 = list(sprintf("names <- rep(paste0('n', 1:1e4), %.0f)", n / 1e4), "uuid_v3(uuid_nil(), names)"),
     uuid_v7_time = list(sprintf("times <- runif(%.0f, 0, 2e9)", n), "uuid_v7(time = times)"),
     uuid_v7_bounds = list(sprintf("times <- runif(%.0f, 0, 2e9)", n), "uuid_v7_bounds(times)"),
+    uuid_typeid = list(text, "uuid_typeid(x, 'user')"),
+    uuid_from_int64 = list(paste(text, "; h <- uuid_parse(x, as = 'int64')"), "uuid_from_int64(h$msb, h$lsb)"),
     sort = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "sort(u)"),
     match = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "match(u, rev(u))")
   )

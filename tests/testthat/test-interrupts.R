@@ -5,8 +5,13 @@
 test_that("every exported function answers an interrupt in the middle of a long call", {
   skip_if_no_child_processes()
   cases <- interrupt_cases(2e7)
-  # Every exported function whose work grows with its input has a case.
-  constant <- c("is_uuid", "uuid_nil", "uuid_max", "uuid_random_source")
+  if (!requireNamespace("bit64", quietly = TRUE)) cases$uuid_from_int64 <- NULL
+  # Every exported function whose work grows with its input has a case; the
+  # seed scopes run the caller's code, and uuid_collision_risk() is R's own
+  # arithmetic on its arguments.
+  constant <- c("is_uuid", "uuid_nil", "uuid_max", "uuid_random_source", "with_uuid_seed",
+                "local_uuid_seed", "uuid_collision_risk",
+                if (!requireNamespace("bit64", quietly = TRUE)) "uuid_from_int64")
   exports <- setdiff(getNamespaceExports("morvi"), constant)
   calls <- vapply(cases, `[[`, "", 2L)
   covered <- vapply(exports, function(f) any(startsWith(calls, paste0(f, "("))), TRUE)
