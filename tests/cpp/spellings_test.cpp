@@ -56,7 +56,7 @@ std::vector<UuidBytes> sample_values() {
 constexpr Spelling kAll[] = {Spelling::kBase32Hex, Spelling::kCrockford, Spelling::kUlid,
                              Spelling::kBase58, Spelling::kBase64Url};
 
-// Known texts, from RFC 4648's definitions and the TypeID specification's
+// Known texts, from RFC 4648's definitions and TypeID's published
 // example, computed independently with Python's base64 and integers.
 TEST(Spellings, KnownTexts) {
   struct Case {
