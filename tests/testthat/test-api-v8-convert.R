@@ -58,6 +58,19 @@ test_that("v1 and v6 give the form `as` asks for; the class by default for the c
   expect_identical(conditionCall(err), quote(uuid_v6_to_v1(x, as = "text")))
 })
 
+# What version 6 promises about order: its text sorts as the bytes (tick,
+# clock sequence, node) of the version 1 UUID it came from, so the ticks come
+# out non-decreasing. UUIDs that share a tick tie on time and are ordered by
+# what follows, so ticks are compared exactly, as their 15 hex digits, never
+# as seconds (distinct ticks can round to one double).
+expect_v6_sorts_by_time <- function(v1) {
+  v6 <- uuid_v1_to_v6(v1)
+  tick <- paste0(substr(v1, 16, 18), substr(v1, 10, 13), substr(v1, 1, 8))
+  by_v6 <- order(v6, method = "radix")
+  expect_identical(by_v6, order(paste0(tick, substr(v1, 20, 36)), method = "radix"))
+  expect_identical(tick[by_v6], sort(tick, method = "radix"))
+}
+
 test_that("v1 -> v6 -> v1 is the identity on 1e5 random version 1 UUIDs", {
   x <- uuid_v1(1e5)
   # Fresh ones differ only in their low bits; random bytes with the version
@@ -73,9 +86,25 @@ test_that("v1 -> v6 -> v1 is the identity on 1e5 random version 1 UUIDs", {
   expect_identical(uuid_timestamp(v6), uuid_timestamp(x))
   # Clock sequence and node stay in place.
   expect_identical(substr(v6, 20, 36), substr(x, 20, 36))
-  # Version 6 text sorts by time.
-  s <- uuid_v1(1000)
-  expect_identical(order(uuid_v1_to_v6(s), method = "radix"), order(as.numeric(uuid_timestamp(s))))
+  expect_v6_sorts_by_time(x)
+})
+
+test_that("version 6 text sorts by tick, then clock sequence and node, also when ticks are shared", {
+  expect_v6_sorts_by_time(uuid_v1(1000))
+  # Times shared by many UUIDs, two of them 100 ns apart (closer than one
+  # step of a double at this size), interleaved.
+  shared <- uuid_v1(time = rep(c(1700000000.1234567, 1700000000.1234568, 0, -1e-7), 250))
+  expect_lt(length(unique(substr(shared, 1, 18))), 10)
+  expect_v6_sorts_by_time(shared)
+  # A frozen clock: one call's UUIDs share one tick and differ by clock
+  # sequence.
+  skip_if_no_child_processes()
+  child <- run_child(c("Sys.setenv(MORVI_FAKE_REALTIME = '1700000000.1234567')",
+                       "writeLines(uuid_v1(1000))"), preload = TRUE)
+  expect_identical(child$status, 0L)
+  expect_length(child$stdout, 1000)
+  expect_length(unique(substr(child$stdout, 1, 18)), 1)
+  expect_v6_sorts_by_time(child$stdout)
 })
 
 test_that("another version or variant is an error naming every such element", {
