@@ -3,34 +3,79 @@
 # failing random source and a clock before 1970) and checks each outcome.
 # tools/suites/60-r-memory.sh runs it under valgrind and under gctorture.
 #
-#   Rscript routines.R [--gctorture] [--valgrind]
+#   Rscript routines.R [--gctorture] [--valgrind] [--shard=K/N]
 #
-# With --gctorture every routine call (the call only, not the checking code)
-# runs under gctorture(TRUE): a collection at every allocation, so an R object
-# that the package leaves unprotected is freed and reused while the call still
-# uses it, which shows in the result. Prints "ok <case>" or "FAIL <case>: ..."
-# per case and exits with status 1 if any case failed. --valgrind leaves out
-# the one case that valgrind cannot run: its operator new aborts the process
-# where the real one throws std::bad_alloc.
+# With --gctorture every routine call runs under gctorture(TRUE): a collection
+# at every allocation, so an R object that the package leaves unprotected is
+# freed and reused while the call still uses it, which shows in the result.
+# Only the .Call itself is tortured: its arguments are made before, the
+# checking code runs after, and the package's R code that a routine calls back
+# (see `untortured` below) runs without, since R code cannot leave an object
+# unprotected. Prints "ok <case>" or "FAIL <case>: ..." per case and ends with
+# "all cases passed" or "N cases failed", exiting with status 1 if any case
+# failed. --shard=K/N checks only every Nth case from the Kth (1 <= K <= N):
+# the other cases still run, untortured and unreported, so that each shard
+# sees the same state (the seed scope, the shim's faults), and the N shards
+# together check every case once. --valgrind leaves out the one case that
+# valgrind cannot run: its operator new aborts the process where the real one
+# throws std::bad_alloc.
 suppressMessages(library(morvi))
 
-torture <- "--gctorture" %in% commandArgs(TRUE)
-valgrind <- "--valgrind" %in% commandArgs(TRUE)
+args <- commandArgs(TRUE)
+torture <- "--gctorture" %in% args
+valgrind <- "--valgrind" %in% args
+shard_arg <- sub("^--shard=", "", grep("^--shard=[0-9]+/[0-9]+$", args, value = TRUE))
+shard <- if (length(shard_arg)) as.integer(strsplit(shard_arg[1], "/", fixed = TRUE)[[1]]) else c(1L, 1L)
+stopifnot(shard[1] >= 1L, shard[1] <= shard[2])
 shim <- nzchar(Sys.getenv("LD_PRELOAD")) && grepl("faults", Sys.getenv("LD_PRELOAD"))
 failures <- 0L
 
+# The package's R functions, when a routine calls one back from a tortured
+# .Call (native_failure() words a failure and raises it), run with the
+# collector in its ordinary mode and restore torture when they return or are
+# left by an error: the compiled code before the callback, and its unwinding
+# after, still collects at every allocation, while the wording, plain R code,
+# no longer costs seconds a case. The functions are compiled here, so that no
+# compilation runs under torture.
+untortured <- function(fun) {
+  body(fun) <- bquote({
+    `.torture before` <- gctorture(FALSE)
+    on.exit(gctorture(`.torture before`), add = TRUE, after = FALSE)
+    .(body(fun))
+  })
+  compiler::cmpfun(fun)
+}
+if (torture) {
+  ns <- asNamespace("morvi")
+  for (name in ls(ns, all.names = TRUE)) {
+    fun <- get(name, envir = ns)
+    if (typeof(fun) != "closure") next
+    unlockBinding(name, ns)
+    assign(name, untortured(fun), envir = ns)
+    lockBinding(name, ns)
+  }
+}
+
 # The outcome of one routine call: its value, or the message of its R error.
+# `tortured` is set while the call of a case of this shard is evaluated.
+tortured <- FALSE
+mine <- TRUE
 call_routine <- function(expr) {
   expr <- substitute(expr)
   env <- parent.frame()
-  if (torture) {
-    gctorture(TRUE)
-    on.exit(gctorture(FALSE))
-  }
+  tortured <<- torture && mine
+  on.exit(tortured <<- FALSE)
   tryCatch(list(value = eval(expr, env)), error = function(e) list(error = conditionMessage(e)))
 }
 
+# Cases are numbered in the order they run; a shard checks and reports its own.
+cases <- 0L
 check <- function(name, outcome, test) {
+  cases <<- cases + 1L
+  mine <<- (cases - 1L) %% shard[2] == shard[1] - 1L
+  on.exit(mine <<- TRUE)
+  force(outcome)
+  if (!mine) return(invisible())
   ok <- tryCatch(isTRUE(test(outcome)), error = function(e) FALSE)
   if (ok) {
     cat("ok", name, "\n")
@@ -41,11 +86,17 @@ check <- function(name, outcome, test) {
 }
 
 # Calls the registered routine `name` (its entry wrap__<name>) and notes that
-# the script covers it.
+# the script covers it. The arguments are evaluated first, outside torture.
 called <- character()
 native <- function(name, ...) {
   called <<- union(called, name)
-  .Call(get(paste0("wrap__", name), envir = asNamespace("morvi")), ...)
+  entry <- get(paste0("wrap__", name), envir = asNamespace("morvi"))
+  list(...)
+  if (tortured) {
+    gctorture(TRUE)
+    on.exit(gctorture(FALSE))
+  }
+  .Call(entry, ...)
 }
 
 is_error <- function(text) function(o) identical(o$error, text)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The R-free C++ core under GoogleTest, built with CMake and run by ctest.
+# needs: ccache
 # limit: 600
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
+. tools/suites/common.bash
+use_ccache "$out"
 build="$out/cpp-build"
-cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/cpp-configure.log" 2>&1 ||
+cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >"$out/cpp-configure.log" 2>&1 ||
   { cat "$out/cpp-configure.log"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$out/cpp-build.log" 2>&1 || { tail -50 "$out/cpp-build.log"; exit 1; }
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$out/cpp-ctest.log" | tail -5

@@ -3,13 +3,16 @@
 # selected on Linux with -DMORVI_ENTROPY_GETENTROPY=ON. Besides the tests run
 # by ctest, one check reads the symbols of the built entropy object: it must
 # call getentropy and not getrandom, or the option selected nothing.
+# needs: ccache
 # limit: 600
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
+. tools/suites/common.bash
+use_ccache "$out"
 build="$out/cpp-getentropy-build"
 count="$out/15-cpp-getentropy.count"
-cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVI_ENTROPY_GETENTROPY=ON \
+cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVI_ENTROPY_GETENTROPY=ON "${launcher[@]}" \
   >"$out/cpp-getentropy-configure.log" 2>&1 ||
   { cat "$out/cpp-getentropy-configure.log"; echo "0 1" >"$count"; exit 1; }
 cmake --build "$build" -j "$(nproc)" >"$out/cpp-getentropy-build.log" 2>&1 ||

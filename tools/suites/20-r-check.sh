@@ -2,7 +2,8 @@
 # R CMD build, then R CMD check --as-cran on the tarball, offline. Fails on any
 # ERROR or WARNING, and on any NOTE other than those a fresh, unpublished
 # package gets from CRAN's incoming checks. Leaves the checked installation in
-# OUTDIR/morvi.Rcheck for the R test suites.
+# OUTDIR/morvi.Rcheck for the R test suites, and there the check's run of the
+# testthat suite (tests/testthat.Rout), which 30-r-tests tallies.
 # needs: tidy qpdf r-cran-pillar
 # limit: 900
 set -uo pipefail

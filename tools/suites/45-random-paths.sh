@@ -16,7 +16,7 @@
 # (Linux 6.11+ on x86_64, 6.12+ on aarch64); elsewhere the default path must
 # be the system call and the strace check of the fast path is skipped (and
 # says so). Each GoogleTest test counts once per run, each strace check once.
-# needs: strace valgrind
+# needs: strace valgrind ccache
 # limit: 600
 set -uo pipefail
 out="$1"
@@ -48,8 +48,10 @@ fi
 echo "kernel $release on $(uname -m): the default path should be $default"
 
 # ---- 1. the C++ tests on each path
+# The build of 10-cpp, configured alike so that nothing is rebuilt.
+use_ccache "$out"
 build="$out/cpp-build"
-cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$out/random-paths-configure.log" 2>&1 ||
+cmake -S tests/cpp -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >"$out/random-paths-configure.log" 2>&1 ||
   { tail -30 "$out/random-paths-configure.log"; fail_setup "could not configure the C++ tests"; }
 cmake --build "$build" -j "$(nproc)" --target morvi_core_tests >"$out/random-paths-build.log" 2>&1 ||
   { tail -50 "$out/random-paths-build.log"; fail_setup "could not build the C++ tests"; }

@@ -13,9 +13,12 @@
 #                    R object that the package leaves unprotected is reused
 #                    while the call still needs it and its result goes wrong.
 #
-# Each checked case of each pass counts as a test, and so does valgrind's
-# verdict. Uses the installation of 20-r-check when it is newer than the
-# sources, else installs the package into a temporary library.
+# The two passes run at the same time, and the gctorture pass in shards (one
+# process per shard, each checking every Nth case; together every case once)
+# when there are cores to spare: one shard per core beside valgrind's, at
+# most four. Each checked case of each pass counts as a test, and so does
+# valgrind's verdict. Uses the installation of 20-r-check when it is newer
+# than the sources, else installs the package into a temporary library.
 # needs: valgrind
 # limit: 1800
 set -uo pipefail
@@ -55,7 +58,7 @@ tally() {
   failed=$((failed + bad))
 }
 
-# ---- valgrind ------------------------------------------------------------
+# ---- both passes, at the same time -------------------------------------------
 supp=()
 if [ -f tests/memory/valgrind.supp ]; then
   if grep -qiE 'morvi|wrap__' tests/memory/valgrind.supp; then
@@ -63,12 +66,32 @@ if [ -f tests/memory/valgrind.supp ]; then
   fi
   supp=(--suppressions="$repo/tests/memory/valgrind.supp")
 fi
+cores=$(nproc)
+shards=$((cores - 1))
+[ "$shards" -lt 1 ] && shards=1
+[ "$shards" -gt 4 ] && shards=4
+
 vglog="$out/r-memory-valgrind.log"
 start=$SECONDS
-LD_PRELOAD="$work/faults.so" R_LIBS="$lib" R --vanilla --no-echo \
-  -d "valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite --fullpath-after= --num-callers=40 ${supp[*]} --log-file=$vglog" \
-  -f tests/memory/routines.R --args --valgrind >"$out/r-memory-valgrind.out" 2>&1
-echo "valgrind pass: $((SECONDS - start)) s (exit $?)"
+(
+  LD_PRELOAD="$work/faults.so" R_LIBS="$lib" R --vanilla --no-echo \
+    -d "valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite --fullpath-after= --num-callers=40 ${supp[*]} --log-file=$vglog" \
+    -f tests/memory/routines.R --args --valgrind >"$out/r-memory-valgrind.out" 2>&1
+  echo "$? $((SECONDS - start))" >"$work/valgrind.status"
+) &
+for k in $(seq 1 "$shards"); do
+  (
+    LD_PRELOAD="$work/faults.so" R_LIBS="$lib" Rscript --vanilla tests/memory/routines.R --gctorture \
+      --shard="$k/$shards" >"$out/r-memory-gctorture-$k.out" 2>&1
+    echo "$? $((SECONDS - start))" >"$work/gctorture-$k.status"
+  ) &
+done
+wait
+
+# ---- valgrind ------------------------------------------------------------
+# A pass whose process was stopped wrote no status.
+read -r status seconds <"$work/valgrind.status" || { status=1 seconds="?"; }
+echo "valgrind pass: $seconds s (exit $status)"
 tally "valgrind" "$out/r-memory-valgrind.out" 0
 
 errors=$(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$vglog" | tail -1)
@@ -87,12 +110,13 @@ else
 fi
 
 # ---- gctorture -------------------------------------------------------------
-start=$SECONDS
-LD_PRELOAD="$work/faults.so" R_LIBS="$lib" Rscript --vanilla tests/memory/routines.R --gctorture \
-  >"$out/r-memory-gctorture.out" 2>&1
-status=$?
-echo "gctorture pass: $((SECONDS - start)) s"
-tally "gctorture" "$out/r-memory-gctorture.out" "$status"
+for k in $(seq 1 "$shards"); do
+  read -r status seconds <"$work/gctorture-$k.status" || { status=1 seconds="?"; }
+  name="gctorture"
+  [ "$shards" -gt 1 ] && name="gctorture $k/$shards"
+  echo "$name pass: $seconds s"
+  tally "$name" "$out/r-memory-gctorture-$k.out" "$status"
+done
 
 echo "$passed $failed" >"$count"
 [ "$failed" -eq 0 ]

@@ -25,3 +25,17 @@ installed_morvi() {
     return 1
   fi
 }
+
+# use_ccache OUT: sets `launcher` to the CMake arguments that compile through
+# ccache, with its cache in OUT/ccache (empty when ccache is missing: then the
+# builds compile everything themselves). The cache keys on the preprocessed
+# source and the compiler's arguments, not on the build directory, so builds of
+# the same sources in other directories or with a definition that most files
+# never read (10-cpp and 15-cpp-getentropy) compile each object once; the
+# objects are the compiler's own output either way.
+use_ccache() {
+  launcher=()
+  command -v ccache >/dev/null || return 0
+  export CCACHE_DIR="$1/ccache" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+}
