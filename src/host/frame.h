@@ -110,6 +110,7 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
   static_assert(Traits::arity == N, "entry and body disagree on the argument count");
   std::optional<Abort> abort;
   try {
+    BodyScope body;
     typename Traits::Values values;
     if (std::optional<ConversionError> error = convert_from<0>(args, values)) {
       set_last_error(error->text);
