@@ -6,8 +6,9 @@
 //   Count  a single non-negative whole number, at most 2147483647, as an
 //          integer or double without a class ("count", "count_max");
 //   Flag   TRUE or FALSE ("flag").
-// The conversions of the other extension argument types live beside the
-// code that uses them (host/uuid_input.h, host/versions.h, ...).
+// They are defined in host/convert_user.cpp. The conversions of the other
+// extension argument types live beside the code that uses them
+// (host/uuid_input.h, host/versions.h, ...).
 #pragma once
 
 #include <cstdint>

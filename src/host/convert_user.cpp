@@ -1,3 +1,4 @@
+// The conversions of host/convert.h: Count and Flag of the extension routines.
 #include "host/convert.h"
 
 #include <cmath>
