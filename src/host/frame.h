@@ -10,9 +10,9 @@
 //                                  C++ object is alive.
 //
 // A routine body is a plain function whose parameter types choose the
-// conversions (int32_t count, bool flag, StringList, Text, and the
-// extension conversions of host/convert.h) and which returns the built R
-// object.
+// conversions (the fixed routines' of host/fixed/convert.h, the extension
+// routines' of host/convert.h and the files beside it) and which returns the
+// built R object.
 #pragma once
 
 #include <array>
@@ -23,7 +23,7 @@
 #include <tuple>
 #include <utility>
 
-#include "host/convert.h"
+#include "host/conversion.h"
 #include "host/protect.h"
 #include "host/r_api.h"
 #include "uuid/abort.h"
@@ -69,14 +69,14 @@ struct BodyTraits<SEXP (*)(Params...)> {
 // at the first failure, leaving later arguments unread. A Failure that a
 // conversion throws is charged to its argument.
 template <std::size_t I, class Values, std::size_t N>
-std::optional<RoutineError> convert_from(const std::array<SEXP, N>& args, Values& values) {
+std::optional<ConversionError> convert_from(const std::array<SEXP, N>& args, Values& values) {
   if constexpr (I == N) {
     return std::nullopt;
   } else {
     using Value = std::tuple_element_t<I, Values>;
     try {
       auto converted = convert(args[I], static_cast<Value*>(nullptr), ArgIndex{static_cast<int>(I)});
-      if (auto* error = std::get_if<RoutineError>(&converted)) return std::move(*error);
+      if (auto* error = std::get_if<ConversionError>(&converted)) return std::move(*error);
       std::get<I>(values) = std::move(std::get<Value>(converted));
     } catch (Failure& failure) {
       if (failure.arg < 0) failure.arg = static_cast<int>(I);
@@ -110,9 +110,10 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
   static_assert(Traits::arity == N, "entry and body disagree on the argument count");
   std::optional<Abort> abort;
   try {
+    BodyScope body;
     typename Traits::Values values;
-    if (std::optional<RoutineError> error = convert_from<0>(args, values)) {
-      set_last_error(error_text(*error));
+    if (std::optional<ConversionError> error = convert_from<0>(args, values)) {
+      set_last_error(error->text);
       return {nullptr, Outcome::kError};
     }
     return {std::apply(Body, std::move(values)), Outcome::kValue};

@@ -5,7 +5,7 @@
 
 namespace morvi::host {
 
-// Registers every routine of the metadata table as a .Call entry wrap__<name>
+// Registers every routine, fixed and extension, as a .Call entry wrap__<name>
 // with its argument count; turns dynamic lookup and symbol forcing off.
 void register_routines(DllInfo* dll);
 

@@ -10,6 +10,9 @@
 // caller. It must not own C++ objects with destructors across an R API call:
 // when R jumps, the region's own frame is left without unwinding. Every C++
 // exception a region throws is carried across R's frames and rethrown.
+//
+// Debug builds check the rule (host/r_api.h): a routine body that calls R's
+// allocating API outside a region ends with an Abort naming the call.
 #pragma once
 
 #include <csetjmp>
@@ -67,7 +70,36 @@ SEXP run_region(void* data) {
 [[noreturn]] void leave_r_frames(void* jump_buffer, Rboolean jump);
 void on_region_exit(void* jump_buffer, Rboolean jump);
 
+// The region depth of the checked builds, kept by call_protected.
+inline void enter_region() noexcept {
+  if constexpr (kCheckRegions) ++region_state().depth;
+}
+inline void leave_region() noexcept {
+  if constexpr (kCheckRegions) --region_state().depth;
+}
+
 }  // namespace detail
+
+// Marks a routine body's run (host/frame.h) for the checked builds: from here
+// to its end, R's allocating API must run inside a region. An R call that
+// reaches a routine again from inside a region starts a new body at depth 0.
+class BodyScope {
+ public:
+  BodyScope() noexcept {
+    if constexpr (kCheckRegions) {
+      saved_ = detail::region_state();
+      detail::region_state() = detail::RegionState{true, 0};
+    }
+  }
+  ~BodyScope() {
+    if constexpr (kCheckRegions) detail::region_state() = saved_;
+  }
+  BodyScope(const BodyScope&) = delete;
+  BodyScope& operator=(const BodyScope&) = delete;
+
+ private:
+  [[maybe_unused]] detail::RegionState saved_;
+};
 
 // Runs `work` under the host-access lock and returns its result. A thread
 // that holds the lock already runs `work` directly. The lock and the holder
@@ -88,9 +120,14 @@ void call_protected(Region&& region) {
   with_host_lock([&] {
     detail::RegionCall<RegionType> call{&region, nullptr};
     std::jmp_buf jump_buffer;
-    if (setjmp(jump_buffer) != 0) throw RJump{};
+    detail::enter_region();
+    if (setjmp(jump_buffer) != 0) {
+      detail::leave_region();
+      throw RJump{};
+    }
     R_UnwindProtect(&detail::run_region<RegionType>, &call, &detail::on_region_exit,
                     &jump_buffer, detail::current_continuation());
+    detail::leave_region();
     if (call.failure) std::rethrow_exception(call.failure);
   });
 }

@@ -1,5 +1,5 @@
-// The registered routines: their bodies and the one list from which their
-// .Call entries, the registration table and the metadata records are made.
+// The extension routines' bodies and their .Call entries, made from the
+// list in host/routines.h.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,7 +8,6 @@
 
 #include "host/convert.h"
 #include "host/frame.h"
-#include "host/metadata.h"
 #include "host/routines.h"
 #include "host/spellings.h"
 #include "host/protect.h"
@@ -32,91 +31,9 @@ namespace morvi::host {
 
 namespace {
 
-// Calls `step(i)` for i in 0..count-1, checking for an interrupt as the batch
-// generators do.
-template <class Step>
-void for_each_polled(std::size_t count, Step&& step) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
-    step(i);
-  }
-}
-
-template <UuidBytes (*Generate)()>
-SEXP generated(std::int32_t n, bool as_raw) {
-  return build_uuid_result(generate_batch(n, Generate, poll_interrupt), as_raw);
-}
-
-SEXP uuid_core_v7(std::int32_t n, bool as_raw) { return generated<process_v7>(n, as_raw); }
-SEXP uuid_core_v4(std::int32_t n, bool as_raw) { return generated<process_v4>(n, as_raw); }
-SEXP uuid_core_v6(std::int32_t n, bool as_raw) { return generated<process_v6>(n, as_raw); }
-SEXP uuid_core_v1(std::int32_t n, bool as_raw) { return generated<process_v1>(n, as_raw); }
-
-SEXP uuid_core_v5(StringList namespaces, StringList names, bool as_raw) {
-  if (namespaces.size() != names.size()) {
-    MORVI_ABORT(
-        "assertion `left == right` failed: `namespace` and `name` must be the same length "
-        "after recycling.\n  left: " +
-        std::to_string(namespaces.size()) + "\n right: " + std::to_string(names.size()));
-  }
-  std::vector<UuidBytes> values;
-  values.reserve(names.size());
-  // Pairs mostly share one namespace: a text equal to the one before it has
-  // the value already parsed from that one.
-  UuidBytes namespace_value{};
-  std::string_view namespace_text;
-  for_each_polled(names.size(), [&](std::size_t i) {
-    if (i == 0 || namespaces[i] != namespace_text) {
-      namespace_text = namespaces[i];
-      namespace_value = parse_uuid_arg("namespace", namespace_text);
-    }
-    values.push_back(derive_v5(namespace_value, names[i].data(), names[i].size()));
-  });
-  return build_uuid_result(values, as_raw);
-}
-
-SEXP uuid_core_validate(StringList x) {
-  std::vector<std::uint8_t> flags(x.size());
-  for_each_polled(x.size(), [&](std::size_t i) {
-    flags[i] = parse_uuid_text(x[i].data(), x[i].size()).has_value();
-  });
-  x = StringList();
-  return build_logical(flags);
-}
-
-SEXP uuid_core_version(StringList x) {
-  std::vector<std::int32_t> versions(x.size());
-  for_each_polled(x.size(), [&](std::size_t i) {
-    auto value = parse_uuid_text(x[i].data(), x[i].size());
-    versions[i] = value ? version_of(*value) : INT32_MIN;
-  });
-  x = StringList();
-  return build_integer(versions);
-}
-
-// The strict views: every text must parse; the first that does not aborts
-// the call before any R object exists.
-std::vector<UuidBytes> parse_all(const StringList& x) {
-  std::vector<UuidBytes> values;
-  values.reserve(x.size());
-  for_each_polled(x.size(), [&](std::size_t i) { values.push_back(parse_uuid_arg("x", x[i])); });
-  return values;
-}
-
-SEXP uuid_core_parse_string(StringList x) { return build_uuid_result(parse_all(x), false); }
-SEXP uuid_core_parse_raw(StringList x) { return build_uuid_result(parse_all(x), true); }
-SEXP uuid_core_parse_fields(StringList x) { return build_fields(parse_all(x)); }
-
-SEXP fixed_value(const UuidBytes& value, bool as_raw) {
+// The nil and max values, as text or bytes.
+SEXP constant_value(const UuidBytes& value, bool as_raw) {
   return as_raw ? make_raw_vector(value) : build_canonical_scalar(value);
-}
-
-SEXP uuid_core_nil(bool as_raw) { return fixed_value(kNilUuid, as_raw); }
-SEXP uuid_core_max(bool as_raw) { return fixed_value(kMaxUuid, as_raw); }
-
-SEXP get_morvi_metadata() { return build_metadata_object(); }
-SEXP make_morvi_wrappers(bool use_symbols, Text package_name) {
-  return build_string_scalar(wrapper_source(use_symbols, package_name.bytes));
 }
 
 // ---- Extension bodies: what the exported R functions call. ----------------
@@ -125,8 +42,8 @@ SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.val
 SEXP morvi_v4(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v4); }
 SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6); }
 SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1); }
-SEXP morvi_nil(Flag as_raw) { return fixed_value(kNilUuid, as_raw.value); }
-SEXP morvi_max(Flag as_raw) { return fixed_value(kMaxUuid, as_raw.value); }
+SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
+SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
   return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v3);
 }
@@ -214,147 +131,22 @@ SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x,
 
 }  // namespace
 
-// ---- The routine list -------------------------------------------------------
-//
-// Every routine, in registration order. The fourteen CONTRACT routines come
-// first, in the order of the metadata table; their records (argument records,
-// result type, hidden flag, doc text) are the metadata that R sees and that
-// the wrapper source is generated from. EXTENSION routines follow: registered
-// after them and run through the same frame, but left out of the metadata and
-// the wrapper source; a Failure they raise reaches R as a `morvi_error`.
-//
-// To add a routine:
-//   1. write its body above: a function named as the routine, returning SEXP,
-//      whose parameter types choose the conversions (host/convert.h);
-//   2. add one EXTENSION line at the end: the name and the argument names
-//      that errors use, "a, b" (or "" for none);
-//   3. write its R function in R/, calling .Call(wrap__<name>, ...) directly;
-//   4. call it in tests/memory/routines.R (which fails when a registered
-//      routine is missing from it) and test it in tests/testthat/.
-// New source files go into src/Makevars.objects.
-#define MORVI_ROUTINES(CONTRACT, EXTENSION)                                                      \
-  CONTRACT(uuid_core_v7, (kCount, kAsRaw), "RAny", false,                                        \
-           " Generate version 7 UUIDs using the current time.\n @noRd")                          \
-  CONTRACT(uuid_core_v4, (kCount, kAsRaw), "RAny", false,                                        \
-           " Generate version 4 UUIDs using the operating system RNG.\n @noRd")                  \
-  CONTRACT(uuid_core_v6, (kCount, kAsRaw), "RAny", false,                                        \
-           " Generate version 6 UUIDs using a random node identifier.\n @noRd")                  \
-  CONTRACT(uuid_core_v1, (kCount, kAsRaw), "RAny", false,                                        \
-           " Generate legacy version 1 UUIDs using a random node identifier.\n @noRd")           \
-  CONTRACT(uuid_core_v5, (kNamespaces, kNames, kAsRaw), "RAny", false,                           \
-           " Generate deterministic version 5 UUIDs from namespace/name pairs.\n @noRd")         \
-  CONTRACT(uuid_core_validate, (kTexts), "vector", false, " Validate UUID strings.\n @noRd")     \
-  CONTRACT(uuid_core_version, (kTexts), "vector", false,                                         \
-           " Detect UUID version numbers, returning `NA` for invalid inputs.\n @noRd")           \
-  CONTRACT(uuid_core_parse_string, (kTexts), "vector", false,                                    \
-           " Parse UUID strings and return canonical strings.\n @noRd")                          \
-  CONTRACT(uuid_core_parse_raw, (kTexts), "RAny", false,                                         \
-           " Parse UUID strings and return a list of raw 16-byte values.\n @noRd")               \
-  CONTRACT(uuid_core_parse_fields, (kTexts), "RList", false,                                     \
-           " Parse UUID strings and expose RFC 9562 field slices.\n @noRd")                      \
-  CONTRACT(uuid_core_nil, (kAsRaw), "RAny", false, " Return the nil UUID.\n @noRd")              \
-  CONTRACT(uuid_core_max, (kAsRaw), "RAny", false, " Return the max UUID.\n @noRd")              \
-  CONTRACT(get_morvi_metadata, (), "Metadata", true, "Metadata access function.")                \
-  CONTRACT(make_morvi_wrappers, (kUseSymbols, kPackageName), "text", true, "Wrapper generator.") \
-  EXTENSION(morvi_v7, "n, as_raw")                                                               \
-  EXTENSION(morvi_v4, "n, as_raw")                                                               \
-  EXTENSION(morvi_v6, "n, as_raw")                                                               \
-  EXTENSION(morvi_v1, "n, as_raw")                                                               \
-  EXTENSION(morvi_nil, "as_raw")                                                                 \
-  EXTENSION(morvi_max, "as_raw")                                                                 \
-  EXTENSION(morvi_validate, "x")                                                                 \
-  EXTENSION(morvi_version, "x")                                                                  \
-  EXTENSION(morvi_parse_string, "x")                                                             \
-  EXTENSION(morvi_parse_raw, "x")                                                                \
-  EXTENSION(morvi_parse_fields, "x")                                                             \
-  EXTENSION(morvi_format, "x, style, upper")                                                     \
-  EXTENSION(morvi_v3, "namespace, name, as_raw, as")                                             \
-  EXTENSION(morvi_v5, "namespace, name, as_raw, as")                                             \
-  EXTENSION(morvi_v7_at, "n, as_raw, time")                                                      \
-  EXTENSION(morvi_v7_bounds, "time, as")                                                         \
-  EXTENSION(morvi_v8, "x, as_raw")                                                               \
-  EXTENSION(morvi_v1_to_v6, "x, as")                                                             \
-  EXTENSION(morvi_v6_to_v1, "x, as")                                                             \
-  EXTENSION(morvi_timestamp, "x")                                                                \
-  EXTENSION(morvi_random_source, "")                                                             \
-  EXTENSION(morvi_uuid, "x")                                                                     \
-  EXTENSION(morvi_v7_uuid, "n")                                                                  \
-  EXTENSION(morvi_v4_as, "n, as_raw, as")                                                        \
-  EXTENSION(morvi_v6_uuid, "n")                                                                  \
-  EXTENSION(morvi_v1_uuid, "n")                                                                  \
-  EXTENSION(morvi_read, "x, as, from, prefix, byte_order")                                       \
-  EXTENSION(morvi_spell, "x, style, upper, byte_order")                                          \
-  EXTENSION(morvi_typeid, "x, prefix, byte_order")                                               \
-  EXTENSION(morvi_from_int64, "msb, lsb")                                                        \
-  EXTENSION(morvi_uuid_order, "x, decreasing, na.last")                                          \
-  EXTENSION(morvi_uuid_rank, "x")                                                                \
-  EXTENSION(morvi_uuid_match, "x, table")                                                        \
-  EXTENSION(morvi_v1_at, "n, as_raw, time")                                                      \
-  EXTENSION(morvi_v6_at, "n, as_raw, time")                                                      \
-  EXTENSION(morvi_v7_fraction, "n, as_raw")                                                      \
-  EXTENSION(morvi_v7_fraction_at, "n, as_raw, time")                                             \
-  EXTENSION(morvi_timestamp_fraction, "x")                                                       \
-  EXTENSION(morvi_seed_open, "seed")                                                             \
-  EXTENSION(morvi_seed_close, "depth")
-
 // ---- What the list expands to ---------------------------------------------
 
 namespace {
 
-constexpr ArgRecord kCount{"n", "int32"};
-constexpr ArgRecord kAsRaw{"as_raw", "boolean"};
-constexpr ArgRecord kTexts{"x", "vector"};
-constexpr ArgRecord kNamespaces{"namespace", "vector"};
-constexpr ArgRecord kNames{"name", "vector"};
-constexpr ArgRecord kUseSymbols{"use_symbols", "boolean"};
-constexpr ArgRecord kPackageName{"package_name", "textref"};
-
-#define MORVI_BRACED(...) {__VA_ARGS__}
-
 // The names, as objects with linkage, so that they can be template arguments.
-#define MORVI_CONTRACT_NAME(name, args, result, hidden, doc) \
-  constexpr char name##_name[] = #name;                      \
-  constexpr char name##_args[] = "";
 #define MORVI_EXTENSION_NAME(name, args) \
   constexpr char name##_name[] = #name;  \
   constexpr char name##_args[] = args;
-MORVI_ROUTINES(MORVI_CONTRACT_NAME, MORVI_EXTENSION_NAME)
-
-// Counts the names in "a, b, c".
-constexpr int count_names(const char* names) {
-  if (*names == '\0') return 0;
-  int count = 1;
-  for (; *names != '\0'; ++names) count += *names == ',';
-  return count;
-}
-
-template <auto Body, const char* Name, const char* Args, bool Extension>
-CallEntry call_entry(const char* entry_name) {
-  using E = Entry<Body, Name, Args, Extension>;
-  static_assert(!Extension || count_names(Args) == E::arity,
-                "an extension's argument names and its body's parameters disagree");
-  // Through void (*)(), the type that stands for any function pointer.
-  auto fun = reinterpret_cast<void (*)()>(&E::call);
-  return CallEntry{entry_name, reinterpret_cast<DL_FUNC>(fun), E::arity};
-}
-
-#define MORVI_CONTRACT_ENTRY(name, args, result, hidden, doc) \
-  call_entry<name, name##_name, name##_args, false>("wrap__" #name),
-#define MORVI_EXTENSION_ENTRY(name, args) \
-  call_entry<name, name##_name, name##_args, true>("wrap__" #name),
+MORVI_ROUTINES(MORVI_EXTENSION_NAME)
+#undef MORVI_EXTENSION_NAME
 
 }  // namespace
 
-const CallEntry kRoutines[] = {MORVI_ROUTINES(MORVI_CONTRACT_ENTRY, MORVI_EXTENSION_ENTRY)};
-const std::size_t kRoutineCount = sizeof kRoutines / sizeof kRoutines[0];
-
-Metadata metadata_table() {
-#define MORVI_CONTRACT_RECORD(name, args, result, hidden, doc) \
-  RoutineRecord{doc, #name, std::vector<ArgRecord> MORVI_BRACED args, result, hidden},
-#define MORVI_EXTENSION_RECORD(name, args)
-  return Metadata{"morvi", {MORVI_ROUTINES(MORVI_CONTRACT_RECORD, MORVI_EXTENSION_RECORD)}};
-#undef MORVI_CONTRACT_RECORD
-#undef MORVI_EXTENSION_RECORD
-}
+#define MORVI_EXTENSION_ENTRY(name, args) \
+  call_entry<name, name##_name, name##_args, true>("wrap__" #name),
+const CallEntry kExtensionRoutines[] = {MORVI_ROUTINES(MORVI_EXTENSION_ENTRY)};
+#undef MORVI_EXTENSION_ENTRY
 
 }  // namespace morvi::host

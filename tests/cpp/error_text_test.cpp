@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/error_text.h"
+#include "host/fixed/error_text.h"
 
 namespace morvi::host {
 namespace {

@@ -27,7 +27,7 @@ mkdir -p "$work/tree" "$work/lib"
 cp -r DESCRIPTION NAMESPACE R src "$work/tree/"
 find "$work/tree/src" \( -name '*.o' -o -name '*.so' -o -name '*.dll' \) -delete
 cat >"$work/Makevars" <<'MAKEVARS'
-CXX17FLAGS = -g -O1 -fsanitize=address -fno-omit-frame-pointer
+CXX17FLAGS = -g -O1 -fsanitize=address -fno-omit-frame-pointer -DMORVI_DEBUG_REGIONS
 LDFLAGS = -fsanitize=address
 MAKEVARS
 echo "installing morvi built with AddressSanitizer"

@@ -1,6 +1,6 @@
-// The routine metadata table: one constant record per registered routine.
-// Registration walks it at load; the two hidden routines expose it to R and
-// generate the package's R wrapper source from it.
+// The routine metadata table: one record per fixed routine. The two hidden
+// routines expose it to R and generate the package's R wrapper source
+// (R/wrappers.R) from it. The extension routines have no records.
 #pragma once
 
 #include <string>
@@ -30,8 +30,8 @@ struct Metadata {
   std::vector<RoutineRecord> functions;  // the class records are always none
 };
 
-// A new table on each call, made from the contract entries of the routine
-// list (host/routines.cpp), in their order.
+// A new table on each call, made from the fixed routine list
+// (host/fixed/routines.h), in its order.
 Metadata metadata_table();
 
 // The table as the nested R list that get_morvi_metadata returns.

@@ -1,4 +1,4 @@
-// The failure values of argument conversions and their texts. Plain C++: the
+// The fixed routines' conversion failures and their texts. Plain C++: the
 // conversions read what a text needs out of R first, so the texts are testable
 // without R.
 #pragma once

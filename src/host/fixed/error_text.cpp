@@ -1,4 +1,4 @@
-#include "host/error_text.h"
+#include "host/fixed/error_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,7 @@
-#include "host/metadata.h"
+#include "host/fixed/metadata.h"
 
 #include <cstring>
 
-#include "host/convert.h"
 #include "host/protect.h"
 #include "host/result.h"
 

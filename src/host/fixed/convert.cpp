@@ -1,4 +1,4 @@
-#include "host/convert.h"
+#include "host/fixed/convert.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/fixed/error_text.h"
 #include "host/protect.h"
 #include "uuid/abort.h"
 
@@ -67,6 +68,9 @@ bool is_na(SEXP x) {
 
 RoutineError error_of(ErrorKind kind, SEXP object) { return RoutineError{kind, TYPEOF(object)}; }
 
+// The frame raises the error's fixed text.
+ConversionError failed(const RoutineError& error) { return ConversionError{error_text(error)}; }
+
 // The whole-number rule for a double that is not NA.
 std::optional<WholeNumberFailure> whole_number_failure(double x) {
   if (std::isinf(x)) return x > 0 ? WholeNumberFailure::Overflow : WholeNumberFailure::Underflow;
@@ -110,15 +114,15 @@ Conversion<std::int32_t> convert_count(SEXP object) {
     }
   });
 
-  auto fail = [&](ErrorKind kind) { return RoutineError{kind, type}; };
+  auto fail = [&](ErrorKind kind) { return failed(RoutineError{kind, type}); };
   if (length == 0) return fail(ErrorKind::ExpectedNonZeroLength);
   if (length > 1) return fail(ErrorKind::ExpectedScalar);
   if (na) return fail(ErrorKind::MustNotBeNA);
   if (type == INTSXP) return integer;
   if (type != REALSXP) return fail(ErrorKind::ExpectedNumeric);
   if (auto failure = whole_number_failure(real)) {
-    return RoutineError{ErrorKind::ExpectedWholeNumber, type, *failure,
-                        RenderedValue{real, std::move(class_names)}};
+    return failed(RoutineError{ErrorKind::ExpectedWholeNumber, type, *failure,
+                               RenderedValue{real, std::move(class_names)}});
   }
   return static_cast<std::int32_t>(std::trunc(real));
 }
@@ -139,7 +143,7 @@ Conversion<bool> convert_flag(SEXP object) {
       value = LOGICAL_ELT(object, 0) != 0;
     }
   });
-  if (error) return *std::move(error);
+  if (error) return failed(*error);
   return value;
 }
 
@@ -269,7 +273,7 @@ Conversion<StringList> convert_strings(SEXP object) {
                             TYPEOF(levels) == STRSXP ? levels : R_NilValue, nullptr};
     }
   });
-  if (!source) return RoutineError{ErrorKind::ExpectedString, type};
+  if (!source) return failed(RoutineError{ErrorKind::ExpectedString, type});
 
   // First walk: NA elements, bad factor codes and where each element's bytes go.
   StringList strings(static_cast<std::size_t>(source->count));
@@ -282,7 +286,7 @@ Conversion<StringList> convert_strings(SEXP object) {
   if (outcome == WalkOutcome::kInvalidFactorCode) {
     MORVI_ABORT("the factor integer has an invalid value in it");
   }
-  if (outcome == WalkOutcome::kNaElement) return RoutineError{ErrorKind::MustNotBeNA, type};
+  if (outcome == WalkOutcome::kNaElement) return failed(RoutineError{ErrorKind::MustNotBeNA, type});
 
   // Second walk: copy the bytes into storage allocated once.
   strings.allocate_bytes(strings.offsets()[source->count]);
@@ -323,40 +327,8 @@ Conversion<Text> convert_text(SEXP object) {
     }
     text.bytes.assign(R_CHAR(element), static_cast<std::size_t>(LENGTH(element)));
   });
-  if (error) return *std::move(error);
+  if (error) return failed(*error);
   return text;
-}
-
-Conversion<Count> convert_user_count(SEXP object) {
-  // Read under protection (an ALTREP element may run R code), decide outside.
-  enum class Shape { kOther, kInteger, kDouble } shape = Shape::kOther;
-  double x = 0;
-  call_protected([&] {
-    if (OBJECT(object) || Rf_xlength(object) != 1) return;
-    if (TYPEOF(object) == INTSXP) {
-      const int value = INTEGER_ELT(object, 0);
-      if (value == NA_INTEGER) return;
-      shape = Shape::kInteger;
-      x = value;
-    } else if (TYPEOF(object) == REALSXP) {
-      shape = Shape::kDouble;
-      x = REAL_ELT(object, 0);
-    }
-  });
-  if (shape == Shape::kOther || std::isnan(x) || x < 0 || x != std::trunc(x)) {
-    throw Failure{"count"};
-  }
-  if (x > 2147483647.0) throw Failure{"count_max"};
-  return Count{static_cast<std::int32_t>(x)};
-}
-
-Conversion<Flag> convert_user_flag(SEXP object) {
-  int value = NA_LOGICAL;
-  call_protected([&] {
-    if (TYPEOF(object) == LGLSXP && Rf_xlength(object) == 1) value = LOGICAL_ELT(object, 0);
-  });
-  if (value == NA_LOGICAL) throw Failure{"flag"};
-  return Flag{value != 0};
 }
 
 }  // namespace morvi::host

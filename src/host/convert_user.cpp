@@ -1,0 +1,43 @@
+// The conversions of host/convert.h: Count and Flag of the extension routines.
+#include "host/convert.h"
+
+#include <cmath>
+
+#include "host/protect.h"
+#include "uuid/abort.h"
+
+namespace morvi::host {
+
+Conversion<Count> convert_user_count(SEXP object) {
+  // Read under protection (an ALTREP element may run R code), decide outside.
+  enum class Shape { kOther, kInteger, kDouble } shape = Shape::kOther;
+  double x = 0;
+  call_protected([&] {
+    if (OBJECT(object) || Rf_xlength(object) != 1) return;
+    if (TYPEOF(object) == INTSXP) {
+      const int value = INTEGER_ELT(object, 0);
+      if (value == NA_INTEGER) return;
+      shape = Shape::kInteger;
+      x = value;
+    } else if (TYPEOF(object) == REALSXP) {
+      shape = Shape::kDouble;
+      x = REAL_ELT(object, 0);
+    }
+  });
+  if (shape == Shape::kOther || std::isnan(x) || x < 0 || x != std::trunc(x)) {
+    throw Failure{"count"};
+  }
+  if (x > 2147483647.0) throw Failure{"count_max"};
+  return Count{static_cast<std::int32_t>(x)};
+}
+
+Conversion<Flag> convert_user_flag(SEXP object) {
+  int value = NA_LOGICAL;
+  call_protected([&] {
+    if (TYPEOF(object) == LGLSXP && Rf_xlength(object) == 1) value = LOGICAL_ELT(object, 0);
+  });
+  if (value == NA_LOGICAL) throw Failure{"flag"};
+  return Flag{value != 0};
+}
+
+}  // namespace morvi::host
