@@ -128,55 +128,31 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction")) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  if (is.null(time)) {
-    if (precision == "fraction") {
-      values <- .Call(wrap__morvi_v7_fraction, n, form_as_raw(as_raw, form))
-      return(as_generated(values, form))
-    }
-    if (is.null(form)) return(.Call(wrap__morvi_v7, n, as_raw))
-    if (form == "uuid") {
-      fields <- .Call(wrap__morvi_v7_uuid, n)
-      return(new_uuid_vector(fields))
-    }
-    return(.Call(wrap__morvi_v7, n, form == "raw"))
+  if (precision == "fraction") {
+    return(time_based_uuids(wrap__morvi_v7_fraction, NULL, wrap__morvi_v7_fraction_at,
+                            n, missing(n), as_raw, as, time, sys.call()))
   }
-  # The arguments go to the routines as they are, never rebound, so that
-  # nothing forces a value that is itself a promise.
-  if (missing(n)) n <- length(time)
-  values <- if (precision == "fraction") {
-    .Call(wrap__morvi_v7_fraction_at, n, form_as_raw(as_raw, form), as_seconds(time))
-  } else {
-    .Call(wrap__morvi_v7_at, n, form_as_raw(as_raw, form), as_seconds(time))
-  }
-  as_generated(values, form)
+  time_based_uuids(wrap__morvi_v7, wrap__morvi_v7_uuid, wrap__morvi_v7_at,
+                   n, missing(n), as_raw, as, time, sys.call())
 }
 
-# The body of uuid_v6() and uuid_v1(): `call` is the exported function's
-# call, which every error names (a native failure names the function that
-# made the native call, here this one, so its call is replaced).
-gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
+# The body of uuid_v7(), uuid_v6() and uuid_v1(), given the generator's
+# native routines: `clock` makes UUIDs at the clock's time (text or bytes),
+# `record` makes them as a morvi_uuid record (NULL where the generator has no
+# such routine: they are then made as bytes and read without parsing), `at`
+# makes them at given times. `call` is the exported function's call, which
+# the argument checks here name; a native failure finds it for itself
+# (exported_call()). The arguments go to the routines as they are, never
+# rebound, so that nothing forces a value that is itself a promise.
+time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
-  withCallingHandlers(morvi_error = function(e) {
-    e$call <- call
-    stop(e)
-  }, {
-    # The arguments go to the routines as they are, never rebound, so that
-    # nothing forces a value that is itself a promise.
-    if (!is.null(time)) {
-      if (n_missing) n <- length(time)
-      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), as_seconds(time))
-                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), as_seconds(time))
-      return(as_generated(values, form))
-    }
-    if (identical(form, "uuid")) {
-      fields <- if (version == 6L) .Call(wrap__morvi_v6_uuid, n) else .Call(wrap__morvi_v1_uuid, n)
-      return(new_uuid_vector(fields))
-    }
-    if (version == 6L) .Call(wrap__morvi_v6, n, form_as_raw(as_raw, form))
-    else .Call(wrap__morvi_v1, n, form_as_raw(as_raw, form))
-  })
+  if (!is.null(time)) {
+    if (n_missing) n <- length(time)
+    return(as_generated(.Call(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+  }
+  if (identical(form, "uuid") && !is.null(record)) return(new_uuid_vector(.Call(record, n)))
+  as_generated(.Call(clock, n, form_as_raw(as_raw, form)), form)
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -224,7 +200,8 @@ gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
 uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  gregorian_uuids(6L, n, missing(n), as_raw, as, time, sys.call())
+  time_based_uuids(wrap__morvi_v6, wrap__morvi_v6_uuid, wrap__morvi_v6_at,
+                   n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' Time-based UUIDs (version 1)
@@ -254,7 +231,8 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1
 #' uuid_v1_to_v6(v1)
 uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  gregorian_uuids(1L, n, missing(n), as_raw, as, time, sys.call())
+  time_based_uuids(wrap__morvi_v1, wrap__morvi_v1_uuid, wrap__morvi_v1_at,
+                   n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' The nil and max UUIDs
