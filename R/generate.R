@@ -129,30 +129,51 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction")) {
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
+  # The common call goes to its routine at once (see time_based_uuids()).
+  if (is.null(as) && is.null(time) && precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
   if (precision == "fraction") {
-    return(time_based_uuids(wrap__morvi_v7_fraction, NULL, wrap__morvi_v7_fraction_at,
-                            n, missing(n), as_raw, as, time, sys.call()))
+    return(time_based_uuids("v7_fraction", NULL, "v7_fraction_at", n, missing(n), as_raw, as, time,
+                            sys.call()))
   }
-  time_based_uuids(wrap__morvi_v7, wrap__morvi_v7_uuid, wrap__morvi_v7_at,
-                   n, missing(n), as_raw, as, time, sys.call())
+  time_based_uuids("v7", "v7_uuid", "v7_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
-# The body of uuid_v7(), uuid_v6() and uuid_v1(), given the generator's
-# native routines: `clock` makes UUIDs at the clock's time (text or bytes),
-# `record` makes them as a morvi_uuid record (NULL where the generator has no
-# such routine: they are then made as bytes and read without parsing), `at`
-# makes them at given times. `call` is the exported function's call, which
-# the argument checks here name; a native failure finds it for itself
-# (exported_call()). The arguments go to the routines as they are, never
-# rebound, so that nothing forces a value that is itself a promise.
+# The body of uuid_v7(), uuid_v6() and uuid_v1(), given the names of the
+# generator's native routines (time_routine()): `clock` makes UUIDs at the
+# clock's time as text or bytes, `record` makes them as a morvi_uuid record
+# (NULL where the generator has no such routine: they are then made as bytes
+# and read without parsing), `at` makes them at given times. `call` is the
+# exported function's call, which the argument checks here name; a native
+# failure finds it for itself (exported_call()). The arguments go to the
+# routines as they are, never rebound, so that nothing forces a value that is
+# itself a promise. A call of R costs about a microsecond, as much as a
+# UUID: the exported functions send their most common call, text or bytes at
+# the clock's time, to its routine at once, and this one makes no call that
+# its case does not need.
 time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
   if (!is.null(time)) {
     if (n_missing) n <- length(time)
-    return(as_generated(.Call(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
   }
-  if (identical(form, "uuid") && !is.null(record)) return(new_uuid_vector(.Call(record, n)))
-  as_generated(.Call(clock, n, form_as_raw(as_raw, form)), form)
+  if (is.null(form)) return(time_routine(clock, n, as_raw))
+  if (form == "uuid" && !is.null(record)) return(new_uuid_vector(time_routine(record, n)))
+  as_generated(time_routine(clock, n, form != "string"), form)
+}
+
+# The time-based routines by name (morvi_<name>). Each .Call is written out
+# with its own arguments, so that R CMD check can match it with the
+# registered routine; an argument a routine does not take is left missing.
+time_routine <- function(name, n, as_raw, time) {
+  switch(name,
+         v7 = .Call(wrap__morvi_v7, n, as_raw), v7_uuid = .Call(wrap__morvi_v7_uuid, n),
+         v7_at = .Call(wrap__morvi_v7_at, n, as_raw, time),
+         v7_fraction = .Call(wrap__morvi_v7_fraction, n, as_raw),
+         v7_fraction_at = .Call(wrap__morvi_v7_fraction_at, n, as_raw, time),
+         v6 = .Call(wrap__morvi_v6, n, as_raw), v6_uuid = .Call(wrap__morvi_v6_uuid, n),
+         v6_at = .Call(wrap__morvi_v6_at, n, as_raw, time),
+         v1 = .Call(wrap__morvi_v1, n, as_raw), v1_uuid = .Call(wrap__morvi_v1_uuid, n),
+         v1_at = .Call(wrap__morvi_v1_at, n, as_raw, time))
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -200,8 +221,8 @@ time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, 
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
 uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  time_based_uuids(wrap__morvi_v6, wrap__morvi_v6_uuid, wrap__morvi_v6_at,
-                   n, missing(n), as_raw, as, time, sys.call())
+  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v6, n, as_raw))
+  time_based_uuids("v6", "v6_uuid", "v6_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' Time-based UUIDs (version 1)
@@ -231,8 +252,8 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1
 #' uuid_v1_to_v6(v1)
 uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  time_based_uuids(wrap__morvi_v1, wrap__morvi_v1_uuid, wrap__morvi_v1_at,
-                   n, missing(n), as_raw, as, time, sys.call())
+  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v1, n, as_raw))
+  time_based_uuids("v1", "v1_uuid", "v1_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' The nil and max UUIDs
