@@ -32,7 +32,7 @@
  *   floor_record_text(x)  canonical text of every UUID of a morvi_uuid record
  *                         (three double fields: bytes 1-6, 7-12 and 13-16 as
  *                         big-endian integers), mkCharLenCE, in chunks of
- *                         256: the floor of the vector to text
+ *                         512: the floor of the vector to text
  *   floor_lengths(x, int) reads the length of every element and writes one
  *                         logical (or integer) per element: the floor of
  *                         validation and version detection
@@ -44,7 +44,7 @@
  *                         its canonical text and stores the element itself
  *                         where that text is the element's own (as any writer
  *                         may: R's cache would give that string back), else
- *                         the text by mkCharLenCE; in chunks of 256, the
+ *                         the text by mkCharLenCE; in chunks of 512, the
  *                         strings prefetched 16 ahead: the floor of parsing
  *                         to canonical text
  *   floor_fields(x)       the R side of the field view: nine columns, the
@@ -290,16 +290,28 @@ static int parse_hyphenated(const char *text, unsigned char *b) {
 }
 
 /* Hyphenated lower-case text of 16 bytes, two digits per table read. */
+static char hex_pairs[256][2];
+
+static void put_pairs(char *out, const unsigned char *b, int count) {
+  for (int k = 0; k < count; ++k) memcpy(out + 2 * k, hex_pairs[b[k]], 2);
+}
+
 static void format_hyphenated(const unsigned char *b, char *out) {
-  static char pairs[512];
-  if (!pairs[0]) {
+  if (!hex_pairs[1][1]) {
     for (int v = 0; v < 256; ++v) {
-      pairs[2 * v] = hex_digits[v >> 4];
-      pairs[2 * v + 1] = hex_digits[v & 15];
+      hex_pairs[v][0] = hex_digits[v >> 4];
+      hex_pairs[v][1] = hex_digits[v & 15];
     }
   }
-  out[8] = out[13] = out[18] = out[23] = '-';
-  for (int k = 0; k < 16; ++k) memcpy(out + digit_at[2 * k], pairs + 2 * b[k], 2);
+  put_pairs(out, b, 4);
+  out[8] = '-';
+  put_pairs(out + 9, b + 4, 2);
+  out[13] = '-';
+  put_pairs(out + 14, b + 6, 2);
+  out[18] = '-';
+  put_pairs(out + 19, b + 8, 2);
+  out[23] = '-';
+  put_pairs(out + 24, b + 10, 6);
 }
 
 static void put_big_endian(unsigned char *b, double value, int bytes) {
@@ -308,7 +320,7 @@ static void put_big_endian(unsigned char *b, double value, int bytes) {
 }
 
 SEXP floor_record_text(SEXP x) {
-  enum { chunk = 256 };
+  enum { chunk = 512 };
   const double *hi = REAL(VECTOR_ELT(x, 0)), *mid = REAL(VECTOR_ELT(x, 1)), *lo = REAL(VECTOR_ELT(x, 2));
   R_xlen_t n = XLENGTH(VECTOR_ELT(x, 0));
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
@@ -329,7 +341,7 @@ SEXP floor_record_text(SEXP x) {
 }
 
 SEXP floor_parse_text(SEXP x) {
-  enum { chunk = 256, ahead = 16 };
+  enum { chunk = 512, ahead = 16 };
   R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   const SEXP *s = STRING_PTR_RO(x);
