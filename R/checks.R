@@ -86,29 +86,6 @@ check_flag <- function(x, arg, call = sys.call(-1L)) {
   invisible(x)
 }
 
-# Character vectors pass as they are; factors become their labels; a logical
-# vector of NAs only (such as a bare NA) becomes NA_character_ elements.
-check_text <- function(x, arg, call = sys.call(-1L)) {
-  if (is.character(x)) return(x)
-  if (is.factor(x) && typeof(x) == "integer" && is.character(attr(x, "levels"))) return(as.character(x))
-  if (is.logical(x) && !is.object(x) && all(is.na(x))) return(as.character(x))
-  abort_arg(paste0("`", arg, "` must be a character vector, not ", describe(x), "."), call)
-}
-
-# Every element of `x` other than NA must be UUID text in an accepted form.
-check_uuid_text <- function(x, arg, call = sys.call(-1L)) {
-  present <- which(!is.na(x))
-  valid <- uuid_core_validate(if (length(present) == length(x)) x else x[present])
-  bad <- present[!valid]
-  if (length(bad) > 0L) {
-    abort_arg(paste0("`", arg, "` must contain only UUID text, but ",
-                     describe_positions(bad),
-                     if (length(bad) == 1L) " is not: " else " are not; the first is ",
-                     quote_text(x[[bad[[1L]]]]), "."), call)
-  }
-  invisible(x)
-}
-
 # `as = c("a", "b")` left at its default means its first choice.
 check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
   if (identical(x, choices)) return(choices[[1L]])

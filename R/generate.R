@@ -128,55 +128,52 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction")) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, sys.call())
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  if (is.null(time)) {
-    if (precision == "fraction") {
-      values <- .Call(wrap__morvi_v7_fraction, n, form_as_raw(as_raw, form))
-      return(as_generated(values, form))
-    }
-    if (is.null(form)) return(.Call(wrap__morvi_v7, n, as_raw))
-    if (form == "uuid") {
-      fields <- .Call(wrap__morvi_v7_uuid, n)
-      return(new_uuid_vector(fields))
-    }
-    return(.Call(wrap__morvi_v7, n, form == "raw"))
+  # The common call goes to its routine at once (see time_based_uuids()).
+  if (is.null(as) && is.null(time) && precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
+  if (precision == "fraction") {
+    return(time_based_uuids("v7_fraction", NULL, "v7_fraction_at", n, missing(n), as_raw, as, time,
+                            sys.call()))
   }
-  # The arguments go to the routines as they are, never rebound, so that
-  # nothing forces a value that is itself a promise.
-  if (missing(n)) n <- length(time)
-  values <- if (precision == "fraction") {
-    .Call(wrap__morvi_v7_fraction_at, n, form_as_raw(as_raw, form), as_seconds(time))
-  } else {
-    .Call(wrap__morvi_v7_at, n, form_as_raw(as_raw, form), as_seconds(time))
-  }
-  as_generated(values, form)
+  time_based_uuids("v7", "v7_uuid", "v7_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
-# The body of uuid_v6() and uuid_v1(): `call` is the exported function's
-# call, which every error names (a native failure names the function that
-# made the native call, here this one, so its call is replaced).
-gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
+# The body of uuid_v7(), uuid_v6() and uuid_v1(), given the names of the
+# generator's native routines (time_routine()): `clock` makes UUIDs at the
+# clock's time as text or bytes, `record` makes them as a morvi_uuid record
+# (NULL where the generator has no such routine: they are then made as bytes
+# and read without parsing), `at` makes them at given times. `call` is the
+# exported function's call, which the argument checks here name; a native
+# failure finds it for itself (exported_call()). The arguments go to the
+# routines as they are, never rebound, so that nothing forces a value that is
+# itself a promise. A call of R costs about a microsecond, as much as a
+# UUID: the exported functions send their most common call, text or bytes at
+# the clock's time, to its routine at once, and this one makes no call that
+# its case does not need.
+time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
-  withCallingHandlers(morvi_error = function(e) {
-    e$call <- call
-    stop(e)
-  }, {
-    # The arguments go to the routines as they are, never rebound, so that
-    # nothing forces a value that is itself a promise.
-    if (!is.null(time)) {
-      if (n_missing) n <- length(time)
-      values <- if (version == 6L) .Call(wrap__morvi_v6_at, n, form_as_raw(as_raw, form), as_seconds(time))
-                else .Call(wrap__morvi_v1_at, n, form_as_raw(as_raw, form), as_seconds(time))
-      return(as_generated(values, form))
-    }
-    if (identical(form, "uuid")) {
-      fields <- if (version == 6L) .Call(wrap__morvi_v6_uuid, n) else .Call(wrap__morvi_v1_uuid, n)
-      return(new_uuid_vector(fields))
-    }
-    if (version == 6L) .Call(wrap__morvi_v6, n, form_as_raw(as_raw, form))
-    else .Call(wrap__morvi_v1, n, form_as_raw(as_raw, form))
-  })
+  if (!is.null(time)) {
+    if (n_missing) n <- length(time)
+    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+  }
+  if (is.null(form)) return(time_routine(clock, n, as_raw))
+  if (form == "uuid" && !is.null(record)) return(new_uuid_vector(time_routine(record, n)))
+  as_generated(time_routine(clock, n, form != "string"), form)
+}
+
+# The time-based routines by name (morvi_<name>). Each .Call is written out
+# with its own arguments, so that R CMD check can match it with the
+# registered routine; an argument a routine does not take is left missing.
+time_routine <- function(name, n, as_raw, time) {
+  switch(name,
+         v7 = .Call(wrap__morvi_v7, n, as_raw), v7_uuid = .Call(wrap__morvi_v7_uuid, n),
+         v7_at = .Call(wrap__morvi_v7_at, n, as_raw, time),
+         v7_fraction = .Call(wrap__morvi_v7_fraction, n, as_raw),
+         v7_fraction_at = .Call(wrap__morvi_v7_fraction_at, n, as_raw, time),
+         v6 = .Call(wrap__morvi_v6, n, as_raw), v6_uuid = .Call(wrap__morvi_v6_uuid, n),
+         v6_at = .Call(wrap__morvi_v6_at, n, as_raw, time),
+         v1 = .Call(wrap__morvi_v1, n, as_raw), v1_uuid = .Call(wrap__morvi_v1_uuid, n),
+         v1_at = .Call(wrap__morvi_v1_at, n, as_raw, time))
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -224,7 +221,8 @@ gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, call) {
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
 uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  gregorian_uuids(6L, n, missing(n), as_raw, as, time, sys.call())
+  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v6, n, as_raw))
+  time_based_uuids("v6", "v6_uuid", "v6_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' Time-based UUIDs (version 1)
@@ -254,7 +252,8 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1
 #' uuid_v1_to_v6(v1)
 uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  gregorian_uuids(1L, n, missing(n), as_raw, as, time, sys.call())
+  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v1, n, as_raw))
+  time_based_uuids("v1", "v1_uuid", "v1_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
 #' The nil and max UUIDs

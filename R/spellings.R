@@ -62,6 +62,15 @@ uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
   .Call(wrap__morvi_typeid, x, prefix, byte_order)
 }
 
+# Refuses `half` unless it is an integer64 vector. The value is read as an
+# argument, never rebound, so that nothing forces it.
+check_int64 <- function(half, arg, call) {
+  if (!inherits(half, "integer64")) {
+    abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
+              call)
+  }
+}
+
 #' UUIDs from two 64-bit halves
 #'
 #' Makes UUIDs from their two halves as signed 64-bit numbers, as Java's
@@ -80,15 +89,6 @@ uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
 #' halves <- uuid_parse("fedcba98-7654-3210-0123-456789abcdef", as = "int64")
 #' halves
 #' uuid_from_int64(halves$msb, halves$lsb)
-# Refuses `half` unless it is an integer64 vector. The value is read as an
-# argument, never rebound, so that nothing forces it.
-check_int64 <- function(half, arg, call) {
-  if (!inherits(half, "integer64")) {
-    abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
-              call)
-  }
-}
-
 uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
   call <- sys.call()
   as <- check_choice(as, c("string", "raw", "uuid"), "as")

@@ -1,12 +1,13 @@
 /* The floors of the benchmark: the least work that R's API and the operating
  * system impose on a routine that returns the same kind of result, with none
- * of the package's logic (no argument conversion, no checks, no hashing, no
- * parsing). Compiled at run time by bench/run.R with R CMD SHLIB.
+ * of the package's logic (no argument conversion, no checks, no hashing; text
+ * is parsed only where the result is made from it, in its one canonical
+ * form). Compiled at run time by bench/run.R with R CMD SHLIB.
  *
  *   floor_random_text(n)  one getrandom(16) per value, lower-case hex into a
  *                         36-byte buffer, mkCharLenCE into a preallocated
- *                         character vector: the floor of the v4, v1, v6 and
- *                         v7 generators as text
+ *                         character vector: the floor of the v4 generator,
+ *                         and of v1, v6 and v7 at the clock's time, as text
  *   floor_random_raw(n)   one getrandom(16) per value straight into a fresh
  *                         RAWSXP(16) stored in a preallocated list: the floor
  *                         of the generators with as_raw = TRUE
@@ -18,19 +19,34 @@
  *                         state: the floors of the fast path
  *   floor_vdso_path()     "vdso" where the _vdso floors draw through the vDSO,
  *                         "getrandom" where they fall back to the system call
+ *   floor_v7_at_text(t), floor_v7_at_text_vdso(t)
+ *                         per time, its millisecond (floor of t * 1000) in
+ *                         the first six bytes of one 16-byte draw (system
+ *                         call or vDSO), version 7 and variant bits, text
+ *                         as floor_random_text: the floor of v7 at given
+ *                         times, which reads no clock
  *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
  *                         index mixed in (distinct texts, the same set on
  *                         every call, as name-based UUIDs are), mkCharLenCE:
  *                         the floor of v5 without the digest
+ *   floor_record_text(x)  canonical text of every UUID of a morvi_uuid record
+ *                         (three double fields: bytes 1-6, 7-12 and 13-16 as
+ *                         big-endian integers), mkCharLenCE, in chunks of
+ *                         512: the floor of the vector to text
  *   floor_lengths(x, int) reads the length of every element and writes one
  *                         logical (or integer) per element: the floor of
  *                         validation and version detection
  *   floor_lengths_raw(x)  reads every length and stores a RAWSXP(16) copied
  *                         from a fixed buffer per element: the floor of
  *                         parsing to raw
- *   floor_reintern(x)     looks every element's bytes up again with
- *                         mkCharLenCE: the floor of parsing to canonical text
- *                         when the input is canonical
+ *   floor_parse_text(x)   parses every element as hyphenated hex (36
+ *                         characters, any case; anything else is NA), writes
+ *                         its canonical text and stores the element itself
+ *                         where that text is the element's own (as any writer
+ *                         may: R's cache would give that string back), else
+ *                         the text by mkCharLenCE; in chunks of 512, the
+ *                         strings prefetched 16 ahead: the floor of parsing
+ *                         to canonical text
  *   floor_fields(x)       the R side of the field view: nine columns, the
  *                         text and its six slices looked up with mkCharLenCE,
  *                         a version and a label per element
@@ -42,6 +58,7 @@
  *                         writes one logical per element: the floor of
  *                         validating bytes
  */
+#include <math.h>
 #include <string.h>
 #include <sys/random.h>
 #if defined(__linux__) && defined(__x86_64__)
@@ -138,14 +155,19 @@ SEXP floor_vdso_path(void) {
   return Rf_mkString(vgetrandom ? "vdso" : "getrandom");
 }
 
-static SEXP random_text(SEXP n_, void (*draw)(unsigned char *)) {
-  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+/* n UUIDs as text, one draw each: version 4, or with `times` (seconds)
+ * version 7 with each time's millisecond in the first six bytes. */
+static SEXP random_text(R_xlen_t n, const double *times, void (*draw)(unsigned char *)) {
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   unsigned char b[16];
   char text[36];
   for (R_xlen_t i = 0; i < n; ++i) {
     draw(b);
-    b[6] = (unsigned char)(0x40 | (b[6] & 0x0f));
+    if (times) {
+      unsigned long long ms = (unsigned long long)floor(times[i] * 1000);
+      for (int k = 5; k >= 0; --k, ms >>= 8) b[k] = (unsigned char)ms;
+    }
+    b[6] = (unsigned char)((times ? 0x70 : 0x40) | (b[6] & 0x0f));
     b[8] = (unsigned char)(0x80 | (b[8] & 0x3f));
     format_canonical(b, text);
     SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
@@ -177,12 +199,15 @@ static SEXP draw_only(SEXP n_, void (*draw)(unsigned char *)) {
   return Rf_ScalarRaw(sink);
 }
 
-SEXP floor_random_text(SEXP n) { return random_text(n, draw16); }
+SEXP floor_random_text(SEXP n) { return random_text(Rf_asInteger(n), NULL, draw16); }
 SEXP floor_random_raw(SEXP n) { return random_raw(n, draw16); }
 SEXP floor_draw_only(SEXP n) { return draw_only(n, draw16); }
-SEXP floor_random_text_vdso(SEXP n) { find_vdso(); return random_text(n, draw16_vdso); }
+SEXP floor_random_text_vdso(SEXP n) { find_vdso(); return random_text(Rf_asInteger(n), NULL, draw16_vdso); }
 SEXP floor_random_raw_vdso(SEXP n) { find_vdso(); return random_raw(n, draw16_vdso); }
 SEXP floor_draw_only_vdso(SEXP n) { find_vdso(); return draw_only(n, draw16_vdso); }
+
+SEXP floor_v7_at_text(SEXP t) { return random_text(XLENGTH(t), REAL(t), draw16); }
+SEXP floor_v7_at_text_vdso(SEXP t) { find_vdso(); return random_text(XLENGTH(t), REAL(t), draw16_vdso); }
 
 SEXP floor_format_text(SEXP n_) {
   R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
@@ -239,12 +264,109 @@ SEXP floor_lengths_raw(SEXP x) {
   return out;
 }
 
-SEXP floor_reintern(SEXP x) {
+/* Where the 32 digits of hyphenated text stand. */
+static const unsigned char digit_at[32] = {0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 11,
+                                           12, 14, 15, 16, 17, 19, 20, 21, 22, 24, 25,
+                                           26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
+
+/* The 16 bytes of hyphenated hex text of 36 characters, any case; 0 where
+ * the text is not that. */
+static int parse_hyphenated(const char *text, unsigned char *b) {
+  static signed char digit[256];
+  if (!digit['1']) {
+    memset(digit, -1, sizeof digit);
+    for (int c = 0; c < 10; ++c) digit['0' + c] = (signed char)c;
+    for (int c = 0; c < 6; ++c) digit['a' + c] = digit['A' + c] = (signed char)(10 + c);
+  }
+  int bad = (text[8] ^ '-') | (text[13] ^ '-') | (text[18] ^ '-') | (text[23] ^ '-');
+  int any = 0;
+  for (int k = 0; k < 16; ++k) {
+    int h = digit[(unsigned char)text[digit_at[2 * k]]];
+    int l = digit[(unsigned char)text[digit_at[2 * k + 1]]];
+    any |= h | l;
+    b[k] = (unsigned char)(h << 4 | l);
+  }
+  return bad == 0 && any >= 0;
+}
+
+/* Hyphenated lower-case text of 16 bytes, two digits per table read. */
+static char hex_pairs[256][2];
+
+static void put_pairs(char *out, const unsigned char *b, int count) {
+  for (int k = 0; k < count; ++k) memcpy(out + 2 * k, hex_pairs[b[k]], 2);
+}
+
+static void format_hyphenated(const unsigned char *b, char *out) {
+  if (!hex_pairs[1][1]) {
+    for (int v = 0; v < 256; ++v) {
+      hex_pairs[v][0] = hex_digits[v >> 4];
+      hex_pairs[v][1] = hex_digits[v & 15];
+    }
+  }
+  put_pairs(out, b, 4);
+  out[8] = '-';
+  put_pairs(out + 9, b + 4, 2);
+  out[13] = '-';
+  put_pairs(out + 14, b + 6, 2);
+  out[18] = '-';
+  put_pairs(out + 19, b + 8, 2);
+  out[23] = '-';
+  put_pairs(out + 24, b + 10, 6);
+}
+
+static void put_big_endian(unsigned char *b, double value, int bytes) {
+  unsigned long long v = (unsigned long long)value;
+  for (int k = bytes - 1; k >= 0; --k, v >>= 8) b[k] = (unsigned char)v;
+}
+
+SEXP floor_record_text(SEXP x) {
+  enum { chunk = 512 };
+  const double *hi = REAL(VECTOR_ELT(x, 0)), *mid = REAL(VECTOR_ELT(x, 1)), *lo = REAL(VECTOR_ELT(x, 2));
+  R_xlen_t n = XLENGTH(VECTOR_ELT(x, 0));
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  unsigned char b[16];
+  static char text[chunk][36];
+  for (R_xlen_t first = 0; first < n; first += chunk) {
+    int count = n - first < chunk ? (int)(n - first) : chunk;
+    for (int k = 0; k < count; ++k) {
+      put_big_endian(b, hi[first + k], 6);
+      put_big_endian(b + 6, mid[first + k], 6);
+      put_big_endian(b + 12, lo[first + k], 4);
+      format_hyphenated(b, text[k]);
+    }
+    for (int k = 0; k < count; ++k) SET_STRING_ELT(out, first + k, Rf_mkCharLenCE(text[k], 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_parse_text(SEXP x) {
+  enum { chunk = 512, ahead = 16 };
   R_xlen_t n = XLENGTH(x);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   const SEXP *s = STRING_PTR_RO(x);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    SET_STRING_ELT(out, i, Rf_mkCharLenCE(CHAR(s[i]), LENGTH(s[i]), CE_UTF8));
+  unsigned char b[16];
+  static char text[chunk][36];
+  static int ok[chunk];
+  for (R_xlen_t first = 0; first < n; first += chunk) {
+    int count = n - first < chunk ? (int)(n - first) : chunk;
+    const SEXP *c = s + first;
+    /* The strings are read where R put them, the ones ahead fetched early,
+     * as any reader of a long character vector can. */
+    for (int k = 0; k < count; ++k) {
+      if (first + k + ahead < n) {
+        __builtin_prefetch(c[k + ahead]);
+        __builtin_prefetch((const char *)c[k + ahead] + 64);
+      }
+      ok[k] = LENGTH(c[k]) == 36 && parse_hyphenated(CHAR(c[k]), b);
+      if (ok[k]) format_hyphenated(b, text[k]);
+    }
+    for (int k = 0; k < count; ++k) {
+      SEXP string = !ok[k] ? NA_STRING
+                    : memcmp(text[k], CHAR(c[k]), 36) == 0 ? c[k]
+                    : Rf_mkCharLenCE(text[k], 36, CE_UTF8);
+      SET_STRING_ELT(out, first + k, string);
+    }
   }
   UNPROTECT(1);
   return out;

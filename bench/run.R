@@ -83,7 +83,10 @@ if (replot) {
   f_lengths <- floor_fn("floor_lengths")
   f_lengths_raw <- floor_fn("floor_lengths_raw")
   f_lengths_real <- floor_fn("floor_lengths_real")
-  f_reintern <- floor_fn("floor_reintern")
+  f_parse_text <- floor_fn("floor_parse_text")
+  f_record_text <- floor_fn("floor_record_text")
+  f_v7_at_text <- floor_fn("floor_v7_at_text")
+  f_v7_at_text_vdso <- floor_fn("floor_v7_at_text_vdso")
   f_fields <- floor_fn("floor_fields")
   f_format_list <- floor_fn("floor_format_list")
   f_list_lengths <- floor_fn("floor_list_lengths")
@@ -244,9 +247,11 @@ if (replot) {
       contender("v3 text", "morvi", "morvi", q(uuid_v3(dns, names_short))),
       contender("v3 text", "native routine", "native", q(.Call(core$wrap__morvi_v3, dns, names_short, FALSE, NULL))),
       contender("v3 text", "floor", "floor", q(.Call(f_format_text, n))),
-      contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times))),
-      contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times))),
-      contender("v7 at times", "floor", "floor", q(.Call(f_random_text, n)))
+      contender("v7 at times", "morvi", "morvi", q(uuid_v7(time = times)), morvi_path),
+      contender("v7 at times", "native routine", "native", q(.Call(core$wrap__morvi_v7_at, n, FALSE, times)),
+                morvi_path),
+      contender("v7 at times", "floor", "floor", q(.Call(f_v7_at_text, times)), "getrandom"),
+      contender("v7 at times", "floor (vDSO)", "floor", q(.Call(f_v7_at_text_vdso, times)), vdso_floor_path)
     ),
     vector = list(
       contender("uuid vector from text", "as_uuid()", "morvi", q(as_uuid(texts))),
@@ -255,7 +260,7 @@ if (replot) {
                 q(uuid_parse(texts, as = "raw"))),
       contender("uuid vector to text", "as.character()", "morvi", q(as.character(vector_u))),
       contender("uuid vector to text", "uuid_format() of bytes", "reference", q(uuid_format(vector_bytes))),
-      contender("uuid vector to text", "floor", "floor", q(.Call(f_format_text, n))),
+      contender("uuid vector to text", "floor", "floor", q(.Call(f_record_text, vector_u))),
       contender("uuid vector sort", "sort()", "morvi", q(sort(vector_u))),
       contender("uuid vector sort", "sort() of text", "reference", q(sort(texts))),
       contender("uuid vector sort", "sort(method = \"radix\") of text", "reference",
@@ -281,7 +286,7 @@ if (replot) {
       contender("parse to text", "uuid_core_parse_string", "native", q(core$uuid_core_parse_string(texts))),
       contender("parse to text", "uuid::UUIDparse(string)", "peer",
                 q(uuid::UUIDparse(texts, output = "string"))),
-      contender("parse to text", "floor", "floor", q(.Call(f_reintern, texts))),
+      contender("parse to text", "floor", "floor", q(.Call(f_parse_text, texts))),
       contender("parse to raw", "morvi", "morvi", q(uuid_parse(texts, as = "raw"))),
       contender("parse to raw", "native routine", "native", q(.Call(core$wrap__morvi_parse_raw, texts))),
       contender("parse to raw", "uuid_core_parse_raw", "native", q(core$uuid_core_parse_raw(texts))),
@@ -404,9 +409,11 @@ scaling <- run$scaling
 results$per_uuid <- results$seconds / results$n
 scaling$per_uuid <- scaling$seconds / scaling$n
 
-# Each task's floor and best (fastest) peer. The time-based generators share
-# the floor of version 4: one 16-byte draw and one new string per UUID. A
-# task with floors on both paths is measured against the one on morvi's path.
+# Each task's floor and best (fastest) peer. The time-based generators at the
+# clock's time share the floor of version 4: one 16-byte draw and one new
+# string per UUID; version 7 at given times has its own, which reads the
+# given times instead of a clock. A task with floors on both paths is
+# measured against the one on morvi's path.
 floor_task <- c("v1 text" = "v4 text", "v6 text" = "v4 text", "v7 text" = "v4 text",
                 "version bytes" = "validate bytes")
 task_floor <- function(task) {

@@ -36,13 +36,8 @@ call_with <- function(name, fun, arg, value) {
   tryCatch(eval(call, env), error = identity)
 }
 
-# Cases that R code outside this file's reach still forces: a helper there
-# returns the argument itself (form_as_raw() in R/uuid-class.R, as_seconds()
-# in R/bounds.R) and its result is bound to a variable, which R forces when it
-# is read. To be removed as those helpers are mended.
-forced_by_helpers <- c("uuid_v3(as_raw = <promise>)", "uuid_v5(as_raw = <promise>)")
 # with_uuid_seed() runs its `code`: that is what it is for.
-forced_by_helpers <- c(forced_by_helpers, paste0("with_uuid_seed(code = <", c("symbol", "call", "formula", "promise"), ">)"))
+evaluated_by_design <- paste0("with_uuid_seed(code = <", c("symbol", "call", "formula", "promise"), ">)")
 
 evaluated <- new.env()
 mark <- function(what) assign(what, TRUE, envir = evaluated)
@@ -60,7 +55,7 @@ test_that("symbols, calls, formulas and promises are data for every argument", {
     for (arg in names(formals(fun))) {
       for (kind in names(hostile)) {
         case <- paste0(name, "(", arg, " = <", kind, ">)")
-        if (case %in% forced_by_helpers) next
+        if (case %in% evaluated_by_design) next
         outcome <- call_with(name, fun, arg, hostile[[kind]]$value)
         if (name == "is_uuid") {
           expect_false(outcome, label = case)
