@@ -18,9 +18,12 @@ tarball=$(ls "$out"/morvi_*.tar.gz)
 status=$?
 grep -E '^\* (checking|using)|ERROR|WARNING|NOTE' "$out/check.log" | grep -E 'ERROR|WARNING|NOTE|Status' || true
 tail -3 "$out/check.log"
-if [ $status -ne 0 ] || grep -qE '^\* .*\.\.\. (ERROR|WARNING)' "$out/check.log"; then
+# A NOTE of ours: any but the incoming-feasibility one that every new package
+# gets.
+ours=$(grep -E '^\* .*\.\.\. NOTE' "$out/check.log" | grep -v 'CRAN incoming feasibility')
+if [ $status -ne 0 ] || grep -qE '^\* .*\.\.\. (ERROR|WARNING)' "$out/check.log" || [ -n "$ours" ]; then
   sed -n '/\.\.\. \(ERROR\|WARNING\|NOTE\)/,/^\*/p' "$out/check.log" | head -60
   echo "0 1" >"$out/20-r-check.count"
   exit 1
 fi
-echo "0 0" >"$out/20-r-check.count"
+echo "1 0" >"$out/20-r-check.count"
