@@ -1,8 +1,8 @@
 // The routine bodies of the spellings other systems use (uuid/spellings.h):
 // text in any style out, UUIDs in any spelling or byte order in, TypeIDs and
 // the two 64-bit halves. They configure the UUID argument's reader and hand
-// it to the inspectors and writers of host/uuid_views.h, host/uuid_class.h
-// and host/text_writer.h.
+// it to the inspectors of host/uuid_views.h and host/uuid_class.h and to the
+// one writer (host/result.h).
 #pragma once
 
 #include <optional>
@@ -94,8 +94,8 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
-// lengths); NA (-2^63) in either gives a missing UUID.
+// The morvi_uuid vector of the halves `msb` and `lsb` (equal lengths); NA
+// (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 
 }  // namespace morvi::host
