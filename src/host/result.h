@@ -1,12 +1,13 @@
 // The one writer of UUID results, and the builders of the other results a
-// routine returns. Every UUID result, of every routine, is made by
+// routine returns. Every vector of UUIDs that a routine returns is made by
 // UuidWriter: canonical text or text in any style or spelling, a list of raw
-// vectors, a morvi_uuid vector's record or the nine field columns. It
-// allocates the result once at its final length, under the host lock and
-// unwind protection, fills it a chunk at a time (host/walk.h), so that native
-// memory is a constant whatever the length, and returns it unprotected, as
-// .Call expects. The builders below it are thin layers over it, kept for the
-// routines that hold their values already.
+// vectors, a morvi_uuid vector or the nine field columns (one UUID as a lone
+// raw vector is make_raw_vector's). The writer allocates the result once at
+// its final length, under the host lock and unwind protection, fills it a
+// chunk at a time (host/walk.h), so that native memory is a constant
+// whatever the length, and returns it unprotected, as .Call expects. The
+// builders after it are thin layers over it for routines that hold their
+// values already, and the makers of logical, integer and string results.
 #pragma once
 
 #include <cstdint>
