@@ -41,7 +41,9 @@ SEXPTYPE vector_type(bool text) { return text ? STRSXP : VECSXP; }
 
 UuidWriter::UuidWriter(OutForm form, std::size_t count)
     : UuidWriter(form == OutForm::kString ? Kind::kText : form == OutForm::kRaw ? Kind::kRaw : Kind::kRecord,
-                 count) {}
+                 count) {
+  classed_ = form == OutForm::kUuid;
+}
 
 UuidWriter::UuidWriter(std::size_t count, std::size_t length, TextEncoder encode, const void* context)
     : UuidWriter(Kind::kText, count) {
@@ -161,7 +163,7 @@ HeldVector& UuidWriter::complete(const UuidInput* names_from) {
   if (kind_ == Kind::kRecord) {
     call_protected([&] {
       set_names(result_.get(), kRecordFields, 3);
-      set_uuid_class(result_.get());
+      if (classed_) set_uuid_class(result_.get());
     });
   } else if (names_from != nullptr && kind_ != Kind::kFields) {
     call_protected([&] { names_from->attach_names(result_.get()); });

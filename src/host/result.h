@@ -24,9 +24,10 @@
 
 namespace morvi::host {
 
-// The form of a result of UUIDs: canonical text, a list of raw vectors, or
-// a morvi_uuid vector (its three fields, with the class set).
-enum class OutForm : std::uint8_t { kString, kRaw, kUuid };
+// The form of a result of UUIDs: canonical text, a list of raw vectors, a
+// morvi_uuid vector (its three fields, with the class set), or the named
+// list of its three fields without the class, which the R function sets.
+enum class OutForm : std::uint8_t { kString, kRaw, kUuid, kRecord };
 
 inline OutForm flag_form(bool as_raw) { return as_raw ? OutForm::kRaw : OutForm::kString; }
 
@@ -106,6 +107,7 @@ class UuidWriter {
   double* record_[3] = {};
   SEXP columns_[9] = {};
   int* versions_ = nullptr;
+  bool classed_ = false;  // record: the morvi_uuid class is set
   InterruptPoll poll_;
 };
 

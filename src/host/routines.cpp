@@ -140,10 +140,10 @@ SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.for
 SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
-// Generators whose result is a morvi_uuid vector.
+// Generators whose result is a morvi_uuid vector's fields.
 template <UuidBytes (*Generate)()>
 SEXP generated_fields(Count n) {
-  return build_generated(n.value, OutForm::kUuid, Generate);
+  return build_generated(n.value, OutForm::kRecord, Generate);
 }
 
 SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }

@@ -245,7 +245,7 @@ SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
     halves[0] = REAL_RO(msb.object);
     halves[1] = REAL_RO(lsb.object);
   });
-  UuidWriter out(OutForm::kUuid, msb.count);
+  UuidWriter out(OutForm::kRecord, msb.count);
   for (std::size_t i = 0; i < msb.count; ++i) {
     std::int64_t m = 0;
     std::int64_t l = 0;

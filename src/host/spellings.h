@@ -94,8 +94,8 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid vector of the halves `msb` and `lsb` (equal lengths); NA
-// (-2^63) in either gives a missing UUID.
+// The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
+// lengths); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 
 }  // namespace morvi::host

@@ -4,6 +4,6 @@
 
 namespace morvi::host {
 
-SEXP uuid_fields_of(const UuidInput& x) { return write_uuids(x, UuidWriter(OutForm::kUuid, x.size())); }
+SEXP uuid_fields_of(const UuidInput& x) { return write_uuids(x, UuidWriter(OutForm::kRecord, x.size())); }
 
 }  // namespace morvi::host

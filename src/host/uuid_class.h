@@ -11,9 +11,9 @@
 
 namespace morvi::host {
 
-// The morvi_uuid vector of every UUID of `x`, NA for a missing one; an
-// element that is no UUID is refused (as the inspectors refuse it). Made by
-// the one writer (host/result.h), as every record is.
+// The record's three fields (hi, mid, lo) of every UUID of `x`, NA for a
+// missing one; an element that is no UUID is refused (as the inspectors
+// refuse it). The R function sets the class.
 SEXP uuid_fields_of(const UuidInput& x);
 
 }  // namespace morvi::host

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@
 #include "uuid/abort.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
-#include "uuid/packed.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
 #include "uuid/time_control.h"
