@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 #include "host/protect.h"
 #include "host/r_api.h"
@@ -48,5 +49,19 @@ class HeldVector {
  private:
   SEXP object_ = nullptr;
 };
+
+// The unnamed list of `vectors`, in order, each handed over: the list holds
+// them before they are released. Nothing may allocate between this and the
+// routine's return.
+inline SEXP hand_over_list(std::initializer_list<HeldVector*> vectors) {
+  SEXP result = R_NilValue;
+  call_protected([&] {
+    result = Rf_allocVector(VECSXP, static_cast<R_xlen_t>(vectors.size()));
+    R_xlen_t i = 0;
+    for (HeldVector* vector : vectors) SET_VECTOR_ELT(result, i++, vector->get());
+  });
+  for (HeldVector* vector : vectors) vector->hand_over();
+  return result;
+}
 
 }  // namespace morvi::host

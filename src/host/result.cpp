@@ -4,92 +4,211 @@
 
 #include "host/protect.h"
 #include "inspect/fields.h"
-#include "uuid/generate.h"
+#include "uuid/packed.h"
 
 namespace morvi::host {
 
 namespace {
 
-// Inside a region: builders poll for interrupts as the batch loops do.
-// The three columns that are not slices of the canonical text.
 constexpr int kCanonicalColumn = 0;
 constexpr int kVersionColumn = 1;
 constexpr int kVariantColumn = 2;
 constexpr int kColumns = static_cast<int>(kFieldColumnCount);
+static_assert(kColumns == 9, "UuidWriter keeps nine columns");
 
-inline void poll_in_region(R_xlen_t i) {
-  if (i % kPollInterval == kPollInterval - 1) R_CheckUserInterrupt();
-}
+constexpr const char* kRecordFields[3] = {"hi", "mid", "lo"};
 
 SEXP utf8_string(const char* bytes, std::size_t length) {
   return Rf_mkCharLenCE(bytes, static_cast<int>(length), CE_UTF8);
 }
 
-void fill_raw(SEXP raw, const UuidBytes& value) {
-  std::memcpy(RAW(raw), value.data(), value.size());
+// Sets the names of a list from `names`, inside a region.
+void set_names(SEXP list, const char* const* names, R_xlen_t count) {
+  SEXP strings = Rf_protect(Rf_allocVector(STRSXP, count));
+  for (R_xlen_t i = 0; i < count; ++i) {
+    const char* name = names[i];
+    SET_STRING_ELT(strings, i, utf8_string(name, std::strlen(name)));
+  }
+  Rf_setAttrib(list, R_NamesSymbol, strings);
+  Rf_unprotect(1);
 }
+
+void write_canonical(const void*, const UuidBytes& value, char* out) { format_canonical(value, out); }
+
+SEXPTYPE vector_type(bool text) { return text ? STRSXP : VECSXP; }
 
 }  // namespace
 
-SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw) {
-  SEXP result = R_NilValue;
-  auto count = static_cast<R_xlen_t>(values.size());
-  call_protected([&] {
-    // Each element is stored in the protected container as soon as it is
-    // made, so the protection stack holds one entry whatever the count.
-    if (as_raw) {
-      result = Rf_protect(Rf_allocVector(VECSXP, count));
-      for (R_xlen_t i = 0; i < count; ++i) {
-        poll_in_region(i);
-        SEXP raw = Rf_allocVector(RAWSXP, 16);
-        fill_raw(raw, values[static_cast<std::size_t>(i)]);
-        SET_VECTOR_ELT(result, i, raw);
-      }
-    } else {
-      result = Rf_protect(Rf_allocVector(STRSXP, count));
-      char text[kCanonicalLength];
-      for (R_xlen_t i = 0; i < count; ++i) {
-        poll_in_region(i);
-        format_canonical(values[static_cast<std::size_t>(i)], text);
-        SET_STRING_ELT(result, i, utf8_string(text, kCanonicalLength));
-      }
-    }
-    Rf_unprotect(1);
-  });
-  return result;
+UuidWriter::UuidWriter(OutForm form, std::size_t count)
+    : UuidWriter(form == OutForm::kString ? Kind::kText : form == OutForm::kRaw ? Kind::kRaw : Kind::kRecord,
+                 count) {
+  classed_ = form == OutForm::kUuid;
 }
 
-void store_uuid_chunk(SEXP result, std::size_t first, const UuidBytes* values,
-                      std::size_t count, bool as_raw) {
-  call_protected([&] {
-    auto at = static_cast<R_xlen_t>(first);
-    if (as_raw) {
-      for (std::size_t k = 0; k < count; ++k) {
-        SEXP raw = Rf_allocVector(RAWSXP, 16);
-        fill_raw(raw, values[k]);
-        SET_VECTOR_ELT(result, at + static_cast<R_xlen_t>(k), raw);
+UuidWriter::UuidWriter(std::size_t count, std::size_t length, TextEncoder encode, const void* context)
+    : UuidWriter(Kind::kText, count) {
+  length_ = length;
+  encode_ = encode;
+  context_ = context;
+  texts_.reset(new char[kChunk * length]);
+}
+
+UuidWriter UuidWriter::field_columns(std::size_t count) { return UuidWriter(Kind::kFields, count); }
+
+UuidWriter::UuidWriter(Kind kind, std::size_t count)
+    : kind_(kind),
+      result_(vector_type(kind == Kind::kText),
+              kind == Kind::kRecord ? 3 : kind == Kind::kFields ? static_cast<std::size_t>(kColumns) : count) {
+  const auto length = static_cast<R_xlen_t>(count);
+  if (kind_ == Kind::kRecord) {
+    // The fields are stored in the held list as soon as each is made.
+    call_protected([&] {
+      for (int f = 0; f < 3; ++f) {
+        SEXP field = Rf_allocVector(REALSXP, length);
+        SET_VECTOR_ELT(result_.get(), f, field);
+        record_[f] = REAL(field);
       }
-    } else {
-      char text[kCanonicalLength];
-      for (std::size_t k = 0; k < count; ++k) {
-        format_canonical(values[k], text);
-        SET_STRING_ELT(result, at + static_cast<R_xlen_t>(k), utf8_string(text, kCanonicalLength));
+    });
+    return;
+  }
+  if (kind_ == Kind::kFields) {
+    call_protected([&] {
+      for (int c = 0; c < kColumns; ++c) {
+        columns_[c] = Rf_allocVector(c == kVersionColumn ? INTSXP : STRSXP, length);
+        SET_VECTOR_ELT(result_.get(), c, columns_[c]);
+      }
+      versions_ = INTEGER(columns_[kVersionColumn]);
+      set_names(result_.get(), kFieldColumnNames.data(), kColumns);
+    });
+  }
+  if (kind_ == Kind::kText) {
+    encode_ = write_canonical;
+    texts_.reset(new char[kChunk * length_]);
+  }
+  pending_.reset(new Pending[kChunk]);
+}
+
+void UuidWriter::put_record(std::size_t at, const UuidBytes* value) {
+  if (value == nullptr) {
+    record_[0][at] = record_[1][at] = record_[2][at] = NA_REAL;
+  } else {
+    const auto packed = pack_uuid_doubles(*value);
+    for (std::size_t f = 0; f < 3; ++f) record_[f][at] = packed[f];
+  }
+  poll_.done(1);
+}
+
+void UuidWriter::flush() {
+  const std::size_t count = pending_count_;
+  if (count == 0) return;
+  pending_count_ = 0;
+  if (kind_ == Kind::kText) {
+    // Every text of the chunk is written before R is entered to store them.
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!pending_[k].missing) encode_(context_, pending_[k].value, texts_.get() + k * length_);
+    }
+  }
+  call_protected([&] {
+    SEXP out = result_.get();
+    char text[kCanonicalLength];
+    for (std::size_t k = 0; k < count; ++k) {
+      const Pending& item = pending_[k];
+      const auto at = static_cast<R_xlen_t>(item.at);
+      switch (kind_) {
+        case Kind::kText: {
+          if (item.missing) {
+            SET_STRING_ELT(out, at, NA_STRING);
+            break;
+          }
+          const char* written = texts_.get() + k * length_;
+          if (reuse_ != nullptr) {
+            SEXP string = reuse_->string_at(item.at);
+            if (static_cast<std::size_t>(LENGTH(string)) == length_ &&
+                std::memcmp(R_CHAR(string), written, length_) == 0) {
+              SET_STRING_ELT(out, at, string);
+              break;
+            }
+          }
+          SET_STRING_ELT(out, at, utf8_string(written, length_));
+          break;
+        }
+        case Kind::kRaw: {
+          if (item.missing) break;  // the list's NULL
+          // Stored in the held list as soon as it is made.
+          SEXP raw = Rf_allocVector(RAWSXP, 16);
+          SET_VECTOR_ELT(out, at, raw);
+          std::memcpy(RAW(raw), item.value.data(), 16);
+          break;
+        }
+        case Kind::kFields: {
+          format_canonical(item.value, text);
+          SET_STRING_ELT(columns_[kCanonicalColumn], at, utf8_string(text, kCanonicalLength));
+          versions_[at] = version_of(item.value);
+          const char* label = variant_label(item.value[8]);
+          SET_STRING_ELT(columns_[kVariantColumn], at, utf8_string(label, std::strlen(label)));
+          for (const HexColumn& hex : kHexColumns) {
+            SET_STRING_ELT(columns_[hex.column], at, utf8_string(text + hex.offset, hex.length));
+          }
+          break;
+        }
+        case Kind::kRecord: break;  // written as it comes
       }
     }
   });
+  poll_.done(count);
+}
+
+HeldVector& UuidWriter::complete(const UuidInput* names_from) {
+  flush();
+  if (kind_ == Kind::kRecord) {
+    call_protected([&] {
+      set_names(result_.get(), kRecordFields, 3);
+      if (classed_) set_uuid_class(result_.get());
+    });
+  } else if (names_from != nullptr && kind_ != Kind::kFields) {
+    call_protected([&] { names_from->attach_names(result_.get()); });
+  }
+  return result_;
+}
+
+SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, const void* context) {
+  UuidWriter out(x.size(), length, encode, context);
+  out.reuse_texts_of(x);
+  return write_uuids(x, std::move(out));
+}
+
+void set_uuid_class(SEXP fields) {
+  static constexpr const char* kClass[3] = {"morvi_uuid", "vctrs_rcrd", "vctrs_vctr"};
+  Rf_protect(fields);
+  SEXP klass = Rf_protect(Rf_allocVector(STRSXP, 3));
+  for (R_xlen_t i = 0; i < 3; ++i) SET_STRING_ELT(klass, i, Rf_mkCharCE(kClass[i], CE_UTF8));
+  Rf_classgets(fields, klass);
+  Rf_unprotect(2);
+}
+
+SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw) {
+  UuidWriter out(flag_form(as_raw), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) out.put(i, values[i]);
+  return out.finish();
+}
+
+SEXP build_fields(const std::vector<UuidBytes>& values) {
+  UuidWriter out = UuidWriter::field_columns(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) out.put(i, values[i]);
+  return out.finish();
+}
+
+SEXP build_canonical_scalar(const UuidBytes& value) {
+  return build_uuid_result(std::vector<UuidBytes>{value}, false);
 }
 
 SEXP make_raw_vector(const UuidBytes& value) {
   SEXP result = R_NilValue;
   call_protected([&] {
     result = Rf_allocVector(RAWSXP, 16);
-    fill_raw(result, value);
+    std::memcpy(RAW(result), value.data(), value.size());
   });
   return result;
-}
-
-SEXP build_canonical_scalar(const UuidBytes& value) {
-  return build_uuid_result(std::vector<UuidBytes>{value}, false);
 }
 
 SEXP build_logical(const std::vector<std::uint8_t>& flags) {
@@ -107,41 +226,6 @@ SEXP build_integer(const std::vector<std::int32_t>& values) {
   call_protected([&] {
     result = Rf_allocVector(INTSXP, static_cast<R_xlen_t>(values.size()));
     if (!values.empty()) std::memcpy(INTEGER(result), values.data(), values.size() * sizeof(int));
-  });
-  return result;
-}
-
-SEXP build_fields(const std::vector<UuidBytes>& values) {
-  SEXP result = R_NilValue;
-  auto count = static_cast<R_xlen_t>(values.size());
-  call_protected([&] {
-    result = Rf_protect(Rf_allocVector(VECSXP, kColumns));
-    SEXP columns[kColumns];
-    for (int c = 0; c < kColumns; ++c) {
-      columns[c] = Rf_allocVector(c == kVersionColumn ? INTSXP : STRSXP, count);
-      SET_VECTOR_ELT(result, c, columns[c]);
-    }
-    int* versions = INTEGER(columns[kVersionColumn]);
-    char text[kCanonicalLength];
-    for (R_xlen_t i = 0; i < count; ++i) {
-      poll_in_region(i);
-      const UuidBytes& value = values[static_cast<std::size_t>(i)];
-      format_canonical(value, text);
-      SET_STRING_ELT(columns[kCanonicalColumn], i, utf8_string(text, kCanonicalLength));
-      versions[i] = version_of(value);
-      const char* label = variant_label(value[8]);
-      SET_STRING_ELT(columns[kVariantColumn], i, utf8_string(label, std::strlen(label)));
-      for (const HexColumn& hex : kHexColumns) {
-        SET_STRING_ELT(columns[hex.column], i, utf8_string(text + hex.offset, hex.length));
-      }
-    }
-    SEXP names = Rf_protect(Rf_allocVector(STRSXP, kColumns));
-    for (R_xlen_t c = 0; c < kColumns; ++c) {
-      const char* name = kFieldColumnNames[static_cast<std::size_t>(c)];
-      SET_STRING_ELT(names, c, utf8_string(name, std::strlen(name)));
-    }
-    Rf_setAttrib(result, R_NamesSymbol, names);
-    Rf_unprotect(2);
   });
   return result;
 }

@@ -1,52 +1,170 @@
-// Result builders: the only code that makes the R objects a routine returns.
-// Each runs after the body's values are complete, allocates every R vector
-// once at its final length, under the host lock and unwind protection, and
-// returns the object unprotected, as .Call expects.
+// The one writer of UUID results, and the builders of the other results a
+// routine returns. Every vector of UUIDs that a routine returns is made by
+// UuidWriter: canonical text or text in any style or spelling, a list of raw
+// vectors, a morvi_uuid vector or the nine field columns (one UUID as a lone
+// raw vector is make_raw_vector's). The writer allocates the result once at
+// its final length, under the host lock and unwind protection, fills it a
+// chunk at a time (host/walk.h), so that native memory is a constant
+// whatever the length, and returns it unprotected, as .Call expects. The
+// builders after it are thin layers over it for routines that hold their
+// values already, and the makers of logical, integer and string results.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/r_api.h"
-#include "uuid/generate.h"
+#include "host/uuid_input.h"
+#include "host/walk.h"
 #include "uuid/uuid.h"
 
 namespace morvi::host {
+
+// The form of a result of UUIDs: canonical text, a list of raw vectors, a
+// morvi_uuid vector (its three fields, with the class set), or the named
+// list of its three fields without the class, which the R function sets.
+enum class OutForm : std::uint8_t { kString, kRaw, kUuid, kRecord };
+
+inline OutForm flag_form(bool as_raw) { return as_raw ? OutForm::kRaw : OutForm::kString; }
+
+// Writes the text of one value: `length` bytes at `out`. `context` is the
+// caller's, handed through.
+using TextEncoder = void (*)(const void* context, const UuidBytes& value, char* out);
+
+class UuidWriter {
+ public:
+  // `count` UUIDs in `form`.
+  UuidWriter(OutForm form, std::size_t count);
+  // `count` texts of `length` bytes each, written by encode(context, value, out).
+  UuidWriter(std::size_t count, std::size_t length, TextEncoder encode, const void* context);
+  // The named list of the nine field columns (inspect/fields.h) of `count`
+  // UUIDs, which refuses missing ones.
+  static UuidWriter field_columns(std::size_t count);
+
+  UuidWriter(const UuidWriter&) = delete;
+  UuidWriter& operator=(const UuidWriter&) = delete;
+
+  // Whether a missing UUID has a place in the result (NA, NULL).
+  bool takes_missing() const noexcept { return kind_ != Kind::kFields; }
+
+  // Lets text that is already in the form written stand for itself: result
+  // element i is then string i of `x` (a text argument) when the two agree.
+  // An ASCII string carries no encoding mark, so R's string cache would give
+  // back this very string; this saves the cache lookup.
+  void reuse_texts_of(const UuidInput& x) noexcept {
+    if (!x.is_bytes()) reuse_ = &x;
+  }
+
+  // Stores the UUID, or a missing one, at element `at` (0-based), in any
+  // order; each element is stored once.
+  void put(std::size_t at, const UuidBytes& value) {
+    if (kind_ == Kind::kRecord) return put_record(at, &value);
+    pending_[pending_count_++] = Pending{at, value, false};
+    if (pending_count_ == kChunk) flush();
+  }
+  void put_missing(std::size_t at) {
+    if (kind_ == Kind::kRecord) return put_record(at, nullptr);
+    pending_[pending_count_++] = Pending{at, UuidBytes{}, true};
+    if (pending_count_ == kChunk) flush();
+  }
+
+  // Stores what is pending and sets the names of `names_from` (when given)
+  // on text and raw vectors; the held result is complete then.
+  HeldVector& complete(const UuidInput* names_from = nullptr);
+  // The complete result, handed over: nothing may allocate between this and
+  // the routine's return.
+  SEXP finish(const UuidInput* names_from = nullptr) { return complete(names_from).hand_over(); }
+
+ private:
+  enum class Kind : std::uint8_t { kText, kRaw, kRecord, kFields };
+
+  struct Pending {
+    std::size_t at;
+    UuidBytes value;
+    bool missing;
+  };
+
+  UuidWriter(Kind kind, std::size_t count);
+  void put_record(std::size_t at, const UuidBytes* value);
+  void flush();
+
+  Kind kind_;
+  HeldVector result_;
+  // Text: the encoder and the chunk's texts.
+  std::size_t length_ = kCanonicalLength;
+  TextEncoder encode_ = nullptr;
+  const void* context_ = nullptr;
+  std::unique_ptr<char[]> texts_;
+  const UuidInput* reuse_ = nullptr;
+  // Text, raw and fields: the chunk not yet stored.
+  std::unique_ptr<Pending[]> pending_;
+  std::size_t pending_count_ = 0;
+  // Record: its fields; fields: its columns.
+  double* record_[3] = {};
+  SEXP columns_[9] = {};
+  int* versions_ = nullptr;
+  bool classed_ = false;  // record: the morvi_uuid class is set
+  InterruptPoll poll_;
+};
+
+// Writes map(i, value) for every value of `x` into `out`, missing where an
+// element is missing (when `out` takes missing UUIDs); any other element is
+// refused. Hands the result over with the names of `x`. `map` runs outside
+// R and may throw.
+template <class Map>
+SEXP write_uuids(const UuidInput& x, UuidWriter&& out, Map&& map) {
+  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (items[k].state == UuidState::kValue) {
+        out.put(first + k, map(first + k, items[k].value));
+      } else if (items[k].state == UuidState::kMissing && out.takes_missing()) {
+        out.put_missing(first + k);
+      } else {
+        throw x.refusal(first + k, items[k]);
+      }
+    }
+  });
+  return out.finish(&x);
+}
+
+// The same with the values as they are.
+inline SEXP write_uuids(const UuidInput& x, UuidWriter&& out) {
+  return write_uuids(x, std::move(out), [](std::size_t, const UuidBytes& value) { return value; });
+}
+
+// Character: the `length` bytes that encode(context, value, out) writes for
+// every value of `x`, NA for a missing element; an invalid element is
+// refused. Keeps the names of `x`. `encode` runs outside R.
+SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, const void* context);
 
 // A character vector of canonical texts, or with `as_raw` a list of raw
 // vectors of length 16. No attributes.
 SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw);
 
-// The values first..first+count-1 of a generator's result, already allocated
-// as a character vector (canonical texts) or, with `as_raw`, a list (raw
-// vectors of length 16): stored in one protected region.
-void store_uuid_chunk(SEXP result, std::size_t first, const UuidBytes* values,
-                      std::size_t count, bool as_raw);
+// The result of max(n, 0) calls of `generate`, in call order, in `form`:
+// native memory is one chunk whatever n. A failure of `generate` ends the
+// call with no result.
+template <class Generate>
+SEXP build_generated(std::int32_t n, OutForm form, Generate&& generate) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  UuidWriter out(form, count);
+  for (std::size_t i = 0; i < count; ++i) out.put(i, generate());
+  return out.finish();
+}
 
-// How many values a generator makes before it stores them in R.
-inline constexpr std::size_t kGeneratedChunk = 1024;
-
-// The result of max(n, 0) calls of `generate`, in call order, made a chunk at
-// a time into a result allocated once at its final length: native memory is
-// one chunk whatever n. A failure of `generate` ends the call with no
-// result; interrupts are polled as the batch loops poll them.
+// The same as text or, with `as_raw`, a list of raw vectors.
 template <class Generate>
 SEXP build_generated(std::int32_t n, bool as_raw, Generate&& generate) {
-  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-  HeldVector result(as_raw ? VECSXP : STRSXP, count);
-  UuidBytes chunk[kGeneratedChunk];
-  constexpr std::size_t kChunksPerPoll = kPollInterval / kGeneratedChunk;
-  for (std::size_t first = 0, chunks = 0; first < count; first += kGeneratedChunk, ++chunks) {
-    if (chunks % kChunksPerPoll == kChunksPerPoll - 1) poll_interrupt();
-    const std::size_t size = count - first < kGeneratedChunk ? count - first : kGeneratedChunk;
-    for (std::size_t k = 0; k < size; ++k) chunk[k] = generate();
-    store_uuid_chunk(result.get(), first, chunk, size, as_raw);
-  }
-  return result.hand_over();
+  return build_generated(n, flag_form(as_raw), generate);
 }
+
+// Sets the class of a morvi_uuid vector on a list of its three fields,
+// protecting it meanwhile. Call inside a call_protected region.
+void set_uuid_class(SEXP fields);
 
 // One raw vector of length 16 (nil and max with `as_raw`).
 SEXP make_raw_vector(const UuidBytes& value);

@@ -60,7 +60,7 @@ SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 // Generators whose result is a morvi_uuid vector's fields.
 template <UuidBytes (*Generate)()>
 SEXP generated_fields(Count n) {
-  return build_uuid_fields(generate_batch(n.value, Generate, poll_interrupt));
+  return build_generated(n.value, OutForm::kRecord, Generate);
 }
 
 SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
@@ -69,11 +69,7 @@ SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
-  const OutForm form = result_form(as_raw, as, 1);
-  if (form != OutForm::kUuid) return build_generated(n.value, form == OutForm::kRaw, process_v4);
-  SEXP fields = generated_fields<process_v4>(n);
-  call_protected([&] { set_uuid_class(fields); });
-  return fields;
+  return build_generated(n.value, result_form(as_raw, as, 1), process_v4);
 }
 // A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
-#include <vector>
 
 #include "host/held_vector.h"
 #include "host/protect.h"
-#include "host/text_writer.h"
+#include "host/result.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
 #include "uuid/abort.h"
@@ -130,16 +129,7 @@ SEXP int64_halves(const UuidInput& x) {
     std::memcpy(&out[0][i], &halves.msb, sizeof(double));
     std::memcpy(&out[1][i], &halves.lsb, sizeof(double));
   });
-  SEXP result = R_NilValue;
-  call_protected([&] {
-    result = Rf_allocVector(VECSXP, 2);
-    SET_VECTOR_ELT(result, 0, msb.get());
-    SET_VECTOR_ELT(result, 1, lsb.get());
-  });
-  // The list holds both now; nothing allocates before the routine returns.
-  msb.hand_over();
-  lsb.hand_over();
-  return result;
+  return hand_over_list({&msb, &lsb});
 }
 
 struct SpelledText {
@@ -250,23 +240,24 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
 
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
   if (msb.count != lsb.count) MORVI_ABORT("`msb` and `lsb` must have the same length");
-  const std::size_t n = msb.count;
-  std::vector<UuidBytes> values(n);
-  std::vector<std::uint8_t> missing(n);
   const double* halves[2] = {};
   call_protected([&] {
     halves[0] = REAL_RO(msb.object);
     halves[1] = REAL_RO(lsb.object);
   });
-  for (std::size_t i = 0; i < n; ++i) {
+  UuidWriter out(OutForm::kRecord, msb.count);
+  for (std::size_t i = 0; i < msb.count; ++i) {
     std::int64_t m = 0;
     std::int64_t l = 0;
     std::memcpy(&m, &halves[0][i], sizeof m);
     std::memcpy(&l, &halves[1][i], sizeof l);
-    missing[i] = m == kInt64Na || l == kInt64Na;
-    values[i] = uuid_from_halves(m, l);
+    if (m == kInt64Na || l == kInt64Na) {
+      out.put_missing(i);
+    } else {
+      out.put(i, uuid_from_halves(m, l));
+    }
   }
-  return build_uuid_fields(values, &missing);
+  return out.finish();
 }
 
 }  // namespace morvi::host

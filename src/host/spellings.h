@@ -1,8 +1,8 @@
 // The routine bodies of the spellings other systems use (uuid/spellings.h):
 // text in any style out, UUIDs in any spelling or byte order in, TypeIDs and
 // the two 64-bit halves. They configure the UUID argument's reader and hand
-// it to the inspectors and writers of host/uuid_views.h, host/uuid_class.h
-// and host/text_writer.h.
+// it to the inspectors of host/uuid_views.h and host/uuid_class.h and to the
+// one writer (host/result.h).
 #pragma once
 
 #include <optional>

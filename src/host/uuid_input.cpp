@@ -14,11 +14,6 @@ namespace morvi::host {
 
 namespace {
 
-// How far ahead the walk over a data pointer asks for string elements. Each
-// string lives in its own small R object, so a long walk waits on memory; a
-// request a few elements ahead overlaps those waits. Never past the chunk.
-constexpr std::size_t kPrefetchDistance = 16;
-
 inline void set_missing(UuidItem& item) noexcept {
   item.state = UuidState::kMissing;
   item.length = 0;
@@ -110,14 +105,6 @@ inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidBrief& brief)
   }
 }
 
-bool is_all_na_logical(SEXP object) {
-  const R_xlen_t n = Rf_xlength(object);
-  for (R_xlen_t i = 0; i < n; ++i) {
-    if (LOGICAL_ELT(object, i) != NA_LOGICAL) return false;
-  }
-  return true;
-}
-
 // The names an elementwise result keeps, or null.
 SEXP names_of(SEXP object, bool matrix) {
   if (matrix) {
@@ -140,23 +127,12 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   call_protected([&] {
     const int type = TYPEOF(object);
     const bool data_frame = Rf_inherits(object, "data.frame");
-    if (type == STRSXP) {
-      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
-      if (ALTREP(object)) {
-        input.source_ = UuidInput::Source::kStringCalls;
-      } else {
-        input.source_ = UuidInput::Source::kStrings;
-        input.strings_ = STRING_PTR_RO(object);
-      }
-      input.names_ = names_of(object, false);
-    } else if (Rf_isFactor(object)) {
-      SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
-      input.source_ = UuidInput::Source::kFactor;
-      input.levels_ = TYPEOF(levels) == STRSXP ? levels : R_NilValue;
-      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
-    } else if (type == LGLSXP && !Rf_isObject(object) && is_all_na_logical(object)) {
-      input.source_ = UuidInput::Source::kAllMissing;
-      input.count_ = static_cast<std::size_t>(Rf_xlength(object));
+    if (std::optional<CharacterInput> text = CharacterInput::open(object)) {
+      input.source_ = UuidInput::Source::kText;
+      input.text_ = *text;
+      input.count_ = text->size();
+      // A character vector's names; a factor's are not kept.
+      if (type == STRSXP) input.names_ = names_of(object, false);
     } else if (Rf_inherits(object, "morvi_uuid")) {
       input.source_ = UuidInput::Source::kRecord;
       input.form_ = UuidInput::Form::kBytes;
@@ -206,39 +182,8 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
   call_protected([&] {
     const auto at = static_cast<R_xlen_t>(first);
     switch (source_) {
-      case Source::kStrings: {
-        const SEXP* strings = strings_ + first;
-        for (std::size_t k = 0; k < count; ++k) {
-          if (k + kPrefetchDistance < count) {
-            const auto ahead = reinterpret_cast<std::uintptr_t>(strings[k + kPrefetchDistance]);
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-            __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
-          }
-          read_string(strings[k], items[k], decoder_);
-        }
-        break;
-      }
-      case Source::kStringCalls:
-        // An ALTREP class serves each element by a call (and may materialise
-        // the vector in R's memory as it does).
-        for (std::size_t k = 0; k < count; ++k) {
-          read_string(STRING_ELT(object_, at + static_cast<R_xlen_t>(k)), items[k], decoder_);
-        }
-        break;
-      case Source::kFactor: {
-        const R_xlen_t levels = Rf_xlength(levels_);
-        for (std::size_t k = 0; k < count; ++k) {
-          const int code = INTEGER_ELT(object_, at + static_cast<R_xlen_t>(k));
-          if (code == NA_INTEGER || code < 1 || code > levels) {
-            set_missing(items[k]);
-          } else {
-            read_string(STRING_ELT(levels_, code - 1), items[k], decoder_);
-          }
-        }
-        break;
-      }
-      case Source::kAllMissing:
-        for (std::size_t k = 0; k < count; ++k) set_missing(items[k]);
+      case Source::kText:
+        text_.walk(first, count, [&](std::size_t k, SEXP string) { read_string(string, items[k], decoder_); });
         break;
       case Source::kList:
         for (std::size_t k = 0; k < count; ++k) {
@@ -296,13 +241,7 @@ Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
   std::string text;
   text.reserve(item.length);
   call_protected([&] {
-    SEXP string = nullptr;
-    const auto at = static_cast<R_xlen_t>(i);
-    if (source_ == Source::kFactor) {
-      string = STRING_ELT(levels_, INTEGER_ELT(object_, at) - 1);
-    } else {
-      string = STRING_ELT(object_, at);
-    }
+    SEXP string = text_.at(i);
     text.assign(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
   });
   return Failure{kFailureUuidText, arg_, element, std::move(text)};
@@ -315,17 +254,7 @@ Failure UuidInput::refusal_at(std::size_t i) const {
 }
 
 SEXP UuidInput::string_at(std::size_t i) const {
-  const auto at = static_cast<R_xlen_t>(i);
-  switch (source_) {
-    case Source::kStrings: return strings_[i];
-    case Source::kStringCalls: return STRING_ELT(object_, at);
-    case Source::kFactor: {
-      const int code = INTEGER_ELT(object_, at);
-      if (code == NA_INTEGER || code < 1 || code > Rf_xlength(levels_)) return nullptr;
-      return STRING_ELT(levels_, code - 1);
-    }
-    default: return nullptr;
-  }
+  return source_ == Source::kText ? text_.at(i) : nullptr;
 }
 
 void UuidInput::attach_names(SEXP result) const {

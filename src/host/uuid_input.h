@@ -44,9 +44,10 @@
 // region); for_each_brief_chunk reads only state and version, the fastest
 // walk over text.
 //
-// The walk reads each chunk in one call_protected region (the host lock is
-// held only there), polls for an interrupt every 65536 elements, and hands the
-// chunk's items to the visitor outside R. Strings are parsed where R keeps
+// The walk reads each chunk (host/walk.h) in one call_protected region (the
+// host lock is held only there), polls for an interrupt as every walk does,
+// and hands the chunk's items to the visitor outside R. Text is read by
+// host/character_input.h. Strings are parsed where R keeps
 // them; nothing is copied per element.
 #pragma once
 
@@ -55,9 +56,11 @@
 #include <optional>
 #include <string>
 
+#include "host/character_input.h"
 #include "host/convert.h"
 #include "host/protect.h"
 #include "host/r_api.h"
+#include "host/walk.h"
 #include "uuid/abort.h"
 #include "uuid/uuid.h"
 
@@ -105,11 +108,6 @@ class TextDecoder {
 
 class UuidInput {
  public:
-  // How many elements a walk reads per region, and how many pass between two
-  // checks for an interrupt (a multiple of the chunk).
-  static constexpr std::size_t kChunk = 512;
-  static constexpr std::size_t kPollEvery = 128 * kChunk;
-
   enum class Form : std::uint8_t { kText, kBytes };
 
   UuidInput() = default;
@@ -133,13 +131,7 @@ class UuidInput {
   // element in order; items[k] is element first + k (0-based).
   template <class Visit>
   void for_each_chunk(Visit&& visit) const {
-    UuidItem items[kChunk];
-    for (std::size_t first = 0; first < count_; first += kChunk) {
-      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
-      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
-      read_span(first, count, items);
-      visit(first, static_cast<const UuidItem*>(items), count);
-    }
+    walk_chunks<UuidItem>(visit);
   }
 
   // The same with each element's state and version only, for callers that
@@ -147,13 +139,7 @@ class UuidInput {
   // decoded.
   template <class Visit>
   void for_each_brief_chunk(Visit&& visit) const {
-    UuidBrief states[kChunk];
-    for (std::size_t first = 0; first < count_; first += kChunk) {
-      if (first > 0 && first % kPollEvery == 0) poll_interrupt();
-      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
-      read_span(first, count, states);
-      visit(first, static_cast<const UuidBrief*>(states), count);
-    }
+    walk_chunks<UuidBrief>(visit);
   }
 
   // Calls visit(i, item) for every element in order, i 0-based.
@@ -177,14 +163,12 @@ class UuidInput {
   void attach_names(SEXP result) const;
 
   // The string element i (0-based) of a text argument, the label for a
-  // factor; null for bytes, records and missing elements. Call inside a
-  // call_protected region.
+  // factor, NA_STRING for a missing one; null for bytes and records. Call
+  // inside a call_protected region.
   SEXP string_at(std::size_t i) const;
 
  private:
-  enum class Source : std::uint8_t {
-    kStrings, kStringCalls, kFactor, kAllMissing, kList, kMatrix, kRaw, kRecord
-  };
+  enum class Source : std::uint8_t { kText, kList, kMatrix, kRaw, kRecord };
 
   friend UuidInput convert_uuid_input(SEXP object, int arg);
 
@@ -193,14 +177,27 @@ class UuidInput {
   template <class Out>
   void read_span(std::size_t first, std::size_t count, Out* out) const;
 
+  // The chunks of every element in order, read as `Out`, polled as every
+  // walk is (host/walk.h).
+  template <class Out, class Visit>
+  void walk_chunks(Visit& visit) const {
+    Out items[kChunk];
+    InterruptPoll poll;
+    for (std::size_t first = 0; first < count_; first += kChunk) {
+      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+      read_span(first, count, items);
+      visit(first, static_cast<const Out*>(items), count);
+      poll.done(count);
+    }
+  }
+
   SEXP object_ = nullptr;
-  SEXP levels_ = nullptr;       // kFactor
+  CharacterInput text_;         // kText
   SEXP names_ = nullptr;        // null when the result keeps no names
-  const SEXP* strings_ = nullptr;  // kStrings: the data pointer
   const double* fields_[3] = {};   // kRecord: the hi, mid and lo fields
   std::size_t count_ = 0;
   std::size_t raw_length_ = 0;  // kRaw: the vector's length
-  Source source_ = Source::kAllMissing;
+  Source source_ = Source::kText;
   Form form_ = Form::kText;
   int arg_ = -1;
   const TextDecoder* decoder_ = nullptr;

@@ -100,7 +100,7 @@ constexpr std::size_t kPrefetchAhead = 16;
 // for the missing ones, in order, with the hash slots prefetched ahead.
 template <class Probe, class Missing>
 void walk_keys(const UuidInput& input, const UuidHashIndex& index, Probe&& probe, Missing&& missing) {
-  OrderKey keys[UuidInput::kChunk];
+  OrderKey keys[kChunk];
   input.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
       if (items[k].state == UuidState::kInvalid) throw input.refusal(first + k, items[k]);
@@ -145,15 +145,7 @@ SEXP uuid_match_codes(const UuidInput& x, const UuidInput& table) {
       x, index,
       [&](std::size_t i, const OrderKey& key) { out[i] = static_cast<int>(index.find(key.hi, key.lo) + 1); },
       [&](std::size_t i) { out[i] = first_missing; });
-  SEXP result = R_NilValue;
-  call_protected([&] {
-    result = Rf_allocVector(VECSXP, 2);
-    SET_VECTOR_ELT(result, 0, x_codes.get());
-    SET_VECTOR_ELT(result, 1, table_codes.get());
-  });
-  x_codes.hand_over();
-  table_codes.hand_over();
-  return result;
+  return hand_over_list({&x_codes, &table_codes});
 }
 
 }  // namespace morvi::host

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@
 #include "uuid/abort.h"
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
-#include "uuid/packed.h"
 #include "uuid/process.h"
 #include "uuid/time_based.h"
 #include "uuid/time_control.h"
@@ -34,8 +32,9 @@ namespace {
 template <class KeyOf>
 std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, const char* range_kind, KeyOf key_of) {
   std::vector<std::uint64_t> keys(time.values.size());
+  InterruptPoll poll;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
-    if (i % kPollInterval == kPollInterval - 1) poll_interrupt();
+    poll.done(1);
     const double t = time.values[i];
     const std::optional<std::uint64_t> key = key_of(t);
     if (!key) {
@@ -54,145 +53,10 @@ void to_millis(Seconds& time, int arg) {
   for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
 }
 
-// Stores UUIDs, or missing ones, at given positions of a result in `form`,
-// a chunk at a time: native memory stays a constant, and the host is polled
-// for an interrupt every few chunks. Text and raw vectors
-// are made in R a chunk at a time; the fields of a morvi_uuid vector are
-// written as they come.
-class UuidSink {
- public:
-  UuidSink(OutForm form, std::size_t count) : form_(form) {
-    if (form_ == OutForm::kUuid) {
-      for (auto& field : fields_) field = std::make_unique<HeldVector>(REALSXP, count);
-      call_protected([&] {
-        for (int f = 0; f < 3; ++f) out_[f] = REAL(fields_[f]->get());
-      });
-    } else {
-      vector_ = std::make_unique<HeldVector>(form_ == OutForm::kRaw ? VECSXP : STRSXP, count);
-      pending_.reset(new Pending[UuidInput::kChunk]);
-    }
-  }
-
-  void put(std::size_t at, const UuidBytes& value) { store(at, &value); }
-  void put_missing(std::size_t at) { store(at, nullptr); }
-
-  // The result, with the names of `names_from` on text and raw vectors when
-  // given. Nothing may allocate between this and the routine's return.
-  SEXP finish(const UuidInput* names_from = nullptr) {
-    flush();
-    if (form_ != OutForm::kUuid) {
-      return names_from != nullptr ? vector_->finish(*names_from) : vector_->hand_over();
-    }
-    SEXP result = R_NilValue;
-    call_protected([&] {
-      result = Rf_protect(Rf_allocVector(VECSXP, 3));
-      SEXP names = Rf_allocVector(STRSXP, 3);
-      Rf_setAttrib(result, R_NamesSymbol, names);
-      static constexpr const char* kNames[3] = {"hi", "mid", "lo"};
-      for (int f = 0; f < 3; ++f) {
-        SET_VECTOR_ELT(result, f, fields_[f]->get());
-        SET_STRING_ELT(names, f, Rf_mkCharCE(kNames[f], CE_UTF8));
-      }
-      set_uuid_class(result);
-      Rf_unprotect(1);
-    });
-    for (auto& field : fields_) field->hand_over();
-    return result;
-  }
-
- private:
-  // Elements between two checks for an interrupt: a few hundred
-  // microseconds of work where R makes a string for each.
-  static constexpr std::size_t kPollEvery = 16 * UuidInput::kChunk;
-
-  struct Pending {
-    std::size_t at;
-    UuidBytes value;
-    bool missing;
-  };
-
-  void store(std::size_t at, const UuidBytes* value) {
-    if (form_ == OutForm::kUuid) {
-      if (value == nullptr) {
-        out_[0][at] = out_[1][at] = out_[2][at] = NA_REAL;
-      } else {
-        const auto packed = pack_uuid_doubles(*value);
-        for (int f = 0; f < 3; ++f) out_[f][at] = packed[static_cast<std::size_t>(f)];
-      }
-      if (++stored_ >= kPollEvery) {
-        stored_ = 0;
-        poll_interrupt();
-      }
-      return;
-    }
-    pending_[count_++] = Pending{at, value != nullptr ? *value : UuidBytes{}, value == nullptr};
-    if (count_ == UuidInput::kChunk) flush();
-  }
-
-  void flush() {
-    if (count_ == 0) return;
-    call_protected([&] {
-      SEXP out = vector_->get();
-      char text[kCanonicalLength];
-      for (std::size_t k = 0; k < count_; ++k) {
-        const Pending& item = pending_[k];
-        const auto at = static_cast<R_xlen_t>(item.at);
-        if (item.missing) {
-          if (form_ == OutForm::kString) SET_STRING_ELT(out, at, NA_STRING);  // a list's NULL stays
-        } else if (form_ == OutForm::kRaw) {
-          SEXP raw = Rf_allocVector(RAWSXP, 16);
-          SET_VECTOR_ELT(out, at, raw);
-          std::memcpy(RAW(raw), item.value.data(), 16);
-        } else {
-          format_canonical(item.value, text);
-          SET_STRING_ELT(out, at, Rf_mkCharLenCE(text, kCanonicalLength, CE_UTF8));
-        }
-      }
-    });
-    stored_ += count_;
-    count_ = 0;
-    if (stored_ >= kPollEvery) {
-      stored_ = 0;
-      poll_interrupt();
-    }
-  }
-
-  OutForm form_;
-  std::unique_ptr<HeldVector> vector_;     // text or raw
-  std::unique_ptr<HeldVector> fields_[3];  // morvi_uuid
-  double* out_[3] = {};
-  std::unique_ptr<Pending[]> pending_;
-  std::size_t count_ = 0;
-  std::size_t stored_ = 0;  // since the last interrupt check
-};
-
-OutForm flag_form(bool as_raw) { return as_raw ? OutForm::kRaw : OutForm::kString; }
-
 std::string canonical_text(const UuidBytes& value) {
   std::string text(kCanonicalLength, '0');
   format_canonical(value, &text[0]);
   return text;
-}
-
-// The UUIDs map(i, value) for the values of `x`, in `form`, text and raw
-// vectors with the names of `x`: missing where an element is missing; an
-// element that is no UUID is refused. The walk goes chunk by chunk, so
-// native memory is a constant; `map` runs outside R and may throw.
-template <class Map>
-SEXP map_uuids(const UuidInput& x, OutForm form, Map&& map) {
-  UuidSink sink(form, x.size());
-  x.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (items[k].state == UuidState::kValue) {
-        sink.put(first + k, map(first + k, items[k].value));
-      } else if (items[k].state == UuidState::kMissing) {
-        sink.put_missing(first + k);
-      } else {
-        throw x.refusal(first + k, items[k]);
-      }
-    }
-  });
-  return sink.finish(&x);
 }
 
 // Converts every element of version `from`, of the RFC 9562 variant (whose
@@ -200,7 +64,7 @@ SEXP map_uuids(const UuidInput& x, OutForm form, Map&& map) {
 // `kind` with its canonical text.
 SEXP convert_gregorian(const UuidInput& x, OutForm form, int from, const char* kind,
                        UuidBytes (*convert)(const UuidBytes&) noexcept) {
-  return map_uuids(x, form, [&](std::size_t i, const UuidBytes& v) {
+  return write_uuids(x, UuidWriter(form, x.size()), [&](std::size_t i, const UuidBytes& v) {
     if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
       throw Failure{kind, x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v)};
     }
@@ -294,15 +158,6 @@ OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg) {
   return as.form;
 }
 
-void set_uuid_class(SEXP fields) {
-  static constexpr const char* kClass[3] = {"morvi_uuid", "vctrs_rcrd", "vctrs_vctr"};
-  Rf_protect(fields);
-  SEXP klass = Rf_protect(Rf_allocVector(STRSXP, 3));
-  for (R_xlen_t i = 0; i < 3; ++i) SET_STRING_ELT(klass, i, Rf_mkCharCE(kClass[i], CE_UTF8));
-  Rf_classgets(fields, klass);
-  Rf_unprotect(2);
-}
-
 namespace {
 
 // Whether bytes[0, length) are UTF-8 (RFC 3629: no overlong forms, no
@@ -360,22 +215,8 @@ class NameChunk {
     std::size_t bad_list = 0, bad_text = 0;  // 1-based elements at fault
     call_protected([&] {
       const void* vmax = vmaxget();  // translations are released chunk by chunk
-      for (std::size_t k = 0; k < count && bad_list == 0 && bad_text == 0; ++k) {
-        const auto at = static_cast<R_xlen_t>(first + k);
-        SEXP name = R_NilValue;
-        switch (names.source) {
-          case Names::Source::kStrings: name = STRING_ELT(names.object, at); break;
-          case Names::Source::kFactor: {
-            const int code = INTEGER_ELT(names.object, at);
-            name = code == NA_INTEGER || code < 1 || code > Rf_xlength(names.levels)
-                       ? NA_STRING
-                       : STRING_ELT(names.levels, code - 1);
-            break;
-          }
-          case Names::Source::kAllMissing: name = NA_STRING; break;
-          case Names::Source::kList: name = VECTOR_ELT(names.object, at); break;
-          case Names::Source::kRaw: name = names.object; break;
-        }
+      // Reads name k of the chunk; false ends the chunk at a fault.
+      const auto read_name = [&](std::size_t k, SEXP name) {
         if (name == NA_STRING || name == R_NilValue) {
           missing_[k] = 1;
         } else if (TYPEOF(name) == RAWSXP) {
@@ -387,6 +228,17 @@ class NameChunk {
           bad_text = first + k + 1;
         }
         offsets_.push_back(bytes_.size());
+        return bad_list == 0 && bad_text == 0;
+      };
+      if (names.source == Names::Source::kText) {
+        names.text.walk(first, count, read_name);
+      } else {
+        for (std::size_t k = 0; k < count; ++k) {
+          SEXP name = names.source == Names::Source::kList
+                          ? VECTOR_ELT(names.object, static_cast<R_xlen_t>(first + k))
+                          : names.object;
+          if (!read_name(k, name)) break;
+        }
       }
       vmaxset(vmax);
     });
@@ -472,20 +324,9 @@ Conversion<Names> convert_names(SEXP object, int arg) {
   call_protected([&] {
     const int type = TYPEOF(object);
     names.count = static_cast<std::size_t>(Rf_xlength(object));
-    if (type == STRSXP) {
-      names.source = Names::Source::kStrings;
-    } else if (Rf_isFactor(object)) {
-      names.source = Names::Source::kFactor;
-      SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
-      names.levels = TYPEOF(levels) == STRSXP ? levels : R_NilValue;  // every code missing
-    } else if (type == LGLSXP && !Rf_isObject(object) &&
-               [&] {
-                 for (R_xlen_t i = 0; i < Rf_xlength(object); ++i) {
-                   if (LOGICAL_ELT(object, i) != NA_LOGICAL) return false;
-                 }
-                 return true;
-               }()) {
-      names.source = Names::Source::kAllMissing;
+    if (std::optional<CharacterInput> text = CharacterInput::open(object)) {
+      names.source = Names::Source::kText;
+      names.text = *text;
     } else if (type == VECSXP && (!Rf_isObject(object) || Rf_inherits(object, "blob"))) {
       names.source = Names::Source::kList;
     } else if (type == RAWSXP && !Rf_isObject(object)) {
@@ -508,7 +349,7 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
                   std::to_string(n_namespaces) + " " + std::to_string(n_names)};
   }
   const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
-  UuidSink sink(form, count);
+  UuidWriter sink(form, count);
   NameChunk chunk;
   if (n_names == 1 && count > 0) chunk.read(names, 0, 1);
   // Derives the UUIDs first .. first + span - 1 with the k-th namespace item
@@ -531,8 +372,8 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
     UuidItem namespace_item{};
     namespaces.for_each([&](std::size_t, const UuidItem& item) { namespace_item = item; });
     if (namespace_item.state == UuidState::kInvalid) throw namespaces.refusal(0, namespace_item);
-    for (std::size_t first = 0; first < count; first += UuidInput::kChunk) {
-      derive_span(first, std::min(UuidInput::kChunk, count - first),
+    for (std::size_t first = 0; first < count; first += kChunk) {
+      derive_span(first, std::min(kChunk, count - first),
                   [&](std::size_t) -> const UuidItem& { return namespace_item; });
     }
   } else if (count > 0) {
@@ -557,14 +398,14 @@ SEXP at_times(Count n, Flag as_raw, const Seconds& time, const char* range_kind,
     throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
   }
   const std::vector<std::uint64_t> keys = time_keys(time, 2, range_kind, key_of);
-  UuidSink sink(flag_form(as_raw.value), count);
+  UuidWriter sink(flag_form(as_raw.value), count);
   // The host polls for an interrupt in every phase of the batch, the sort of
   // unordered times included: each reads the times through this accessor.
-  std::size_t reads = 0;
+  InterruptPoll poll;
   generate(
       count,
       [&](std::size_t i) {
-        if (++reads % kPollInterval == 0) poll_interrupt();
+        poll.done(1);
         return keys[given == 1 ? 0 : i];
       },
       [&](std::size_t i, const UuidBytes& value) { sink.put(i, value); });
@@ -591,26 +432,19 @@ SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
 SEXP v7_bounds(Seconds time, OutForm form) {
   to_millis(time, 0);
   const std::size_t count = time.values.size();
-  UuidSink lower(form, count);
-  UuidSink upper(form, count);
+  UuidWriter lower(form, count);
+  UuidWriter upper(form, count);
   for (std::size_t i = 0; i < count; ++i) {
     const auto ms = static_cast<std::uint64_t>(time.values[i]);
     lower.put(i, v7_lower_bound(ms));
     upper.put(i, v7_upper_bound(ms));
   }
-  // Each column is stored in the held list as soon as it is handed over,
-  // before anything else allocates.
-  HeldVector result(VECSXP, 2);
-  UuidSink* columns[2] = {&lower, &upper};
-  for (R_xlen_t c = 0; c < 2; ++c) {
-    SEXP column = columns[c]->finish();
-    call_protected([&] { SET_VECTOR_ELT(result.get(), c, column); });
-  }
-  return result.hand_over();
+  return hand_over_list({&lower.complete(), &upper.complete()});
 }
 
 SEXP custom_v8(const UuidInput& x, bool as_raw) {
-  return map_uuids(x, flag_form(as_raw), [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
+  return write_uuids(x, UuidWriter(flag_form(as_raw), x.size()),
+                     [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
 }
 
 SEXP convert_v1_to_v6(const UuidInput& x, OutForm form) {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/character_input.h"
 #include "host/convert.h"
 #include "host/r_api.h"
+#include "host/result.h"
 #include "host/uuid_input.h"
 
 namespace morvi::host {
@@ -26,10 +28,6 @@ inline constexpr const char* kFailureNameEncoding = "name_encoding";  // not val
 inline constexpr const char* kFailureNameLengths = "name_lengths";  // detail: "n_namespace n_name"
 inline constexpr const char* kFailureForm = "form";  // `as` not one of the forms
 inline constexpr const char* kFailureFormAsRaw = "form_as_raw";  // detail: the form of `as`
-
-// The form of a result of UUIDs: canonical text, a list of raw vectors, or
-// a morvi_uuid vector (its three fields, with the class set).
-enum class OutForm : std::uint8_t { kString, kRaw, kUuid };
 
 // The `as` argument: NULL (not given), one of "string", "raw", "uuid", or
 // the three together (an R default left as it is: the first). Anything else
@@ -71,10 +69,10 @@ inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_secon
 // vector is a name's bytes, NULL is missing) or one raw vector (one name).
 // Anything else is the Failure kFailureNames.
 struct Names {
-  enum class Source : std::uint8_t { kStrings, kFactor, kAllMissing, kList, kRaw };
+  enum class Source : std::uint8_t { kText, kList, kRaw };
   SEXP object = nullptr;
-  SEXP levels = nullptr;  // kFactor
-  Source source = Source::kAllMissing;
+  CharacterInput text;  // kText: character, factor or NAs (host/character_input.h)
+  Source source = Source::kText;
   std::size_t count = 0;
   int arg = 1;  // the index of the routine's name argument
 };
@@ -122,10 +120,6 @@ SEXP custom_v8(const UuidInput& x, bool as_raw);
 // kFailureNotV1 or kFailureNotV6.
 SEXP convert_v1_to_v6(const UuidInput& x, OutForm form);
 SEXP convert_v6_to_v1(const UuidInput& x, OutForm form);
-
-// Sets the class of a morvi_uuid vector on a list of its three fields,
-// protecting it meanwhile. Call inside a call_protected region.
-void set_uuid_class(SEXP fields);
 
 // Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
 // every other element; bytes that are not 16 long are refused. With

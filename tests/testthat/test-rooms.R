@@ -17,7 +17,7 @@ test_that("only the registration includes the fixed routines' room from outside 
   expect_true(any(in_wing))
   # The shared host code that the room may use.
   shared <- paste0("host/", c("call_entry.h", "conversion.h", "frame.h", "protect.h",
-                              "r_api.h", "result.h"))
+                              "r_api.h", "result.h", "character_input.h"))
   offences <- character()
   for (file in files) {
     includes <- host_includes(file.path(src, file))

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/character_input.h"
 #include "host/fixed/error_text.h"
 #include "host/protect.h"
 #include "uuid/abort.h"
@@ -149,100 +150,36 @@ Conversion<bool> convert_flag(SEXP object) {
 
 namespace {
 
-// Where the elements of a character argument come from. A character vector
-// that is not ALTREP is read through its data pointer, which gives the same
-// elements as STRING_ELT without a call per element.
-struct StringSource {
-  enum Kind { kStrings, kElement, kFactor } kind;
-  R_xlen_t count;
-  SEXP levels;           // for kFactor
-  const SEXP* elements;  // for kStrings, null for an ALTREP vector
-};
+enum class WalkOutcome { kComplete, kNaElement, kElementChanged };
 
-enum class WalkOutcome { kComplete, kNaElement, kInvalidFactorCode, kElementChanged };
-
-// Element i of the source; null for a factor code that names no level.
-SEXP string_element(const StringSource& source, SEXP object, R_xlen_t i) {
-  switch (source.kind) {
-    case StringSource::kStrings: return STRING_ELT(object, i);
-    case StringSource::kElement: return object;
-    case StringSource::kFactor: {
-      int code = INTEGER_ELT(object, i);
-      if (code == NA_INTEGER || code < 1 || code > Rf_xlength(source.levels)) return nullptr;
-      return STRING_ELT(source.levels, code - 1);
-    }
-  }
-  return nullptr;
-}
-
-// How far ahead the walks over a data pointer ask for elements. Each element
-// lives in its own small R object, so a walk over a long vector waits on memory;
-// a request a few elements ahead overlaps those waits. A hint only.
-constexpr R_xlen_t kPrefetchDistance = 16;
-
-// The elements behind a data pointer. They are fixed for the whole call: the
-// vector is an argument of the call, and an element (a CHARSXP) never changes.
-struct PointedElements {
-  static constexpr bool kFixed = true;
-  const SEXP* elements;
-  R_xlen_t count;
-  SEXP operator()(R_xlen_t i) const {
-    if (i + kPrefetchDistance < count) {
-      const auto ahead = reinterpret_cast<std::uintptr_t>(elements[i + kPrefetchDistance]);
-      __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-      __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
-    }
-    return elements[i];
-  }
-};
-
-// Elements got by a call each: an ALTREP vector, a factor or a lone element.
-// What an ALTREP class returns is up to its author, so the copy checks it.
-struct CalledElements {
-  static constexpr bool kFixed = false;
-  const StringSource* source;
-  SEXP object;
-  SEXP operator()(R_xlen_t i) const { return string_element(*source, object, i); }
-};
-
-// Runs `walk` with the element accessor of `source`: the data pointer where
-// there is one, so the hot loop makes no call per element, else string_element.
-template <class Walk>
-decltype(auto) with_elements(const StringSource& source, SEXP object, Walk&& walk) {
-  if (source.elements) return walk(PointedElements{source.elements, source.count});
-  return walk(CalledElements{&source, object});
-}
-
-// The first walk: stops at a bad factor code or an NA element, and otherwise
-// writes the running byte totals into offsets[1..count].
-template <class Elements>
-WalkOutcome record_offsets(R_xlen_t count, const Elements& element, std::size_t* offsets) {
+// The first walk: stops at an NA element (a factor code that names no level
+// reads as one), and otherwise writes the running byte totals into
+// offsets[1..count]. `stopped` is the element it stopped at.
+WalkOutcome record_offsets(const CharacterInput& input, std::size_t* offsets, std::size_t& stopped) {
   std::size_t total = 0;
-  for (R_xlen_t i = 0; i < count; ++i) {
-    SEXP string = element(i);
-    if (string == nullptr) return WalkOutcome::kInvalidFactorCode;
-    if (string == NA_STRING) return WalkOutcome::kNaElement;
+  const bool complete = input.walk(0, input.size(), [&](std::size_t i, SEXP string) {
+    if (string == NA_STRING) {
+      stopped = i;
+      return false;
+    }
     total += static_cast<std::size_t>(LENGTH(string));
     offsets[i + 1] = total;
-  }
-  return WalkOutcome::kComplete;
+    return true;
+  });
+  return complete ? WalkOutcome::kComplete : WalkOutcome::kNaElement;
 }
 
 // The second walk: every element's bytes, where the first walk placed them.
-// An element that is not fixed is copied only when its length is still the
-// one recorded, so no copy runs past its place in `bytes`.
-template <class Elements>
-WalkOutcome copy_bytes(R_xlen_t count, const Elements& element, char* bytes,
-                       const std::size_t* offsets) {
-  for (R_xlen_t i = 0; i < count; ++i) {
-    SEXP string = element(i);
+// An element that is not fixed (CharacterInput::fixed) is copied only when
+// its length is still the one recorded, so no copy runs past its place in
+// `bytes`.
+WalkOutcome copy_bytes(const CharacterInput& input, char* bytes, const std::size_t* offsets) {
+  const bool check = !input.fixed();
+  const bool complete = input.walk(0, input.size(), [&](std::size_t i, SEXP string) {
     const std::size_t at = offsets[i];
     const std::size_t length = offsets[i + 1] - at;
-    if constexpr (!Elements::kFixed) {
-      if (string == nullptr || string == NA_STRING ||
-          static_cast<std::size_t>(LENGTH(string)) != length) {
-        return WalkOutcome::kElementChanged;
-      }
+    if (check && (string == NA_STRING || static_cast<std::size_t>(LENGTH(string)) != length)) {
+      return false;
     }
     // UUID texts are mostly 36 bytes long: a copy of fixed length is inlined.
     if (length == 36) {
@@ -250,51 +187,41 @@ WalkOutcome copy_bytes(R_xlen_t count, const Elements& element, char* bytes,
     } else {
       std::memcpy(bytes + at, R_CHAR(string), length);
     }
-  }
-  return WalkOutcome::kComplete;
+    return true;
+  });
+  return complete ? WalkOutcome::kComplete : WalkOutcome::kElementChanged;
 }
 
 }  // namespace
 
 Conversion<StringList> convert_strings(SEXP object) {
-  std::optional<StringSource> source;
+  // A character vector, a factor or a lone string element; a logical vector
+  // of NAs is no text here.
+  std::optional<CharacterInput> input;
   int type = 0;
-
   call_protected([&] {
     type = TYPEOF(object);
-    if (type == STRSXP) {
-      source = StringSource{StringSource::kStrings, Rf_xlength(object), nullptr,
-                            ALTREP(object) ? nullptr : STRING_PTR_RO(object)};
-    } else if (type == CHARSXP) {
-      source = StringSource{StringSource::kElement, 1, nullptr, nullptr};
-    } else if (Rf_isFactor(object)) {
-      SEXP levels = Rf_getAttrib(object, R_LevelsSymbol);
-      source = StringSource{StringSource::kFactor, Rf_xlength(object),
-                            TYPEOF(levels) == STRSXP ? levels : R_NilValue, nullptr};
-    }
+    input = CharacterInput::open(object, true, false);
   });
-  if (!source) return failed(RoutineError{ErrorKind::ExpectedString, type});
+  if (!input) return failed(RoutineError{ErrorKind::ExpectedString, type});
 
   // First walk: NA elements, bad factor codes and where each element's bytes go.
-  StringList strings(static_cast<std::size_t>(source->count));
+  StringList strings(input->size());
   WalkOutcome outcome = WalkOutcome::kComplete;
+  bool bad_code = false;
   call_protected([&] {
-    outcome = with_elements(*source, object, [&](const auto& element) {
-      return record_offsets(source->count, element, strings.offsets());
-    });
+    std::size_t stopped = 0;
+    outcome = record_offsets(*input, strings.offsets(), stopped);
+    bad_code = outcome == WalkOutcome::kNaElement && input->is_factor() && !input->names_level(stopped);
   });
-  if (outcome == WalkOutcome::kInvalidFactorCode) {
-    MORVI_ABORT("the factor integer has an invalid value in it");
-  }
+  // A factor code that names no level, NA included, aborts the call; an NA
+  // level is an NA element.
+  if (bad_code) MORVI_ABORT("the factor integer has an invalid value in it");
   if (outcome == WalkOutcome::kNaElement) return failed(RoutineError{ErrorKind::MustNotBeNA, type});
 
   // Second walk: copy the bytes into storage allocated once.
-  strings.allocate_bytes(strings.offsets()[source->count]);
-  call_protected([&] {
-    outcome = with_elements(*source, object, [&](const auto& element) {
-      return copy_bytes(source->count, element, strings.bytes(), strings.offsets());
-    });
-  });
+  strings.allocate_bytes(strings.offsets()[input->size()]);
+  call_protected([&] { outcome = copy_bytes(*input, strings.bytes(), strings.offsets()); });
   if (outcome == WalkOutcome::kElementChanged) {
     MORVI_ABORT("an element of the character vector changed while it was read");
   }
