@@ -9,6 +9,7 @@
 #include "host/convert.h"
 #include "host/frame.h"
 #include "host/metadata.h"
+#include "host/package_tables.h"
 #include "host/routines.h"
 #include "host/spellings.h"
 #include "host/protect.h"
@@ -173,6 +174,9 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
 }
 SEXP morvi_random_source() { return build_string_scalar(session_random_source_name()); }
 
+// The failure kinds and the names of the text forms and spellings, for R.
+SEXP morvi_tables() { return package_tables(); }
+
 // Time under the caller's control (uuid/time_control.h) and seeded scopes.
 SEXP morvi_v1_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(1, n, as_raw, std::move(time)); }
 SEXP morvi_v6_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(6, n, as_raw, std::move(time)); }
@@ -295,7 +299,8 @@ SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x,
   EXTENSION(morvi_v7_fraction_at, "n, as_raw, time")                                             \
   EXTENSION(morvi_timestamp_fraction, "x")                                                       \
   EXTENSION(morvi_seed_open, "seed")                                                             \
-  EXTENSION(morvi_seed_close, "depth")
+  EXTENSION(morvi_seed_close, "depth")                                                           \
+  EXTENSION(morvi_tables, "")
 
 // ---- What the list expands to ---------------------------------------------
 

@@ -19,7 +19,7 @@ SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, con
       if (items[k].state == UuidState::kValue) {
         encode(context, items[k].value, texts.get() + k * length);
       } else if (items[k].state == UuidState::kInvalid) {
-        throw x.refusal(first + k, items[k]);
+        x.refuse(first + k, items[k]);
       }
     }
     call_protected([&] {

@@ -64,7 +64,7 @@ SEXP uuid_fields_of(const UuidInput& x) {
           out[0][i] = out[1][i] = out[2][i] = na;
           break;
         case UuidState::kInvalid:
-          throw x.refusal(i, items[k]);
+          x.refuse(i, items[k]);
       }
     }
   });
