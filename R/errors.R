@@ -38,32 +38,32 @@ package_tables <- local({
 # ---- One wording function per failure kind ----------------------------------
 # Each takes (arg, value, element, detail) as native_failure() passes them.
 
-must <- function(arg) paste0("`", arg, "` must ")
+arg_must <- function(arg) paste0("`", arg, "` must ")
 
 word_not_a_count <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a single non-negative whole number, not ", describe(value), ".")
+  paste0(arg_must(arg), "be a single non-negative whole number, not ", describe(value), ".")
 }
 word_count_too_large <- function(arg, value, element, detail) {
-  paste0(must(arg), "be at most ", .Machine$integer.max, ", not ", describe(value), ".")
+  paste0(arg_must(arg), "be at most ", .Machine$integer.max, ", not ", describe(value), ".")
 }
 word_not_a_flag <- function(arg, value, element, detail) {
-  paste0(must(arg), "be TRUE or FALSE, not ", describe(value), ".")
+  paste0(arg_must(arg), "be TRUE or FALSE, not ", describe(value), ".")
 }
 word_not_a_seed <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a single whole number from -2^53 to 2^53, not ", describe(value), ".")
+  paste0(arg_must(arg), "be a single whole number from -2^53 to 2^53, not ", describe(value), ".")
 }
 word_not_a_choice <- function(arg, value, element, detail) {
-  paste0(must(arg), "be one of ", detail, ", not ", describe(value), ".")
+  paste0(arg_must(arg), "be one of ", detail, ", not ", describe(value), ".")
 }
 word_not_a_form <- function(arg, value, element, detail) {
-  paste0(must(arg), "be one of ", paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "),
+  paste0(arg_must(arg), "be one of ", paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "),
          ", not ", describe(value), ".")
 }
 word_as_raw_with_form <- function(arg, value, element, detail) {
-  paste0(must(arg), "be FALSE when `as` is \"", detail, "\", not ", describe(value), ".")
+  paste0(arg_must(arg), "be FALSE when `as` is \"", detail, "\", not ", describe(value), ".")
 }
 word_not_a_typeid_prefix <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a TypeID prefix: up to 63 lower-case letters and underscores, neither ",
+  paste0(arg_must(arg), "be a TypeID prefix: up to 63 lower-case letters and underscores, neither ",
          "the first nor the last an underscore, or \"\" for none; not ", describe(value), ".")
 }
 
@@ -77,11 +77,11 @@ word_clock_failed <- function(arg, value, element, detail) {
 }
 word_out_of_memory <- function(arg, value, element, detail) "Not enough memory for this call."
 word_too_long_vector <- function(arg, value, element, detail) {
-  paste0(must(arg), "have at most ", .Machine$integer.max, " elements here, not ", detail, ".")
+  paste0(arg_must(arg), "have at most ", .Machine$integer.max, " elements here, not ", detail, ".")
 }
 
 word_not_a_time <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a POSIXct or Date vector, or a numeric vector of seconds since 1970, ",
+  paste0(arg_must(arg), "be a POSIXct or Date vector, or a numeric vector of seconds since 1970, ",
          "not ", describe(value), ".")
 }
 word_time_missing <- function(arg, value, element, detail) time_failure(arg, value)
@@ -90,11 +90,11 @@ word_time_outside_gregorian <- function(arg, value, element, detail) {
   time_failure(arg, value, gregorian_range)
 }
 word_time_length_mismatch <- function(arg, value, element, detail) {
-  paste0(must(arg), "have length 1 or `n` (", detail, "), not length ", length(value), ".")
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(value), ".")
 }
 
 word_not_names <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a character vector or a list of raw vectors, not ", describe(value), ".")
+  paste0(arg_must(arg), "be a character vector or a list of raw vectors, not ", describe(value), ".")
 }
 word_name_lengths_mismatch <- function(arg, value, element, detail) {
   lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
@@ -108,7 +108,7 @@ word_name_not_utf8 <- function(arg, value, element, detail) {
   bad <- sort(unique(c(element, which(taken & !validUTF8(text)))))
   shown <- text[[element]]
   Encoding(shown) <- "unknown"  # so that the quote escapes the bytes that are no text
-  paste0(must(arg), "be valid UTF-8 text, but ", describe_positions(bad),
+  paste0(arg_must(arg), "be valid UTF-8 text, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
          quote_text(shown), ". Declare the encoding the names are in ",
          "(`Encoding(", arg, ") <- \"latin1\"`, or `iconv(", arg, ", from, \"UTF-8\")`), ",
@@ -118,31 +118,31 @@ word_name_not_utf8 <- function(arg, value, element, detail) {
 # The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
 # first element at fault; the message lists every one, as the checks do.
 word_not_uuid_input <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a character vector or UUID bytes (a list of raw vectors, a raw matrix ",
+  paste0(arg_must(arg), "be a character vector or UUID bytes (a list of raw vectors, a raw matrix ",
          "with 16 rows or a raw vector of length 16), not ", describe(value), ".")
 }
 word_uuid_matrix_rows_not_16 <- function(arg, value, element, detail) {
   dim <- dim(value)
-  paste0(must(arg), "be a raw matrix with 16 rows, one UUID per column, not ",
+  paste0(arg_must(arg), "be a raw matrix with 16 rows, one UUID per column, not ",
          if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
          else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
 }
 # The elements as the native reader sees them: without a class's methods.
 word_uuid_list_element_not_raw <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a list of raw vectors and NULLs, but element ", element, " is ",
+  paste0(arg_must(arg), "be a list of raw vectors and NULLs, but element ", element, " is ",
          describe(.subset2(value, element)), ".")
 }
 word_uuid_bytes_not_16 <- function(arg, value, element, detail) {
-  if (is.raw(value)) return(paste0(must(arg), "be a raw vector of length 16, not ", describe(value), "."))
+  if (is.raw(value)) return(paste0(arg_must(arg), "be a raw vector of length 16, not ", describe(value), "."))
   bad <- which(vapply(unclass(value), function(v) is.raw(v) && length(v) != 16L, TRUE))
   first <- length(.subset2(value, bad[[1L]]))
-  paste0(must(arg), "hold 16 bytes per UUID, but ", describe_positions(bad),
+  paste0(arg_must(arg), "hold 16 bytes per UUID, but ", describe_positions(bad),
          if (length(bad) == 1L) " has " else " do not; the first has ",
          first, if (first == 1L) " byte." else " bytes.")
 }
 word_not_uuid_text <- function(arg, value, element, detail) {
   bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
-  paste0(must(arg), "contain only UUID text, but ", describe_positions(bad),
+  paste0(arg_must(arg), "contain only UUID text, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
          quote_text(as.character(value[[bad[[1L]]]])), ".")
 }
@@ -151,11 +151,11 @@ word_uuid_missing <- function(arg, value, element, detail) {
   # Missing as the native reader sees it: NA text, an NA factor code or
   # level, a NULL list element, a missing record.
   missing <- which(is.na(.Call(wrap__morvi_validate, value)))
-  paste0(must(arg), "not contain ", what, ", but ", describe_positions(missing),
+  paste0(arg_must(arg), "not contain ", what, ", but ", describe_positions(missing),
          if (length(missing) == 1L) " is " else " are ", what, ".")
 }
 word_uuid_record_invalid <- function(arg, value, element, detail) {
-  paste0(must(arg), "be a valid <morvi_uuid> vector, but ",
+  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but ",
          if (element > 0) paste0("element ", element, " has a field outside its range")
          else "its fields are not three double vectors of one length",
          "; make it with as_uuid().")
@@ -174,7 +174,7 @@ word_not_spelled_uuid <- function(arg, value, element, detail) {
   } else {
     paste0("TypeIDs with the prefix \"", prefix, "\"")
   }
-  paste0(must(arg), "contain only ", what, ", but ", describe_positions(bad),
+  paste0(arg_must(arg), "contain only ", what, ", but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
          quote_text(as.character(value[[bad[[1L]]]])), ".")
 }
@@ -186,7 +186,7 @@ word_not_v6_uuid <- function(arg, value, element, detail) {
 }
 
 word_int64_na_half <- function(arg, value, element, detail) {
-  paste0(must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
+  paste0(arg_must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
          "but element ", element, " is ", quote_text(detail), ".")
 }
 

@@ -7,9 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "host/protect.h"
 #include "host/failures.h"
+#include "host/protect.h"
 #include "uuid/abort.h"
+#include "uuid/text.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -241,9 +242,9 @@ WalkOutcome copy_bytes(R_xlen_t count, const Elements& element, char* bytes,
         return WalkOutcome::kElementChanged;
       }
     }
-    // UUID texts are mostly 36 bytes long: a copy of fixed length is inlined.
-    if (length == 36) {
-      std::memcpy(bytes + at, R_CHAR(string), 36);
+    // UUID texts are mostly hyphenated: a copy of fixed length is inlined.
+    if (length == text_length(TextStyle::kHyphenated)) {
+      std::memcpy(bytes + at, R_CHAR(string), text_length(TextStyle::kHyphenated));
     } else {
       std::memcpy(bytes + at, R_CHAR(string), length);
     }

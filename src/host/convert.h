@@ -54,11 +54,12 @@ Conversion<StringList> convert_strings(SEXP object);
 Conversion<Text> convert_text(SEXP object);
 
 // Conversions of the extension routines. They accept what the exported R
-// functions document and throw morvi::Failure for anything else, so the
-// caller sees one error in the package's own wording (R/errors.R):
+// functions document and raise a failure (host/failures.h) for anything
+// else, so the caller sees one error in the package's own wording
+// (R/errors.R):
 //   Count  a single non-negative whole number, at most 2147483647, as an
-//          integer or double without a class ("count", "count_max");
-//   Flag   TRUE or FALSE ("flag").
+//          integer or double without a class (not_a_count, count_too_large);
+//   Flag   TRUE or FALSE (not_a_flag).
 struct Count {
   std::int32_t value = 0;
 };

@@ -91,7 +91,7 @@ constexpr const char* failure_kind_name(FailureKind kind) noexcept {
 }
 
 // A fault of the caller's arguments or of the operating system's sources,
-// caught only by the call's frame. Made only by the fail_ functions below.
+// caught only by the call's frame. Made by the fail_ functions below.
 struct Failure {
   explicit Failure(FailureKind kind, int arg = -1, std::int64_t element = 0,
                    std::string detail = {}) noexcept

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/text_writer.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
-#include "host/failures.h"
 #include "uuid/abort.h"
 
 namespace morvi::host {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "uuid/order.h"

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "inspect/timestamp.h"

@@ -2,8 +2,8 @@
 // and the source place that raised it. Only the host's call frame catches it;
 // it writes the diagnostic and turns it into the R error that names the
 // routine. `source` is set when the fault is the operating system's (its
-// random source or its clock), so that the host can report it as the caller's
-// failure in plain words (host/failures.h) instead.
+// random source or its clock), so that the host can report it to the caller
+// in plain words instead.
 #pragma once
 
 #include <cstdint>
