@@ -8,7 +8,7 @@
 # `value` arrives quoted: it is data and is never evaluated.
 native_failure <- function(kind, arg, value, element, detail) {
   call <- exported_call(sys.nframe())
-  wording <- package_tables()$failure_kinds[kind]
+  wording <- native_tables$failure_kinds[kind]
   if (is.na(wording)) {
     stop(errorCondition(paste0("Internal error in morvi: unknown failure kind \"", kind,
                                "\" (", detail, ")."),
@@ -24,16 +24,12 @@ native_failure <- function(kind, arg, value, element, detail) {
                  list(message = message, call = call, kind = kind)))
 }
 
-# The package's own tables (src/host/package_tables.h), read once: the
-# failure kinds and their wording functions, the names of the text forms and
-# of the spellings.
-package_tables <- local({
-  tables <- NULL
-  function() {
-    if (is.null(tables)) tables <<- .Call(wrap__morvi_tables)
-    tables
-  }
-})
+# The package's own tables (src/host/package_tables.h), read when the
+# package loads (.onLoad): the failure kinds with their wording functions
+# (`failure_kinds`), the names of the text forms (`text_forms`) and of the
+# spellings (`spellings`).
+native_tables <- new.env(parent = emptyenv())
+read_native_tables <- function() list2env(.Call(wrap__morvi_tables), native_tables)
 
 # ---- One wording function per failure kind ----------------------------------
 # Each takes (arg, value, element, detail) as native_failure() passes them.

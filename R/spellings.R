@@ -2,14 +2,12 @@
 # order and the two 64-bit halves (src/uuid/spellings.h, src/host/spellings.h).
 
 # The names of the text forms and of the spellings come from the package's
-# one list of each (src/uuid/text.h, src/uuid/spellings.h).
-uuid_hex_styles <- function() package_tables()$text_forms
-uuid_froms <- function() c("text", package_tables()$spellings, "typeid")
+# one list of each (src/uuid/text.h, src/uuid/spellings.h) in native_tables.
 uuid_byte_orders <- c("rfc", "guid")
 
-# `from` as one of uuid_froms; `prefix` only with "typeid".
+# `from` as "text", a spelling or "typeid"; `prefix` only with "typeid".
 check_from <- function(from, prefix, call) {
-  from <- check_choice(from, uuid_froms(), "from", call)
+  from <- check_choice(from, c("text", native_tables$spellings, "typeid"), "from", call)
   if (!is.null(prefix) && from != "typeid") {
     abort_arg(paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"",
                      from, "\"`; it is ", describe(prefix), "."), call)

@@ -76,7 +76,7 @@ expect_row <- function(kind, seen) {
 }
 
 test_that("every failure kind has a row, and every row a kind", {
-  kinds <- morvi:::package_tables()$failure_kinds
+  kinds <- morvi:::native_tables$failure_kinds
   expect_setequal(names(failure_rows), names(kinds))
   # Each kind's wording function is one of the package's.
   ns <- asNamespace("morvi")
