@@ -1,57 +1,190 @@
 # The errors of the extension routines. A native routine that finds a fault in
-# its arguments, or whose operating-system source fails, calls
-# native_failure() with a kind; the message is worded here, in the words of
-# the checks in checks.R, with the argument's name and value at hand. Raised
-# as a `morvi_error` whose call is that of the exported function that made the
-# native call. `value` arrives quoted: it is data and is never evaluated.
+# its arguments, or whose operating-system source fails, raises a failure of
+# one kind (src/host/failures.h); native_failure() receives its kind's name
+# and finds the function that words it through the package's one list of
+# kinds, in the words of the checks in checks.R, with the argument's name and
+# value at hand. Raised as a `morvi_error` whose `kind` is the kind's name
+# and whose call is that of the exported function that made the native call.
+# `value` arrives quoted: it is data and is never evaluated.
 native_failure <- function(kind, arg, value, element, detail) {
   call <- exported_call(sys.nframe())
-  message <- tryCatch(failure_message(kind, arg, value, element, detail),
+  wording <- native_tables$failure_kinds[kind]
+  if (is.na(wording)) {
+    stop(errorCondition(paste0("Internal error in morvi: unknown failure kind \"", kind,
+                               "\" (", detail, ")."),
+                        class = "morvi_internal_error", call = call))
+  }
+  word <- get(wording, envir = topenv(environment(native_failure)), mode = "function",
+              inherits = FALSE)
+  message <- tryCatch(word(arg, value, element, detail),
                       error = function(e) paste0("Internal error in morvi: the failure \"", kind,
                                                  "\" could not be worded (",
                                                  conditionMessage(e), ")."))
-  abort_arg(message, call)
+  stop(structure(class = c("morvi_error", "error", "condition"),
+                 list(message = message, call = call, kind = kind)))
 }
 
-failure_message <- function(kind, arg, value, element, detail) {
-  switch(kind,
-    count = paste0("`", arg, "` must be a single non-negative whole number, not ",
-                   describe(value), "."),
-    count_max = paste0("`", arg, "` must be at most ", .Machine$integer.max, ", not ",
-                       describe(value), "."),
-    flag = paste0("`", arg, "` must be TRUE or FALSE, not ", describe(value), "."),
-    random = paste0("The operating system's random number generator failed, so no UUID ",
-                    "was made (", detail, ")."),
-    clock = paste0("The system clock could not be read as a time after 1970, so no UUID ",
-                   "was made (", detail, ")."),
-    memory = memory_message,
-    long_vector = paste0("`", arg, "` must have at most ", .Machine$integer.max,
-                         " elements here, not ", detail, "."),
-    time_type = paste0("`", arg, "` must be a POSIXct or Date vector, or a numeric vector of ",
-                       "seconds since 1970, not ", describe(value), "."),
-    time_missing = ,
-    time_range = time_failure(arg, value),
-    time_range_gregorian = time_failure(arg, value, gregorian_range),
-    seed = paste0("`", arg, "` must be a single whole number from -2^53 to 2^53, not ",
-                  describe(value), "."),
-    time_length = paste0("`", arg, "` must have length 1 or `n` (", detail, "), not length ",
-                         length(value), "."),
-    text = paste0("`", arg, "` must be a character vector, not ", describe(value), "."),
-    form = , form_as_raw = , names = , name_lengths = , name_encoding =
-      form_or_name_message(kind, arg, value, element, detail),
-    uuid_not_v1 = not_version_message(arg, value, 1L, detail, element),
-    uuid_not_v6 = not_version_message(arg, value, 6L, detail, element),
-    style = paste0("`", arg, "` must be one of ",
-                   paste0("\"", uuid_styles, "\"", collapse = ", "),
-                   ", not ", describe(value), "."),
-    uuid_input = , uuid_matrix_rows = , uuid_list_element = , uuid_bytes = , uuid_text = ,
-    uuid_missing = , uuid_record = uuid_failure_message(kind, arg, value, element),
-    uuid_spelled = , choice = , typeid_prefix = , int64_input = ,
-    int64_na = spelling_failure(kind, arg, value, element, detail),
-    paste0("Internal error in morvi: unknown failure \"", kind, "\" (", detail, ")."))
+# The package's own tables (src/host/package_tables.h), read when the
+# package loads (.onLoad): the failure kinds with their wording functions
+# (`failure_kinds`), the names of the text forms (`text_forms`) and of the
+# spellings (`spellings`).
+native_tables <- new.env(parent = emptyenv())
+read_native_tables <- function() list2env(.Call(wrap__morvi_tables), native_tables)
+
+# ---- One wording function per failure kind ----------------------------------
+# Each takes (arg, value, element, detail) as native_failure() passes them.
+
+arg_must <- function(arg) paste0("`", arg, "` must ")
+
+word_not_a_count <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a single non-negative whole number, not ", describe(value), ".")
+}
+word_count_too_large <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be at most ", .Machine$integer.max, ", not ", describe(value), ".")
+}
+word_not_a_flag <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be TRUE or FALSE, not ", describe(value), ".")
+}
+word_not_a_seed <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a single whole number from -2^53 to 2^53, not ", describe(value), ".")
+}
+word_not_a_choice <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be one of ", detail, ", not ", describe(value), ".")
+}
+word_not_a_form <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be one of ", paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "),
+         ", not ", describe(value), ".")
+}
+word_as_raw_with_form <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be FALSE when `as` is \"", detail, "\", not ", describe(value), ".")
+}
+word_not_a_typeid_prefix <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a TypeID prefix: up to 63 lower-case letters and underscores, neither ",
+         "the first nor the last an underscore, or \"\" for none; not ", describe(value), ".")
 }
 
-memory_message <- "Not enough memory for this call."
+word_random_source_failed <- function(arg, value, element, detail) {
+  paste0("The operating system's random number generator failed, so no UUID was made (",
+         detail, ").")
+}
+word_clock_failed <- function(arg, value, element, detail) {
+  paste0("The system clock could not be read as a time after 1970, so no UUID was made (",
+         detail, ").")
+}
+word_out_of_memory <- function(arg, value, element, detail) "Not enough memory for this call."
+word_too_long_vector <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "have at most ", .Machine$integer.max, " elements here, not ", detail, ".")
+}
+
+word_not_a_time <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a POSIXct or Date vector, or a numeric vector of seconds since 1970, ",
+         "not ", describe(value), ".")
+}
+word_time_missing <- function(arg, value, element, detail) time_failure(arg, value)
+word_time_outside_v7 <- function(arg, value, element, detail) time_failure(arg, value)
+word_time_outside_gregorian <- function(arg, value, element, detail) {
+  time_failure(arg, value, gregorian_range)
+}
+word_time_length_mismatch <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(value), ".")
+}
+
+word_not_names <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a character vector or a list of raw vectors, not ", describe(value), ".")
+}
+word_name_lengths_mismatch <- function(arg, value, element, detail) {
+  lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
+  paste0("`namespace` and `name` must have the same length, or one of them length 1, ",
+         "not lengths ", lengths[[1L]], " and ", lengths[[2L]], ".")
+}
+word_name_not_utf8 <- function(arg, value, element, detail) {
+  text <- if (is.factor(value)) levels(value)[value] else value
+  encoding <- Encoding(text)
+  taken <- encoding == "UTF-8" | (encoding == "unknown" & isTRUE(l10n_info()[["UTF-8"]]))
+  bad <- sort(unique(c(element, which(taken & !validUTF8(text)))))
+  shown <- text[[element]]
+  Encoding(shown) <- "unknown"  # so that the quote escapes the bytes that are no text
+  paste0(arg_must(arg), "be valid UTF-8 text, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is not: " else " are not; the first is ",
+         quote_text(shown), ". Declare the encoding the names are in ",
+         "(`Encoding(", arg, ") <- \"latin1\"`, or `iconv(", arg, ", from, \"UTF-8\")`), ",
+         "or mark them \"bytes\" to hash them as stored.")
+}
+
+# The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
+# first element at fault; the message lists every one, as the checks do.
+word_not_uuid_input <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a character vector or UUID bytes (a list of raw vectors, a raw matrix ",
+         "with 16 rows or a raw vector of length 16), not ", describe(value), ".")
+}
+word_uuid_matrix_rows_not_16 <- function(arg, value, element, detail) {
+  dim <- dim(value)
+  paste0(arg_must(arg), "be a raw matrix with 16 rows, one UUID per column, not ",
+         if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
+         else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
+}
+# The elements as the native reader sees them: without a class's methods.
+word_uuid_list_element_not_raw <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a list of raw vectors and NULLs, but element ", element, " is ",
+         describe(.subset2(value, element)), ".")
+}
+word_uuid_bytes_not_16 <- function(arg, value, element, detail) {
+  if (is.raw(value)) return(paste0(arg_must(arg), "be a raw vector of length 16, not ", describe(value), "."))
+  bad <- which(vapply(unclass(value), function(v) is.raw(v) && length(v) != 16L, TRUE))
+  first <- length(.subset2(value, bad[[1L]]))
+  paste0(arg_must(arg), "hold 16 bytes per UUID, but ", describe_positions(bad),
+         if (length(bad) == 1L) " has " else " do not; the first has ",
+         first, if (first == 1L) " byte." else " bytes.")
+}
+word_not_uuid_text <- function(arg, value, element, detail) {
+  bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
+  paste0(arg_must(arg), "contain only UUID text, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is not: " else " are not; the first is ",
+         quote_text(as.character(value[[bad[[1L]]]])), ".")
+}
+word_uuid_missing <- function(arg, value, element, detail) {
+  what <- if (is.list(value) && !inherits(value, "morvi_uuid")) "NULL" else "NA"
+  # Missing as the native reader sees it: NA text, an NA factor code or
+  # level, a NULL list element, a missing record.
+  missing <- which(is.na(.Call(wrap__morvi_validate, value)))
+  paste0(arg_must(arg), "not contain ", what, ", but ", describe_positions(missing),
+         if (length(missing) == 1L) " is " else " are ", what, ".")
+}
+word_uuid_record_invalid <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but ",
+         if (element > 0) paste0("element ", element, " has a field outside its range")
+         else "its fields are not three double vectors of one length",
+         "; make it with as_uuid().")
+}
+word_not_spelled_uuid <- function(arg, value, element, detail) {
+  from <- sub(":.*", "", detail)
+  prefix <- if (grepl(":", detail, fixed = TRUE)) sub("^[^:]*:", "", detail)
+  valid <- .Call(wrap__morvi_read, value, "valid", from, prefix, "rfc")
+  bad <- which(!valid %in% c(TRUE, NA))
+  what <- if (from != "typeid") {
+    paste(from, "text of UUIDs")
+  } else if (is.null(prefix)) {
+    "TypeIDs"
+  } else if (prefix == "") {
+    "TypeIDs without a prefix"
+  } else {
+    paste0("TypeIDs with the prefix \"", prefix, "\"")
+  }
+  paste0(arg_must(arg), "contain only ", what, ", but ", describe_positions(bad),
+         if (length(bad) == 1L) " is not: " else " are not; the first is ",
+         quote_text(as.character(value[[bad[[1L]]]])), ".")
+}
+word_not_v1_uuid <- function(arg, value, element, detail) {
+  not_version_message(arg, value, 1L, detail, element)
+}
+word_not_v6_uuid <- function(arg, value, element, detail) {
+  not_version_message(arg, value, 6L, detail, element)
+}
+
+word_int64_na_half <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
+         "but element ", element, " is ", quote_text(detail), ".")
+}
 
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,
@@ -59,7 +192,7 @@ memory_message <- "Not enough memory for this call."
 # it was.
 native_r_error <- function(condition) {
   if (is_memory_exhaustion(conditionMessage(condition))) {
-    abort_arg(memory_message, exported_call(sys.nframe()))
+    abort_arg(word_out_of_memory(), exported_call(sys.nframe()))
   }
   stop(condition)
 }
@@ -139,36 +272,6 @@ time_failure <- function(arg, value, range = v7_range) {
          if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
 }
 
-# The refusals of `as` and of the names of versions 3 and 5.
-form_or_name_message <- function(kind, arg, value, element, detail) {
-  switch(kind,
-    form = paste0("`", arg, "` must be one of ",
-                  paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "), ", not ",
-                  describe(value), "."),
-    form_as_raw = paste0("`", arg, "` must be FALSE when `as` is \"", detail, "\", not ",
-                         describe(value), "."),
-    names = paste0("`", arg, "` must be a character vector or a list of raw vectors, not ",
-                   describe(value), "."),
-    name_lengths = {
-      lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
-      paste0("`namespace` and `name` must have the same length, or one of them length 1, ",
-             "not lengths ", lengths[[1L]], " and ", lengths[[2L]], ".")
-    },
-    name_encoding = {
-      text <- if (is.factor(value)) levels(value)[value] else value
-      encoding <- Encoding(text)
-      taken <- encoding == "UTF-8" | (encoding == "unknown" & isTRUE(l10n_info()[["UTF-8"]]))
-      bad <- sort(unique(c(element, which(taken & !validUTF8(text)))))
-      shown <- text[[element]]
-      Encoding(shown) <- "unknown"  # so that the quote escapes the bytes that are no text
-      paste0("`", arg, "` must be valid UTF-8 text, but ", describe_positions(bad),
-             if (length(bad) == 1L) " is not: " else " are not; the first is ",
-             quote_text(shown), ". Declare the encoding the names are in ",
-             "(`Encoding(", arg, ") <- \"latin1\"`, or `iconv(", arg, ", from, \"UTF-8\")`), ",
-             "or mark them \"bytes\" to hash them as stored.")
-    })
-}
-
 # For the converters between versions 1 and 6: every element that is not a
 # UUID of `version` and the RFC 9562 variant is listed, text that is no UUID
 # included; `first` is the canonical text of the first UUID of another
@@ -185,51 +288,4 @@ not_version_message <- function(arg, value, version, first, element) {
          "variant, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
          quote_text(first), ".")
-}
-
-# The refusals of a UUID argument (src/host/uuid_input.h). `element` is the
-# first element at fault; the message lists every one, as the checks do.
-uuid_failure_message <- function(kind, arg, value, element) {
-  lead <- paste0("`", arg, "` must ")
-  switch(kind,
-    uuid_input = paste0(lead, "be a character vector or UUID bytes (a list of raw vectors, a ",
-                        "raw matrix with 16 rows or a raw vector of length 16), not ",
-                        describe(value), "."),
-    uuid_matrix_rows = {
-      dim <- dim(value)
-      paste0(lead, "be a raw matrix with 16 rows, one UUID per column, not ",
-             if (length(dim) == 2L) paste0("a raw matrix with ", dim[[1L]], " rows")
-             else paste0("a raw array of dimensions ", paste(dim, collapse = " x ")), ".")
-    },
-    # The elements as the native reader sees them: without a class's methods.
-    uuid_list_element = paste0(lead, "be a list of raw vectors and NULLs, but element ", element,
-                               " is ", describe(.subset2(value, element)), "."),
-    uuid_bytes = if (is.raw(value)) {
-      paste0(lead, "be a raw vector of length 16, not ", describe(value), ".")
-    } else {
-      bad <- which(vapply(unclass(value), function(v) is.raw(v) && length(v) != 16L, TRUE))
-      first <- length(.subset2(value, bad[[1L]]))
-      paste0(lead, "hold 16 bytes per UUID, but ", describe_positions(bad),
-             if (length(bad) == 1L) " has " else " do not; the first has ",
-             first, if (first == 1L) " byte." else " bytes.")
-    },
-    uuid_text = {
-      bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
-      paste0(lead, "contain only UUID text, but ", describe_positions(bad),
-             if (length(bad) == 1L) " is not: " else " are not; the first is ",
-             quote_text(as.character(value[[bad[[1L]]]])), ".")
-    },
-    uuid_record = paste0(lead, "be a valid <morvi_uuid> vector, but ",
-                         if (element > 0) paste0("element ", element, " has a field outside its range")
-                         else "its fields are not three double vectors of one length",
-                         "; make it with as_uuid()."),
-    uuid_missing = {
-      null <- is.list(value) && !inherits(value, "morvi_uuid")
-      what <- if (null) "NULL" else "NA"
-      # Missing as the native reader sees it: NA text, an NA factor code or
-      # level, a NULL list element, a missing record.
-      missing <- which(is.na(.Call(wrap__morvi_validate, value)))
-      paste0(lead, "not contain ", what, ", but ", describe_positions(missing),
-             if (length(missing) == 1L) " is " else " are ", what, ".")
-    })
 }

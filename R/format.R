@@ -70,7 +70,7 @@
 uuid_format <- function(x, style = "hyphenated", upper = FALSE, byte_order = c("rfc", "guid")) {
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   if (byte_order == "rfc" && is.character(style) && length(style) == 1L &&
-      style %in% uuid_hex_styles) {
+      style %in% native_tables$text_forms) {
     return(.Call(wrap__morvi_format, x, style, upper))
   }
   if (isTRUE(upper) && (identical(style, "base58") || identical(style, "base64url"))) {

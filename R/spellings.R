@@ -1,15 +1,13 @@
 # The spellings other systems use: the short texts, TypeIDs, the GUID byte
 # order and the two 64-bit halves (src/uuid/spellings.h, src/host/spellings.h).
 
-uuid_hex_styles <- c("hyphenated", "simple", "braced", "urn")
-uuid_spellings <- c("base32hex", "crockford", "ulid", "base58", "base64url")
-uuid_styles <- c(uuid_hex_styles, uuid_spellings)
-uuid_froms <- c("text", uuid_spellings, "typeid")
+# The names of the text forms and of the spellings come from the package's
+# one list of each (src/uuid/text.h, src/uuid/spellings.h) in native_tables.
 uuid_byte_orders <- c("rfc", "guid")
 
-# `from` as one of uuid_froms; `prefix` only with "typeid".
+# `from` as "text", a spelling or "typeid"; `prefix` only with "typeid".
 check_from <- function(from, prefix, call) {
-  from <- check_choice(from, uuid_froms, "from", call)
+  from <- check_choice(from, c("text", native_tables$spellings, "typeid"), "from", call)
   if (!is.null(prefix) && from != "typeid") {
     abort_arg(paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"",
                      from, "\"`; it is ", describe(prefix), "."), call)
@@ -107,36 +105,4 @@ uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
     uuid = uuids,
     string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),
     raw = .Call(wrap__morvi_parse_raw, uuids))
-}
-
-# The failures of the routines in src/host/spellings.h, worded as those of
-# errors.R.
-spelling_failure <- function(kind, arg, value, element, detail) {
-  lead <- paste0("`", arg, "` must ")
-  switch(kind,
-    choice = paste0(lead, "be one of ", detail, ", not ", describe(value), "."),
-    typeid_prefix = paste0(lead, "be a TypeID prefix: up to 63 lower-case letters and ",
-                           "underscores, neither the first nor the last an underscore, or \"\" ",
-                           "for none; not ", describe(value), "."),
-    int64_input = paste0(lead, "be a bit64::integer64 vector, not ", describe(value), "."),
-    int64_na = paste0(lead, "not hold a UUID with a half of -2^63, which bit64::integer64 ",
-                      "keeps as NA, but element ", element, " is ", quote_text(detail), "."),
-    uuid_spelled = {
-      from <- sub(":.*", "", detail)
-      prefix <- if (grepl(":", detail, fixed = TRUE)) sub("^[^:]*:", "", detail)
-      valid <- .Call(wrap__morvi_read, value, "valid", from, prefix, "rfc")
-      bad <- which(!valid %in% c(TRUE, NA))
-      what <- if (from != "typeid") {
-        paste(from, "text of UUIDs")
-      } else if (is.null(prefix)) {
-        "TypeIDs"
-      } else if (prefix == "") {
-        "TypeIDs without a prefix"
-      } else {
-        paste0("TypeIDs with the prefix \"", prefix, "\"")
-      }
-      paste0(lead, "contain only ", what, ", but ", describe_positions(bad),
-             if (length(bad) == 1L) " is not: " else " are not; the first is ",
-             quote_text(as.character(value[[bad[[1L]]]])), ".")
-    })
 }

@@ -373,6 +373,7 @@ pillar_shaft_morvi_uuid <- function(x, ...) {
 }
 
 .onLoad <- function(libname, pkgname) {
+  read_native_tables()
   if (exists("mtfrm", baseenv(), inherits = FALSE)) {
     registerS3method("mtfrm", "morvi_uuid", mtfrm_morvi_uuid, envir = baseenv())
   }

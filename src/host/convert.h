@@ -1,11 +1,11 @@
 // Argument conversions of the extension routines. Each reads one R argument
 // under unwind protection and gives its native value; nothing that a routine
 // body sees refers to R memory. They accept what the exported R functions
-// document and throw morvi::Failure for anything else, so the caller sees
-// one error in the package's own wording (R/errors.R):
+// document and raise a failure (host/failures.h) for anything else, so the
+// caller sees one error in the package's own wording (R/errors.R):
 //   Count  a single non-negative whole number, at most 2147483647, as an
-//          integer or double without a class ("count", "count_max");
-//   Flag   TRUE or FALSE ("flag").
+//          integer or double without a class (not_a_count, count_too_large);
+//   Flag   TRUE or FALSE (not_a_flag).
 // They are defined in host/convert_user.cpp. The conversions of the other
 // extension argument types live beside the code that uses them
 // (host/uuid_input.h, host/versions.h, ...).

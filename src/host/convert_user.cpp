@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/protect.h"
-#include "uuid/abort.h"
+#include "host/failures.h"
 
 namespace morvi::host {
 
@@ -25,9 +25,9 @@ Conversion<Count> convert_user_count(SEXP object) {
     }
   });
   if (shape == Shape::kOther || std::isnan(x) || x < 0 || x != std::trunc(x)) {
-    throw Failure{"count"};
+    fail_not_a_count();
   }
-  if (x > 2147483647.0) throw Failure{"count_max"};
+  if (x > 2147483647.0) fail_count_too_large();
   return Count{static_cast<std::int32_t>(x)};
 }
 
@@ -36,7 +36,7 @@ Conversion<Flag> convert_user_flag(SEXP object) {
   call_protected([&] {
     if (TYPEOF(object) == LGLSXP && Rf_xlength(object) == 1) value = LOGICAL_ELT(object, 0);
   });
-  if (value == NA_LOGICAL) throw Failure{"flag"};
+  if (value == NA_LOGICAL) fail_not_a_flag();
   return Flag{value != 0};
 }
 

@@ -91,24 +91,12 @@ namespace {
 // Plain storage: the slot is read after the C++ frames are gone, by code that
 // R's error leaves without unwinding.
 struct FailureSlot {
-  const char* kind = "internal";
+  FailureKind kind = FailureKind::out_of_memory;
   int arg = -1;
   std::int64_t element = 0;
   std::unique_ptr<char[]> detail;
 };
 FailureSlot failure_slot;
-
-void set_failure_fields(const char* kind, int arg, std::int64_t element,
-                        std::string_view detail) noexcept {
-  failure_slot.kind = kind != nullptr ? kind : "internal";
-  failure_slot.arg = arg;
-  failure_slot.element = element;
-  failure_slot.detail.reset(new (std::nothrow) char[detail.size() + 1]);
-  if (failure_slot.detail) {
-    std::memcpy(failure_slot.detail.get(), detail.data(), detail.size());
-    failure_slot.detail[detail.size()] = '\0';
-  }
-}
 
 // Name `index` of "a, b, c" into `out` (empty when there is none).
 void argument_name(const char* names, int index, char* out, std::size_t size) noexcept {
@@ -127,11 +115,14 @@ void argument_name(const char* names, int index, char* out, std::size_t size) no
 }  // namespace
 
 void set_failure(const Failure& failure) noexcept {
-  set_failure_fields(failure.kind, failure.arg, failure.element, failure.detail);
-}
-
-void set_failure(const char* kind, std::string_view detail) noexcept {
-  set_failure_fields(kind, -1, 0, detail);
+  failure_slot.kind = failure.kind;
+  failure_slot.arg = failure.arg;
+  failure_slot.element = failure.element;
+  failure_slot.detail.reset(new (std::nothrow) char[failure.detail.size() + 1]);
+  if (failure_slot.detail) {
+    std::memcpy(failure_slot.detail.get(), failure.detail.data(), failure.detail.size());
+    failure_slot.detail[failure.detail.size()] = '\0';
+  }
 }
 
 void raise_failure_of(const char* routine, const char* arg_names, SEXP const* args,
@@ -143,7 +134,7 @@ void raise_failure_of(const char* routine, const char* arg_names, SEXP const* ar
   SEXP package = Rf_protect(Rf_mkString("morvi"));
   SEXP ns = Rf_protect(R_FindNamespace(package));
   SEXP fun = Rf_protect(Rf_findFun(Rf_install("native_failure"), ns));
-  SEXP kind = Rf_protect(Rf_mkString(failure_slot.kind));
+  SEXP kind = Rf_protect(Rf_mkString(failure_kind_name(failure_slot.kind)));
   SEXP arg = Rf_protect(Rf_mkString(name));
   SEXP element = Rf_protect(Rf_ScalarReal(static_cast<double>(failure_slot.element)));
   SEXP detail = Rf_protect(Rf_mkString(failure_slot.detail ? failure_slot.detail.get() : ""));
@@ -154,7 +145,7 @@ void raise_failure_of(const char* routine, const char* arg_names, SEXP const* ar
   Rf_eval(call, ns);
   // native_failure() always raises; this is reached only if it did not.
   Rf_unprotect(9);
-  Rf_error("%s: %s", routine, failure_slot.kind);
+  Rf_error("%s: %s", routine, failure_kind_name(failure_slot.kind));
 }
 
 namespace {

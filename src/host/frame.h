@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "host/conversion.h"
+#include "host/failures.h"
 #include "host/protect.h"
 #include "host/r_api.h"
 #include "uuid/abort.h"
@@ -98,7 +99,18 @@ void set_internal_error(const char* routine) noexcept;
 // The failure slot: the caller's fault that an extension routine reports,
 // kept until the entry hands it to R.
 void set_failure(const Failure& failure) noexcept;
-void set_failure(const char* kind, std::string_view detail) noexcept;
+
+// Runs `raise`, a call of a fail_ function (host/failures.h), and keeps the
+// Failure it raises in the slot.
+template <class Raise>
+FrameOutcome report_failure(Raise raise) noexcept {
+  try {
+    raise();
+  } catch (const Failure& failure) {
+    set_failure(failure);
+  }
+  return {nullptr, Outcome::kFailure};
+}
 
 // Runs one call of a routine body. A contract routine reports every failure
 // by its fixed texts. An extension routine reports a Failure, and an Abort
@@ -118,12 +130,14 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
     }
     return {std::apply(Body, std::move(values)), Outcome::kValue};
   } catch (Abort& caught) {
-    if (Extension && caught.kind != nullptr) {
+    if (Extension && caught.source != OsSource::kNone) {
       // A source that failed while an interrupt is pending (a draw cut short
       // by Ctrl-C) ends the call as the interrupt.
       if (interrupt_pending_now()) return {nullptr, Outcome::kJump};
-      set_failure(caught.kind, caught.message);
-      return {nullptr, Outcome::kFailure};
+      return report_failure([&] {
+        if (caught.source == OsSource::kRandom) fail_random_source_failed(std::move(caught.message));
+        fail_clock_failed(std::move(caught.message));
+      });
     }
     abort.emplace(std::move(caught));
   } catch (const Failure& failure) {
@@ -132,10 +146,7 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
   } catch (const RJump&) {
     return {nullptr, Outcome::kJump};
   } catch (const std::bad_alloc&) {
-    if (Extension) {
-      set_failure("memory", "");
-      return {nullptr, Outcome::kFailure};
-    }
+    if (Extension) return report_failure([] { fail_out_of_memory(); });
     set_memory_error(routine);
     return {nullptr, Outcome::kError};
   } catch (...) {

@@ -124,7 +124,7 @@ SEXP write_uuids(const UuidInput& x, UuidWriter&& out, Map&& map) {
       } else if (items[k].state == UuidState::kMissing && out.takes_missing()) {
         out.put_missing(first + k);
       } else {
-        throw x.refusal(first + k, items[k]);
+        x.refuse(first + k, items[k]);
       }
     }
   });

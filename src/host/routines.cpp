@@ -8,6 +8,7 @@
 
 #include "host/convert.h"
 #include "host/frame.h"
+#include "host/package_tables.h"
 #include "host/routines.h"
 #include "host/spellings.h"
 #include "host/protect.h"
@@ -85,6 +86,9 @@ SEXP morvi_format(UuidInput x, StyleArg style, Flag upper) {
   return format_uuids(x, style.style, upper.value);
 }
 SEXP morvi_random_source() { return build_string_scalar(session_random_source_name()); }
+
+// The failure kinds and the names of the text forms and spellings, for R.
+SEXP morvi_tables() { return package_tables(); }
 
 // Time under the caller's control (uuid/time_control.h) and seeded scopes.
 SEXP morvi_v1_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(1, n, as_raw, std::move(time)); }

@@ -61,7 +61,8 @@
   EXTENSION(morvi_v7_fraction_at, "n, as_raw, time")       \
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
-  EXTENSION(morvi_seed_close, "depth")
+  EXTENSION(morvi_seed_close, "depth")                     \
+  EXTENSION(morvi_tables, "")
 
 namespace morvi::host {
 

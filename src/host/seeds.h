@@ -9,14 +9,12 @@
 #include "host/convert.h"
 #include "host/protect.h"
 #include "host/r_api.h"
-#include "uuid/abort.h"
+#include "host/failures.h"
 
 namespace morvi::host {
 
-inline constexpr const char* kFailureSeed = "seed";  // worded in R/errors.R
-
 // A seed: a single whole number from -2^53 to 2^53, an integer or a double
-// without a class. Anything else is the Failure kFailureSeed.
+// without a class. Anything else is the failure not_a_seed.
 struct Seed {
   std::int64_t value = 0;
 };
@@ -28,7 +26,7 @@ inline Conversion<Seed> convert(SEXP object, Seed*) {
     if (TYPEOF(object) == REALSXP) x = REAL_ELT(object, 0);
     if (TYPEOF(object) == INTSXP && INTEGER_ELT(object, 0) != NA_INTEGER) x = INTEGER_ELT(object, 0);
   });
-  if (!(std::fabs(x) <= 0x1p53) || x != std::trunc(x)) throw Failure{kFailureSeed};
+  if (!(std::fabs(x) <= 0x1p53) || x != std::trunc(x)) fail_not_a_seed();
   return Seed{static_cast<std::int64_t>(x)};
 }
 

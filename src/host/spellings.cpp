@@ -1,10 +1,12 @@
 #include "host/spellings.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/result.h"
@@ -36,28 +38,25 @@ struct Named {
   T value;
 };
 
-// The value named by `object` in `table`, or the Failure `kind` (for
-// kFailureChoice, with the quoted names as its detail).
-template <class T, std::size_t N>
-T choose(SEXP object, const Named<T> (&table)[N], const char* kind = kFailureChoice) {
+// The value named by `object` in `table` (an array of Named), or the failure
+// not_a_choice with the quoted names.
+template <class Table>
+auto choose(SEXP object, const Table& table) {
   if (std::optional<std::string> name = string_scalar(object)) {
-    for (const Named<T>& entry : table) {
+    for (const auto& entry : table) {
       if (*name == entry.name) return entry.value;
     }
   }
   std::string choices;
-  for (const Named<T>& entry : table) {
+  for (const auto& entry : table) {
     if (!choices.empty()) choices += ", ";
     choices.append("\"").append(entry.name).append("\"");
   }
-  throw Failure{kind, -1, 0, choices};
+  fail_not_a_choice(std::move(choices));
 }
 
-constexpr Named<Spelling> kSpellings[] = {{"base32hex", Spelling::kBase32Hex},
-                                          {"crockford", Spelling::kCrockford},
-                                          {"ulid", Spelling::kUlid},
-                                          {"base58", Spelling::kBase58},
-                                          {"base64url", Spelling::kBase64Url}};
+constexpr std::size_t kSpellingCount = sizeof kSpellingNames / sizeof kSpellingNames[0];
+constexpr std::size_t kTextFormCount = sizeof kTextForms / sizeof kTextForms[0];
 
 class SpellingDecoder final : public TextDecoder {
  public:
@@ -117,13 +116,12 @@ SEXP int64_halves(const UuidInput& x) {
     out[1] = REAL(lsb.get());
   });
   x.for_each([&](std::size_t i, const UuidItem& item) {
-    if (item.state == UuidState::kInvalid) throw x.refusal(i, item);
+    if (item.state == UuidState::kInvalid) x.refuse(i, item);
     UuidHalves halves{kInt64Na, kInt64Na};
     if (item.state == UuidState::kValue) {
       halves = uuid_halves(item.value);
       if (halves.msb == kInt64Na || halves.lsb == kInt64Na) {
-        throw Failure{kFailureInt64Na, x.arg(), static_cast<std::int64_t>(i + 1),
-                      canonical_of(item.value)};
+        fail_int64_na_half(x.arg(), static_cast<std::int64_t>(i + 1), canonical_of(item.value));
       }
     }
     std::memcpy(&out[0][i], &halves.msb, sizeof(double));
@@ -140,30 +138,30 @@ struct SpelledText {
 }  // namespace
 
 Conversion<StyleName> convert_style_name(SEXP object) {
-  static constexpr Named<StyleName> kStyles[] = {
-      {"hyphenated", {true, TextStyle::kHyphenated, Spelling::kBase32Hex}},
-      {"simple", {true, TextStyle::kSimple, Spelling::kBase32Hex}},
-      {"braced", {true, TextStyle::kBraced, Spelling::kBase32Hex}},
-      {"urn", {true, TextStyle::kUrn, Spelling::kBase32Hex}},
-      {"base32hex", {false, TextStyle::kHyphenated, Spelling::kBase32Hex}},
-      {"crockford", {false, TextStyle::kHyphenated, Spelling::kCrockford}},
-      {"ulid", {false, TextStyle::kHyphenated, Spelling::kUlid}},
-      {"base58", {false, TextStyle::kHyphenated, Spelling::kBase58}},
-      {"base64url", {false, TextStyle::kHyphenated, Spelling::kBase64Url}}};
-  return choose(object, kStyles, "style");
+  // The hexadecimal forms, then the spellings.
+  static constexpr auto kStyles = [] {
+    std::array<Named<StyleName>, kTextFormCount + kSpellingCount> styles{};
+    std::size_t k = 0;
+    for (const TextForm& form : kTextForms) styles[k++] = {form.name, {true, form.style}};
+    for (const SpellingName& s : kSpellingNames) {
+      styles[k++] = {s.name, {false, TextStyle::kHyphenated, s.spelling}};
+    }
+    return styles;
+  }();
+  return choose(object, kStyles);
 }
 
 Conversion<FromName> convert_from_name(SEXP object) {
   using Kind = FromName::Kind;
-  static constexpr Named<FromName> kFroms[] = {
-      {"text", {Kind::kText, Spelling::kBase32Hex, "text"}},
-      {"base32hex", {Kind::kSpelling, Spelling::kBase32Hex, "base32hex"}},
-      {"crockford", {Kind::kSpelling, Spelling::kCrockford, "crockford"}},
-      {"ulid", {Kind::kSpelling, Spelling::kUlid, "ulid"}},
-      {"base58", {Kind::kSpelling, Spelling::kBase58, "base58"}},
-      {"base64url", {Kind::kSpelling, Spelling::kBase64Url, "base64url"}},
-      {"typeid", {Kind::kTypeId, Spelling::kCrockford, "typeid"}}};
-  static_assert(sizeof kFroms / sizeof kFroms[0] == 2 + sizeof kSpellings / sizeof kSpellings[0]);
+  // The hexadecimal forms, the spellings, TypeIDs.
+  static constexpr auto kFroms = [] {
+    std::array<Named<FromName>, 1 + kSpellingCount + 1> froms{};
+    std::size_t k = 0;
+    froms[k++] = {"text", {Kind::kText, Spelling::kBase32Hex, "text"}};
+    for (const SpellingName& s : kSpellingNames) froms[k++] = {s.name, {Kind::kSpelling, s.spelling, s.name}};
+    froms[k++] = {"typeid", {Kind::kTypeId, Spelling::kCrockford, "typeid"}};
+    return froms;
+  }();
   return choose(object, kFroms);
 }
 
@@ -172,7 +170,7 @@ Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object) {
   call_protected([&] { null = object == R_NilValue; });
   if (null) return TypeIdPrefix{};
   std::optional<std::string> prefix = string_scalar(object);
-  if (!prefix || !is_typeid_prefix(*prefix)) throw Failure{kFailureTypeIdPrefix};
+  if (!prefix || !is_typeid_prefix(*prefix)) fail_not_a_typeid_prefix();
   return TypeIdPrefix{std::move(prefix)};
 }
 
@@ -193,7 +191,8 @@ Conversion<ReadView> convert_read_view(SEXP object) {
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
   R_xlen_t count = -1;
   call_protected([&] { count = TYPEOF(object) == REALSXP ? Rf_xlength(object) : -1; });
-  if (count < 0) throw Failure{kFailureInt64Input};
+  // uuid_from_int64() passes the payloads of integer64 vectors, doubles.
+  if (count < 0) MORVI_ABORT("morvi_from_int64: the halves must be double vectors");
   return Int64Payload{object, static_cast<std::size_t>(count)};
 }
 
@@ -230,7 +229,7 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   // Writing needs a prefix, or "" for none.
-  if (!prefix.prefix) throw Failure{kFailureTypeIdPrefix, 1};
+  if (!prefix.prefix) fail_not_a_typeid_prefix(1);
   x.read_bytes_as_guid(order.guid);
   const std::string_view text = *prefix.prefix;
   return write_texts(x, typeid_length(text), [](const void* context, const UuidBytes& value, char* out) {

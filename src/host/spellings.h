@@ -16,14 +16,9 @@
 
 namespace morvi::host {
 
-// The kinds of morvi::Failure raised here (worded in R/spellings.R).
-inline constexpr const char* kFailureChoice = "choice";  // detail: the quoted choices
-inline constexpr const char* kFailureTypeIdPrefix = "typeid_prefix";
-inline constexpr const char* kFailureInt64Na = "int64_na";  // detail: the canonical text
-inline constexpr const char* kFailureInt64Input = "int64_input";  // not a double payload
-
 // The style of written text: one of the four hexadecimal forms or of the
-// spellings; anything else is the Failure "style" (R/errors.R).
+// spellings (uuid/text.h, uuid/spellings.h); anything else is the failure
+// not_a_choice.
 struct StyleName {
   bool hex = true;
   TextStyle style = TextStyle::kHyphenated;
@@ -42,7 +37,7 @@ Conversion<FromName> convert_from_name(SEXP object);
 inline Conversion<FromName> convert(SEXP object, FromName*) { return convert_from_name(object); }
 
 // A TypeID prefix: NULL (any, when reading), or a string that is a valid
-// prefix or empty (none); else the Failure kFailureTypeIdPrefix.
+// prefix or empty (none); else the failure not_a_typeid_prefix.
 struct TypeIdPrefix {
   std::optional<std::string> prefix;
 };
@@ -70,7 +65,8 @@ Conversion<ReadView> convert_read_view(SEXP object);
 inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
 
 // A double vector without attributes that matter: the payload of a
-// bit64::integer64 vector, which the R function has unclassed.
+// bit64::integer64 vector, which the R function has unclassed. Anything
+// else is an internal fault of the caller (an Abort).
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
@@ -83,8 +79,8 @@ inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
 // `x` read as `from` says (TypeIDs with `prefix` when one is given), bytes
 // in `order`, in `view`. The strict view is TRUE only for the RFC variant
 // with a version from 1 to 8 and for the nil and max UUIDs. A half of the
-// int64 view that is -2^63, which integer64 keeps for NA, is the Failure
-// kFailureInt64Na.
+// int64 view that is -2^63, which integer64 keeps for NA, is the failure
+// int64_na_half.
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order);
 

@@ -36,9 +36,9 @@ inline void read_string(SEXP string, UuidItem& item, const TextDecoder* decoder)
 }
 
 // The same when only the state and the version are kept: the parser is
-// inlined, and the decoding that nothing reads is dropped. The version digit
-// is the first of the third group, at a place each form fixes. A brief walk
-// never has a decoder (UuidInput::read_span).
+// inlined, and the decoding that nothing reads is dropped; the version is
+// read from its digit where the parser says. A brief walk never has a
+// decoder (UuidInput::read_span).
 inline void read_string(SEXP string, UuidBrief& brief, const TextDecoder*) noexcept {
   if (string == NA_STRING) return set_missing(brief);
   const char* text = R_CHAR(string);
@@ -47,9 +47,8 @@ inline void read_string(SEXP string, UuidBrief& brief, const TextDecoder*) noexc
     brief.state = UuidState::kInvalid;
     return;
   }
-  const std::size_t at = length == 32 ? 12 : length == 36 ? 14 : length == 38 ? 15 : 23;
   brief.state = UuidState::kValue;
-  brief.version = parse_detail::kDigit[static_cast<unsigned char>(text[at])];
+  brief.version = parsed_text_version(text, length);
 }
 
 // One element of a morvi_uuid record.
@@ -123,7 +122,7 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   UuidInput input;
   input.object_ = object;
   input.arg_ = arg;
-  const char* refused = nullptr;
+  void (*refused)(int arg, std::int64_t element) = nullptr;  // raised outside the region
   call_protected([&] {
     const int type = TYPEOF(object);
     const bool data_frame = Rf_inherits(object, "data.frame");
@@ -136,7 +135,7 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
     } else if (Rf_inherits(object, "morvi_uuid")) {
       input.source_ = UuidInput::Source::kRecord;
       input.form_ = UuidInput::Form::kBytes;
-      if (!record_fields(object, input.fields_, input.count_)) refused = kFailureUuidRecord;
+      if (!record_fields(object, input.fields_, input.count_)) refused = fail_uuid_record_invalid;
     } else if (type == VECSXP && !data_frame) {
       input.source_ = UuidInput::Source::kList;
       input.form_ = UuidInput::Form::kBytes;
@@ -154,13 +153,13 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
         input.count_ = static_cast<std::size_t>(INTEGER_ELT(dim, 1));
         input.names_ = names_of(object, true);
       } else {
-        refused = kFailureUuidMatrixRows;
+        refused = [](int at, std::int64_t) { fail_uuid_matrix_rows_not_16(at); };
       }
     } else {
-      refused = kFailureUuidInput;
+      refused = [](int at, std::int64_t) { fail_not_uuid_input(at); };
     }
   });
-  if (refused) throw Failure{refused, arg, 0, {}};
+  if (refused != nullptr) refused(arg, 0);
   return input;
 }
 
@@ -214,7 +213,7 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
     }
   });
   if (bad_element != 0) {
-    throw Failure{kFailureUuidListElement, arg_, static_cast<std::int64_t>(bad_element), {}};
+    fail_uuid_list_element_not_raw(arg_, static_cast<std::int64_t>(bad_element));
   }
   if constexpr (std::is_same_v<Out, UuidItem>) {
     if (guid_ && form_ == Form::kBytes && source_ != Source::kRecord) {
@@ -228,14 +227,12 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
 template void UuidInput::read_span(std::size_t, std::size_t, UuidItem*) const;
 template void UuidInput::read_span(std::size_t, std::size_t, UuidBrief*) const;
 
-Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
+void UuidInput::refuse(std::size_t i, const UuidItem& item) const {
   const auto element = static_cast<std::int64_t>(i + 1);
-  if (item.state == UuidState::kMissing) return Failure{kFailureUuidMissing, arg_, element, {}};
-  if (source_ == Source::kRecord) return Failure{kFailureUuidRecord, arg_, element, {}};
-  if (form_ == Form::kBytes) {
-    return Failure{kFailureUuidBytes, arg_, element, std::to_string(item.length)};
-  }
-  if (decoder_ != nullptr) return Failure{kFailureUuidSpelled, arg_, element, decoder_->describe()};
+  if (item.state == UuidState::kMissing) fail_uuid_missing(arg_, element);
+  if (source_ == Source::kRecord) fail_uuid_record_invalid(arg_, element);
+  if (form_ == Form::kBytes) fail_uuid_bytes_not_16(arg_, element, item.length);
+  if (decoder_ != nullptr) fail_not_spelled_uuid(arg_, element, decoder_->describe());
   // The text of a refused element, read again: refusals are rare and end the
   // call, so no walk keeps texts for them.
   std::string text;
@@ -244,13 +241,13 @@ Failure UuidInput::refusal(std::size_t i, const UuidItem& item) const {
     SEXP string = text_.at(i);
     text.assign(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
   });
-  return Failure{kFailureUuidText, arg_, element, std::move(text)};
+  fail_not_uuid_text(arg_, element, std::move(text));
 }
 
-Failure UuidInput::refusal_at(std::size_t i) const {
+void UuidInput::refuse_at(std::size_t i) const {
   UuidItem item;
   read_span(i, 1, &item);
-  return refusal(i, item);
+  refuse(i, item);
 }
 
 SEXP UuidInput::string_at(std::size_t i) const {

@@ -18,15 +18,15 @@
 //                         invalid
 //   morvi_uuid vector     the record's three double fields (uuid/packed.h):
 //                         all three NA is missing, fields out of their ranges
-//                         invalid (refused as kFailureUuidRecord); read as
+//                         invalid (refused as uuid_record_invalid); read as
 //                         bytes, without parsing
 //
-// Anything else is refused at conversion time with a morvi::Failure whose
-// kind uuid_failure_message() in R/errors.R words (see kFailure* below);
-// `arg` is the argument's index, which the frame passes to the conversion.
+// Anything else is refused at conversion time with the failure
+// not_uuid_input or uuid_matrix_rows_not_16 (host/failures.h); `arg` is the
+// argument's index, which the frame passes to the conversion.
 // A list element that is neither raw nor NULL is refused when the walk
 // reaches it. Whether a missing or invalid element is an answer (NA, FALSE)
-// or an error is the routine's choice: refusal() makes the error.
+// or an error is the routine's choice: refuse() raises the error.
 //
 // Use in a routine body (a parameter of type UuidInput selects this
 // conversion):
@@ -34,7 +34,7 @@
 //   SEXP morvi_example(UuidInput x) {
 //     ... allocate the result, as long as x.size() ...
 //     x.for_each([&](std::size_t i, const UuidItem& item) {
-//       if (item.state == UuidState::kInvalid) throw x.refusal(i, item);
+//       if (item.state == UuidState::kInvalid) x.refuse(i, item);
 //       ... item.value, or NA for UuidState::kMissing ...
 //     });
 //     ... x.attach_names(result) inside a call_protected region ...
@@ -60,23 +60,12 @@
 #include "host/convert.h"
 #include "host/protect.h"
 #include "host/r_api.h"
+#include "host/failures.h"
 #include "host/walk.h"
 #include "uuid/abort.h"
 #include "uuid/uuid.h"
 
 namespace morvi::host {
-
-// The kinds of morvi::Failure this conversion and its users raise. The
-// element of a Failure is 1-based.
-inline constexpr const char* kFailureUuidInput = "uuid_input";            // not an accepted form
-inline constexpr const char* kFailureUuidListElement = "uuid_list_element";  // list element not raw/NULL
-inline constexpr const char* kFailureUuidMatrixRows = "uuid_matrix_rows";  // raw matrix, rows != 16
-inline constexpr const char* kFailureUuidBytes = "uuid_bytes";  // bytes not 16; detail: the length
-inline constexpr const char* kFailureUuidText = "uuid_text";    // not UUID text; detail: the text
-inline constexpr const char* kFailureUuidMissing = "uuid_missing";  // NA or NULL where refused
-inline constexpr const char* kFailureUuidRecord = "uuid_record";  // morvi_uuid record malformed
-// Text refused by a TextDecoder; detail: its describe().
-inline constexpr const char* kFailureUuidSpelled = "uuid_spelled";
 
 enum class UuidState : std::uint8_t {
   kValue,    // `value` holds the UUID
@@ -102,7 +91,7 @@ class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
   virtual std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept = 0;
-  // The spelling, as the Failure kFailureUuidSpelled carries it.
+  // The spelling, as the failure not_spelled_uuid carries it.
   virtual std::string describe() const = 0;
 };
 
@@ -150,12 +139,13 @@ class UuidInput {
     });
   }
 
-  // The Failure for element i (0-based) of a routine that refuses `item`:
-  // kFailureUuidMissing, kFailureUuidBytes with the byte count, or
-  // kFailureUuidText with the text. Call outside a region.
-  Failure refusal(std::size_t i, const UuidItem& item) const;
+  // Raises the failure for element i (0-based) of a routine that refuses
+  // `item`: uuid_missing, uuid_record_invalid, uuid_bytes_not_16 with the
+  // byte count, not_spelled_uuid, or not_uuid_text with the text. Call
+  // outside a region.
+  [[noreturn]] void refuse(std::size_t i, const UuidItem& item) const;
   // The same for element i read again (after a brief walk).
-  Failure refusal_at(std::size_t i) const;
+  [[noreturn]] void refuse_at(std::size_t i) const;
 
   // Sets the names that the result of an elementwise routine keeps: those of
   // a named character vector or list, or the column names of a raw matrix.
@@ -204,8 +194,8 @@ class UuidInput {
   bool guid_ = false;
 };
 
-// Checks the argument's form once and returns its reader, or throws the
-// Failure kFailureUuidInput or kFailureUuidMatrixRows with arg = `arg`.
+// Checks the argument's form once and returns its reader, or raises the
+// failure not_uuid_input or uuid_matrix_rows_not_16 with arg = `arg`.
 // The reader refers to `object`, which the call keeps alive.
 UuidInput convert_uuid_input(SEXP object, int arg);
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "uuid/order.h"
@@ -21,7 +22,7 @@ struct Keys {
 
 Keys read_keys(const UuidInput& x, bool complement) {
   if (x.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw Failure("long_vector", x.arg(), 0, std::to_string(x.size()));
+    fail_too_long_vector(x.arg(), x.size());
   }
   Keys keys;
   keys.present.reserve(x.size());
@@ -42,7 +43,7 @@ Keys read_keys(const UuidInput& x, bool complement) {
           keys.missing.push_back(i);
           break;
         case UuidState::kInvalid:
-          throw x.refusal(first + k, items[k]);
+          x.refuse(first + k, items[k]);
       }
     }
   });
@@ -103,7 +104,7 @@ void walk_keys(const UuidInput& input, const UuidHashIndex& index, Probe&& probe
   OrderKey keys[kChunk];
   input.for_each_chunk([&](std::size_t first, const UuidItem* items, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
-      if (items[k].state == UuidState::kInvalid) throw input.refusal(first + k, items[k]);
+      if (items[k].state == UuidState::kInvalid) input.refuse(first + k, items[k]);
       keys[k] = items[k].state == UuidState::kValue
                     ? order_key(items[k].value, static_cast<std::uint32_t>(first + k))
                     : OrderKey{0, 0, 0};
@@ -124,7 +125,7 @@ void walk_keys(const UuidInput& input, const UuidHashIndex& index, Probe&& probe
 
 SEXP uuid_match_codes(const UuidInput& x, const UuidInput& table) {
   if (table.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw Failure("long_vector", table.arg(), 0, std::to_string(table.size()));
+    fail_too_long_vector(table.arg(), table.size());
   }
   UuidHashIndex index(table.size());
   HeldVector table_codes(INTSXP, table.size());

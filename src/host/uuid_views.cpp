@@ -1,7 +1,9 @@
 #include "host/uuid_views.h"
 
 #include <cstring>
+#include <string>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/result.h"
@@ -10,25 +12,18 @@
 namespace morvi::host {
 
 Conversion<StyleArg> convert_style(SEXP object) {
-  static constexpr struct {
-    const char* name;
-    TextStyle style;
-  } kStyles[] = {{"hyphenated", TextStyle::kHyphenated},
-                 {"simple", TextStyle::kSimple},
-                 {"braced", TextStyle::kBraced},
-                 {"urn", TextStyle::kUrn}};
   const char* name = nullptr;
   call_protected([&] {
     if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
       name = R_CHAR(STRING_ELT(object, 0));
     }
   });
-  if (name != nullptr) {
-    for (const auto& known : kStyles) {
-      if (std::strcmp(name, known.name) == 0) return StyleArg{known.style};
-    }
+  std::string choices;
+  for (const TextForm& form : kTextForms) {
+    if (name != nullptr && std::strcmp(name, form.name) == 0) return StyleArg{form.style};
+    choices.append(choices.empty() ? "\"" : ", \"").append(form.name).append("\"");
   }
-  throw Failure("style");
+  fail_not_a_choice(std::move(choices));
 }
 
 SEXP validate_uuids(const UuidInput& x) {
@@ -54,7 +49,7 @@ SEXP uuid_versions(const UuidInput& x) {
       if (briefs[k].state == UuidState::kValue) {
         out[first + k] = briefs[k].version;
       } else if (briefs[k].state == UuidState::kInvalid && bytes) {
-        throw x.refusal_at(first + k);
+        x.refuse_at(first + k);
       } else {
         out[first + k] = NA_INTEGER;
       }

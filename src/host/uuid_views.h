@@ -13,8 +13,8 @@
 
 namespace morvi::host {
 
-// A text style argument: one of "hyphenated", "simple", "braced" or "urn";
-// anything else is the Failure "style".
+// A text style argument: the name of one of the four forms (uuid/text.h);
+// anything else is the failure not_a_choice.
 struct StyleArg {
   TextStyle style = TextStyle::kHyphenated;
 };

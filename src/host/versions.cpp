@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "inspect/timestamp.h"
@@ -26,21 +27,19 @@ namespace morvi::host {
 namespace {
 
 // Checks every time before any UUID is made and returns the count that
-// key_of gives it (its millisecond, tick or step), or throws the Failure
-// naming the first that has none: kFailureTimeMissing for NA, else
-// `range_kind`; `arg` is the index of the routine's time argument.
+// key_of gives it (its millisecond, tick or step), or raises the failure
+// naming the first that has none: time_missing for NA, else `outside`; `arg`
+// is the index of the routine's time argument.
+using TimeOutside = void (*)(int arg, std::int64_t element);
 template <class KeyOf>
-std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, const char* range_kind, KeyOf key_of) {
+std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
   std::vector<std::uint64_t> keys(time.values.size());
   InterruptPoll poll;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     poll.done(1);
     const double t = time.values[i];
     const std::optional<std::uint64_t> key = key_of(t);
-    if (!key) {
-      throw Failure{std::isnan(t) ? kFailureTimeMissing : range_kind, arg,
-                    static_cast<std::int64_t>(i + 1), {}};
-    }
+    if (!key) (std::isnan(t) ? fail_time_missing : outside)(arg, static_cast<std::int64_t>(i + 1));
     keys[i] = *key;
   }
   return keys;
@@ -49,7 +48,7 @@ std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, const char* r
 // Turns every time into its millisecond, in place (a double holds it
 // exactly: it is below 2^48), as time_keys checks them.
 void to_millis(Seconds& time, int arg) {
-  const std::vector<std::uint64_t> millis = time_keys(time, arg, kFailureTimeRange, v7_millis_of_seconds);
+  const std::vector<std::uint64_t> millis = time_keys(time, arg, fail_time_outside_v7, v7_millis_of_seconds);
   for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
 }
 
@@ -60,13 +59,14 @@ std::string canonical_text(const UuidBytes& value) {
 }
 
 // Converts every element of version `from`, of the RFC 9562 variant (whose
-// layout the conversion knows), with `convert`; any other is the Failure
-// `kind` with its canonical text.
-SEXP convert_gregorian(const UuidInput& x, OutForm form, int from, const char* kind,
+// layout the conversion knows), with `convert`; any other is the failure
+// that `refuse` raises, with its canonical text.
+SEXP convert_gregorian(const UuidInput& x, OutForm form, int from,
+                       void (*refuse)(int arg, std::int64_t element, std::string text),
                        UuidBytes (*convert)(const UuidBytes&) noexcept) {
   return write_uuids(x, UuidWriter(form, x.size()), [&](std::size_t i, const UuidBytes& v) {
     if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
-      throw Failure{kind, x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v)};
+      refuse(x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v));
     }
     return convert(v);
   });
@@ -101,7 +101,7 @@ Conversion<Seconds> convert_seconds(SEXP object) {
       for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
     }
   });
-  if (!accepted) throw Failure{kFailureTimeType};
+  if (!accepted) fail_not_a_time();
   return seconds;
 }
 
@@ -132,7 +132,7 @@ Conversion<FormArg> convert_form(SEXP object) {
       }
     }
   });
-  if (!accepted) throw Failure{kFailureForm};
+  if (!accepted) fail_not_a_form();
   return form;
 }
 
@@ -148,12 +148,12 @@ Conversion<AsRaw> convert_as_raw(SEXP object) {
 
 OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg) {
   if (!as.given) {
-    if (as_raw.state < 0) throw Failure{"flag", as_raw_arg};
+    if (as_raw.state < 0) fail_not_a_flag(as_raw_arg);
     return flag_form(as_raw.state == 1);
   }
   if (as_raw.state != 0 && !(as_raw.state == 1 && as.form == OutForm::kRaw)) {
     static constexpr const char* kNames[3] = {"string", "raw", "uuid"};
-    throw Failure{kFailureFormAsRaw, as_raw_arg, 0, kNames[static_cast<int>(as.form)]};
+    fail_as_raw_with_form(as_raw_arg, kNames[static_cast<int>(as.form)]);
   }
   return as.form;
 }
@@ -242,12 +242,8 @@ class NameChunk {
       }
       vmaxset(vmax);
     });
-    if (bad_list != 0) {
-      throw Failure{kFailureUuidListElement, names.arg, static_cast<std::int64_t>(bad_list), {}};
-    }
-    if (bad_text != 0) {
-      throw Failure{kFailureNameEncoding, names.arg, static_cast<std::int64_t>(bad_text), {}};
-    }
+    if (bad_list != 0) fail_uuid_list_element_not_raw(names.arg, static_cast<std::int64_t>(bad_list));
+    if (bad_text != 0) fail_name_not_utf8(names.arg, static_cast<std::int64_t>(bad_text));
   }
 
   bool missing(std::size_t k) const noexcept { return missing_[k] != 0; }
@@ -336,7 +332,7 @@ Conversion<Names> convert_names(SEXP object, int arg) {
       accepted = false;
     }
   });
-  if (!accepted) throw Failure{kFailureNames};
+  if (!accepted) fail_not_names();
   return names;
 }
 
@@ -345,8 +341,7 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
   const std::size_t n_namespaces = namespaces.size();
   const std::size_t n_names = names.count;
   if (n_namespaces != n_names && n_namespaces != 1 && n_names != 1) {
-    throw Failure{kFailureNameLengths, namespaces.arg(), 0,
-                  std::to_string(n_namespaces) + " " + std::to_string(n_names)};
+    fail_name_lengths_mismatch(namespaces.arg(), n_namespaces, n_names);
   }
   const std::size_t count = n_namespaces == 0 || n_names == 0 ? 0 : std::max(n_namespaces, n_names);
   UuidWriter sink(form, count);
@@ -358,7 +353,7 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
     if (n_names != 1) chunk.read(names, first, span);
     for (std::size_t k = 0; k < span; ++k) {
       const UuidItem& item = item_of(k);
-      if (item.state == UuidState::kInvalid) throw namespaces.refusal(first + k, item);
+      if (item.state == UuidState::kInvalid) namespaces.refuse(first + k, item);
       const std::size_t at = n_names == 1 ? 0 : k;
       if (item.state == UuidState::kMissing || chunk.missing(at)) {
         sink.put_missing(first + k);
@@ -371,7 +366,7 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
   if (n_namespaces == 1 && count > 0) {
     UuidItem namespace_item{};
     namespaces.for_each([&](std::size_t, const UuidItem& item) { namespace_item = item; });
-    if (namespace_item.state == UuidState::kInvalid) throw namespaces.refusal(0, namespace_item);
+    if (namespace_item.state == UuidState::kInvalid) namespaces.refuse(0, namespace_item);
     for (std::size_t first = 0; first < count; first += kChunk) {
       derive_span(first, std::min(kChunk, count - first),
                   [&](std::size_t) -> const UuidItem& { return namespace_item; });
@@ -387,17 +382,15 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
 namespace {
 
 // `n` UUIDs at the counts of `time` (length 1 or `n`, else
-// kFailureTimeLength), all checked first by time_keys: generate(n, key,
+// time_length_mismatch), all checked first by time_keys: generate(n, key,
 // emit) makes them, key(i) giving the count of UUID i.
 template <class KeyOf, class Generate>
-SEXP at_times(Count n, Flag as_raw, const Seconds& time, const char* range_kind, KeyOf key_of,
+SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, KeyOf key_of,
               Generate generate) {
   const auto count = static_cast<std::size_t>(n.value);
   const std::size_t given = time.values.size();
-  if (given != 1 && given != count) {
-    throw Failure{kFailureTimeLength, 2, 0, std::to_string(count)};
-  }
-  const std::vector<std::uint64_t> keys = time_keys(time, 2, range_kind, key_of);
+  if (given != 1 && given != count) fail_time_length_mismatch(2, count);
+  const std::vector<std::uint64_t> keys = time_keys(time, 2, outside, key_of);
   UuidWriter sink(flag_form(as_raw.value), count);
   // The host polls for an interrupt in every phase of the batch, the sort of
   // unordered times included: each reads the times through this accessor.
@@ -415,15 +408,15 @@ SEXP at_times(Count n, Flag as_raw, const Seconds& time, const char* range_kind,
 }  // namespace
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, kFailureTimeRange, v7_millis_of_seconds, process_v7_at);
+  return at_times(n, as_raw, time, fail_time_outside_v7, v7_millis_of_seconds, process_v7_at);
 }
 
 SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, kFailureTimeRange, v7_steps_of_seconds, process_v7_fraction_at);
+  return at_times(n, as_raw, time, fail_time_outside_v7, v7_steps_of_seconds, process_v7_fraction_at);
 }
 
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, kFailureTimeRangeGregorian, gregorian_ticks_of_seconds,
+  return at_times(n, as_raw, time, fail_time_outside_gregorian, gregorian_ticks_of_seconds,
                   [&](std::size_t count, const auto& ticks, const auto& emit) {
                     process_gregorian_at(version, count, ticks, emit);
                   });
@@ -448,10 +441,10 @@ SEXP custom_v8(const UuidInput& x, bool as_raw) {
 }
 
 SEXP convert_v1_to_v6(const UuidInput& x, OutForm form) {
-  return convert_gregorian(x, form, 1, kFailureNotV1, v1_to_v6);
+  return convert_gregorian(x, form, 1, fail_not_v1_uuid, v1_to_v6);
 }
 SEXP convert_v6_to_v1(const UuidInput& x, OutForm form) {
-  return convert_gregorian(x, form, 6, kFailureNotV6, v6_to_v1);
+  return convert_gregorian(x, form, 6, fail_not_v6_uuid, v6_to_v1);
 }
 
 SEXP timestamps(const UuidInput& x, bool fraction) {
@@ -466,7 +459,7 @@ SEXP timestamps(const UuidInput& x, bool fraction) {
     if (item.state == UuidState::kValue) {
       seconds = fraction ? timestamp_seconds_with_fraction(item.value) : timestamp_seconds(item.value);
     } else if (item.state == UuidState::kInvalid && bytes) {
-      throw x.refusal(i, item);
+      x.refuse(i, item);
     }
     out[i] = seconds ? *seconds : NA_REAL;
   });

@@ -14,24 +14,10 @@
 
 namespace morvi::host {
 
-// The kinds of morvi::Failure these routines raise (worded in R/errors.R).
-inline constexpr const char* kFailureTimeType = "time_type";  // not POSIXct, Date or plain numeric
-inline constexpr const char* kFailureTimeMissing = "time_missing";  // NA or NaN
-inline constexpr const char* kFailureTimeRange = "time_range";  // before 1970 or past 48 bits
-inline constexpr const char* kFailureTimeRangeGregorian = "time_range_gregorian";  // outside 60-bit ticks
-inline constexpr const char* kFailureTimeLength = "time_length";  // not 1 or n; detail: n
-inline constexpr const char* kFailureNotV1 = "uuid_not_v1";  // detail: the canonical text
-inline constexpr const char* kFailureNotV6 = "uuid_not_v6";
-inline constexpr const char* kFailureText = "text";  // not a character vector
-inline constexpr const char* kFailureNames = "names";  // not text or a list of raw vectors
-inline constexpr const char* kFailureNameEncoding = "name_encoding";  // not valid UTF-8
-inline constexpr const char* kFailureNameLengths = "name_lengths";  // detail: "n_namespace n_name"
-inline constexpr const char* kFailureForm = "form";  // `as` not one of the forms
-inline constexpr const char* kFailureFormAsRaw = "form_as_raw";  // detail: the form of `as`
 
 // The `as` argument: NULL (not given), one of "string", "raw", "uuid", or
 // the three together (an R default left as it is: the first). Anything else
-// is the Failure kFailureForm.
+// is the failure not_a_form.
 struct FormArg {
   bool given = false;
   OutForm form = OutForm::kString;
@@ -48,15 +34,15 @@ Conversion<AsRaw> convert_as_raw(SEXP object);
 inline Conversion<AsRaw> convert(SEXP object, AsRaw*) { return convert_as_raw(object); }
 
 // The form a generator gives for `as_raw` and `as`: `as` when given, where
-// `as_raw` must be FALSE (or TRUE with "raw"), else the Failure
-// kFailureFormAsRaw; `as_raw` otherwise, which must be TRUE or FALSE, else
-// the Failure "flag". Both are charged to argument `as_raw_arg`.
+// `as_raw` must be FALSE (or TRUE with "raw"), else the failure
+// as_raw_with_form; `as_raw` otherwise, which must be TRUE or FALSE, else
+// the failure not_a_flag. Both are charged to argument `as_raw_arg`.
 OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg);
 
 // Seconds since 1970: a double or integer vector, plain or of class POSIXct,
 // or a Date (the midnight UTC that begins its day), each value converted
-// exactly (integer NA becomes NaN). Anything else is the Failure
-// kFailureTimeType, which the frame charges to the argument.
+// exactly (integer NA becomes NaN). Anything else is the failure
+// not_a_time, which the frame charges to the argument.
 struct Seconds {
   std::vector<double> values;
 };
@@ -67,7 +53,7 @@ inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_secon
 // them: a character vector (NA is missing), a factor (its labels), a logical
 // vector of NAs only, a list of raw vectors and NULLs (a blob too: each raw
 // vector is a name's bytes, NULL is missing) or one raw vector (one name).
-// Anything else is the Failure kFailureNames.
+// Anything else is the failure not_names.
 struct Names {
   enum class Source : std::uint8_t { kText, kList, kRaw };
   SEXP object = nullptr;
@@ -93,9 +79,9 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
                 NameDerivation derive);
 
 // `n` version 7 UUIDs for the milliseconds of `time` (length 1 or `n`, else
-// kFailureTimeLength), the session's counter untouched. A time that is NA,
-// before 1970 or past the 48-bit field is kFailureTimeMissing or
-// kFailureTimeRange for its element, before any UUID is made.
+// time_length_mismatch), the session's counter untouched. A time that is NA,
+// before 1970 or past the 48-bit field is time_missing or
+// time_outside_v7 for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 
 // The same with the sub-millisecond fraction of each time in the 12 bits
@@ -104,7 +90,7 @@ SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time);
 
 // `n` version 1 or 6 (`version`) UUIDs at the 100 ns ticks of `time`, with
 // a clock sequence of the call's own; the session's is not moved. A time
-// whose tick lies outside the 60-bit field is kFailureTimeRangeGregorian.
+// whose tick lies outside the 60-bit field is time_outside_gregorian.
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time);
 
 // The list of two vectors in `form`, the smallest and the largest version 7
@@ -116,8 +102,8 @@ SEXP v7_bounds(Seconds time, OutForm form);
 SEXP custom_v8(const UuidInput& x, bool as_raw);
 
 // The UUIDs in the other layout, in `form` (text keeps the names of `x`);
-// NA stays. An element of another version or variant is the Failure
-// kFailureNotV1 or kFailureNotV6.
+// NA stays. An element of another version or variant is the failure
+// not_v1_uuid or not_v6_uuid.
 SEXP convert_v1_to_v6(const UuidInput& x, OutForm form);
 SEXP convert_v6_to_v1(const UuidInput& x, OutForm form);
 

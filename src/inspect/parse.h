@@ -1,6 +1,7 @@
-// The only road from text to a UUID value.
+// The only road from text to a UUID value, and the only code that reads a
+// text's layout: which form a text is, and where its version digit lies.
 //
-// Four forms are accepted, told apart by length alone:
+// Four forms are accepted (uuid/text.h lists them), told apart by length alone:
 //   32  simple      32 hex digits
 //   36  hyphenated  8-4-4-4-12 hex digits joined by '-'
 //   38  braced      '{' hyphenated '}'
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "uuid/text.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -150,6 +152,19 @@ template <std::size_t... K>
 inline constexpr char kUrnPrefix[] = "urn:uuid:";
 inline constexpr std::size_t kUrnPrefixLength = sizeof kUrnPrefix - 1;
 
+// The table of forms agrees with the layouts read here: the version digit is
+// the first of byte 6, which starts quad 3 of a hyphenated body and pair 6 of
+// a simple text.
+inline constexpr std::size_t kHyphenatedLength = 36;
+constexpr bool form_is(TextStyle style, std::size_t length, std::size_t version_digit) {
+  return text_form(style).length == length && text_form(style).version_digit == version_digit;
+}
+static_assert(form_is(TextStyle::kHyphenated, kHyphenatedLength, kQuadStart[3]));
+static_assert(form_is(TextStyle::kSimple, 32, 2 * 6));
+static_assert(form_is(TextStyle::kBraced, 1 + kHyphenatedLength + 1, 1 + kQuadStart[3]));
+static_assert(form_is(TextStyle::kUrn, kUrnPrefixLength + kHyphenatedLength,
+                      kUrnPrefixLength + kQuadStart[3]));
+
 }  // namespace parse_detail
 
 // Byte k of the result is the k-th pair of hex digits in text order. A refusal
@@ -162,16 +177,16 @@ inline constexpr std::size_t kUrnPrefixLength = sizeof kUrnPrefix - 1;
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const unsigned char* body;
   switch (length) {
-    case 32:
+    case text_length(TextStyle::kSimple):
       return parse_simple(p);
-    case 36:
+    case text_length(TextStyle::kHyphenated):
       body = p;
       break;
-    case 38:
+    case text_length(TextStyle::kBraced):
       if ((p[0] != '{') | (p[37] != '}')) return std::nullopt;
       body = p + 1;
       break;
-    case 45:
+    case text_length(TextStyle::kUrn):
       if (std::memcmp(p, kUrnPrefix, kUrnPrefixLength) != 0) return std::nullopt;
       body = p + kUrnPrefixLength;
       break;
@@ -183,6 +198,23 @@ inline constexpr std::size_t kUrnPrefixLength = sizeof kUrnPrefix - 1;
 
 inline std::optional<UuidBytes> parse_uuid_text(std::string_view text) noexcept {
   return parse_uuid_text(text.data(), text.size());
+}
+
+// The form of a text of `length` bytes: the one form of that length, or null.
+// Says nothing of whether the text parses.
+constexpr const TextForm* text_form_of(std::size_t length) noexcept {
+  for (const TextForm& form : kTextForms) {
+    if (form.length == length) return &form;
+  }
+  return nullptr;
+}
+
+// The version (0-15) of a text that parse_uuid_text accepted, read from the
+// digit where its form puts it. Only for such a text.
+[[gnu::always_inline]] inline std::uint8_t parsed_text_version(const char* data,
+                                                               std::size_t length) noexcept {
+  const auto digit = static_cast<unsigned char>(data[text_form_of(length)->version_digit]);
+  return parse_detail::kDigit[digit];
 }
 
 // The value of `text`, or an abort of the calling routine body with the message

@@ -99,7 +99,7 @@ std::string describe(const ClockError& error) {
 
 void abort_clock(const ClockError& error) {
   MORVI_ABORT_OS(
-      "clock",
+      kClock,
       "Getting elapsed time since UNIX_EPOCH. If this fails, we've somehow violated causality: " +
           describe(error));
 }

@@ -47,7 +47,7 @@ std::string describe(const EntropyError& error) {
 }
 
 void abort_entropy(const EntropyError& error, const char* file, int line) {
-  raise_abort("could not retrieve random bytes for uuid: " + describe(error), file, line, "random");
+  raise_abort("could not retrieve random bytes for uuid: " + describe(error), file, line, OsSource::kRandom);
 }
 
 namespace {

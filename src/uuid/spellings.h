@@ -28,6 +28,18 @@ namespace morvi {
 
 enum class Spelling : std::uint8_t { kBase32Hex, kCrockford, kUlid, kBase58, kBase64Url };
 
+struct SpellingName {
+  Spelling spelling;
+  const char* name;  // as the `style` and `from` arguments take it
+};
+
+// The spellings in the order of Spelling, the one list of their names.
+inline constexpr SpellingName kSpellingNames[] = {{Spelling::kBase32Hex, "base32hex"},
+                                                  {Spelling::kCrockford, "crockford"},
+                                                  {Spelling::kUlid, "ulid"},
+                                                  {Spelling::kBase58, "base58"},
+                                                  {Spelling::kBase64Url, "base64url"}};
+
 constexpr std::size_t spelling_length(Spelling spelling) noexcept {
   return spelling == Spelling::kBase58 || spelling == Spelling::kBase64Url ? 22 : 26;
 }

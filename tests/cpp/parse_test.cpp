@@ -13,6 +13,7 @@
 
 #include "inspect/fields.h"
 #include "uuid/abort.h"
+#include "uuid/text.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -161,6 +162,30 @@ TEST(ParseUuidText, TextsOfOtherLengthsAreRefusedWithoutBeingRead) {
 }
 
 // Every form of a value reads back as that value.
+// The form of a text and its version digit come from the parser alone: for
+// every form, every version digit written in it is read back from its text,
+// and lengths of no form name none.
+TEST(TextForms, TheParserTellsEachFormAndWhereItsVersionDigitLies) {
+  for (const TextForm& form : kTextForms) {
+    EXPECT_EQ(text_form_of(form.length), &text_form(form.style)) << form.name;
+    for (int version = 0; version < 16; ++version) {
+      UuidBytes value = kRef;
+      value[6] = static_cast<std::uint8_t>((version << 4) | (value[6] & 0x0f));
+      std::string text(form.length, '\0');
+      ASSERT_EQ(format_uuid(value, form.style, version % 2 == 1, text.data()), form.length);
+      ASSERT_EQ(parse_uuid_text(text), value) << text;
+      EXPECT_EQ(parsed_text_version(text.data(), text.size()), version) << text;
+      // The digit is where the form says, and no other digit is the version.
+      text[form.version_digit] = text[form.version_digit] == '0' ? '1' : '0';
+      EXPECT_NE(parsed_text_version(text.data(), text.size()), version) << text;
+    }
+  }
+  for (std::size_t length = 0; length <= kMaxTextLength + 1; ++length) {
+    const bool a_form = length == 32 || length == 36 || length == 38 || length == 45;
+    EXPECT_EQ(text_form_of(length) != nullptr, a_form) << length;
+  }
+}
+
 TEST(ParseUuidText, EveryFormOfRandomValuesRoundTrips) {
   std::mt19937_64 rng(0x6d6f727669ULL);
   for (int i = 0; i < 4096; ++i) {

@@ -11,6 +11,7 @@
 #include "host/fixed/error_text.h"
 #include "host/protect.h"
 #include "uuid/abort.h"
+#include "uuid/text.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -181,9 +182,9 @@ WalkOutcome copy_bytes(const CharacterInput& input, char* bytes, const std::size
     if (check && (string == NA_STRING || static_cast<std::size_t>(LENGTH(string)) != length)) {
       return false;
     }
-    // UUID texts are mostly 36 bytes long: a copy of fixed length is inlined.
-    if (length == 36) {
-      std::memcpy(bytes + at, R_CHAR(string), 36);
+    // UUID texts are mostly hyphenated: a copy of fixed length is inlined.
+    if (length == text_length(TextStyle::kHyphenated)) {
+      std::memcpy(bytes + at, R_CHAR(string), text_length(TextStyle::kHyphenated));
     } else {
       std::memcpy(bytes + at, R_CHAR(string), length);
     }
