@@ -1,5 +1,6 @@
 // The seeded scopes as the R functions open and close them (uuid/seeded.h):
-// the seed's conversion. The routine bodies are in routines.cpp.
+// the seed's conversion. The routine bodies are in routines.cpp, listed in
+// routines.h.
 #pragma once
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The bodies of the extension routines for versions 3 and 8, version 7 at
 // given times and its bounds, conversion between versions 1 and 6, and the
-// timestamps of versions 1, 6 and 7. routines.cpp lists them.
+// timestamps of versions 1, 6 and 7. routines.h lists them.
 #pragma once
 
 #include <cstdint>
