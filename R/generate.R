@@ -128,9 +128,13 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction")) {
+  # The common calls go to their routine at once (see time_based_uuids()).
+  if (is.null(as) && is.null(time) && missing(precision)) return(.Call(wrap__morvi_v7, n, as_raw))
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  # The common call goes to its routine at once (see time_based_uuids()).
-  if (is.null(as) && is.null(time) && precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
+  if (is.null(as) && is.null(time)) {
+    if (precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
+    return(.Call(wrap__morvi_v7_fraction, n, as_raw))
+  }
   if (precision == "fraction") {
     return(time_based_uuids("v7_fraction", NULL, "v7_fraction_at", n, missing(n), as_raw, as, time,
                             sys.call()))
