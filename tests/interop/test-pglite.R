@@ -44,10 +44,13 @@ test_that("morvi reads the millisecond and the fraction of PostgreSQL's uuidv7()
   expect_identical(uuid_version(keys), rep(7L, 50))
   expect_identical(as.numeric(uuid_timestamp(keys)) * 1000, ms)
   fine <- as.numeric(uuid_timestamp(keys, precision = "fraction"))
-  # Keys of one session rise, and so do the times morvi reads from them,
-  # each within its millisecond.
+  # Keys of one session rise, and so do their millisecond and fraction,
+  # compared exactly as the 15 hex digits; the times morvi reads from them
+  # never fall (two fractions 244 ns apart may round to neighbouring or, past
+  # 2038, equal doubles), each within its millisecond.
   expect_true(strictly_increasing(keys))
-  expect_false(is.unsorted(fine, strictly = TRUE))
+  expect_true(strictly_increasing(paste0(substr(keys, 1, 8), substr(keys, 10, 13), substr(keys, 16, 18))))
+  expect_false(is.unsorted(fine))
   expect_true(all(fine * 1000 >= ms & fine * 1000 < ms + 1))
 })
 
