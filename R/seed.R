@@ -107,6 +107,10 @@
 #' }
 #' identical(fixture(), fixture())
 with_uuid_seed <- function(seed, code) {
+  # Checked before the scope opens: without code there is nothing to run.
+  if (missing(code)) {
+    abort_arg("`code` must be given: the code to run with the seeded stream.", sys.call())
+  }
   depth <- .Call(wrap__morvi_seed_open, seed)
   on.exit(.Call(wrap__morvi_seed_close, depth), add = TRUE)
   force(code)

@@ -192,6 +192,15 @@ test_that("a seed must be one whole number, and local scopes need a running func
     expect_identical(conditionCall(err)[[1]], quote(with_uuid_seed))
   }
   expect_identical(with_uuid_seed(-2^53, 1), 1)
+  # Without code, also passed on missing by a caller: the error names `code`
+  # and no scope is left open.
+  run_seeded <- function(x) with_uuid_seed(1, x)
+  for (err in list(tryCatch(with_uuid_seed(1), error = identity), tryCatch(run_seeded(), error = identity))) {
+    expect_s3_class(err, "morvi_error")
+    expect_identical(conditionMessage(err), "`code` must be given: the code to run with the seeded stream.")
+    expect_identical(conditionCall(err)[[1]], quote(with_uuid_seed))
+    expect_false(identical(uuid_random_source(), "seeded"))
+  }
   expect_error(local_uuid_seed(1, envir = globalenv()), class = "morvi_error",
                regexp = "^`envir` must be the environment of a running function, not the global environment\\.$")
   expect_error(local_uuid_seed(1, envir = new.env()), class = "morvi_error",
