@@ -81,7 +81,7 @@
 #'   drawing 8 bytes, a number `d`. The first UUID of a step holds
 #'   `d mod 2^61` in the 62 bits after the variant (its bytes 8 to 15 are the
 #'   draw with bits 7 to 5 of byte 8 set to `100`); each next UUID of the
-#'   same step holds the value of the one before plus `1 + d mod 2^29`.
+#'   same step holds the value of the one before plus `1 + (d mod 2^29)`.
 #'
 #' @param seed A single whole number from -2^53 to 2^53 (integer or
 #'   double).

@@ -111,7 +111,7 @@ order of their 1/4096 ms step, and within one step in input order, each
 drawing 8 bytes, a number \code{d}. The first UUID of a step holds
 \verb{d mod 2^61} in the 62 bits after the variant (its bytes 8 to 15 are the
 draw with bits 7 to 5 of byte 8 set to \code{100}); each next UUID of the
-same step holds the value of the one before plus \verb{1 + d mod 2^29}.
+same step holds the value of the one before plus \verb{1 + (d mod 2^29)}.
 }
 }
 
