@@ -20,8 +20,14 @@
 #'     whose first is `0` to `7`: `"2x7y0w59z49ccrwrrc5ydqmger"`;
 #'   * `"ulid"`, the same in upper case, the text of a ULID (a version 7
 #'     UUID keeps its millisecond as a ULID does): `"2X7Y0W59Z49CCRWRRC5YDQMGER"`;
-#'   * `"base58"`, the 128-bit number in the Bitcoin alphabet, left-padded
-#'     with `"1"` to 22 characters: `"CWrMEQc31oM3T28CunDYPH"`;
+#'   * `"base58"`, the 128-bit number in the Bitcoin alphabet
+#'     (`123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz`, so `1`
+#'     is the digit 0), left-padded with `"1"` to 22 characters:
+#'     `"CWrMEQc31oM3T28CunDYPH"`. Other base58 tools write 16 bytes without
+#'     padding, one `"1"` per leading zero byte (the nil UUID as sixteen
+#'     `"1"`s); `from = "base58"` reads both. Such tools read the padded
+#'     text as the same number, but with more leading zero bytes where the
+#'     padding is longer than the UUID's own run of zero bytes;
 #'   * `"base64url"`, RFC 4648 section 5 of the 16 bytes without padding, 22
 #'     characters: `"XT-BwqfkSxmOYwwvm3pB2A"`.
 #'

@@ -27,7 +27,12 @@
 #'   character outside the alphabet, a number of 2^128 or more or a padding
 #'   bit that is set is no UUID. `"base32hex"`, `"crockford"` and `"ulid"`
 #'   are read in either case (without Crockford's aliases `I`, `L`, `O`);
-#'   TypeIDs in lower case only. Bytes are bytes, whatever `from` says.
+#'   TypeIDs in lower case only. `"base58"` is read as the number it spells,
+#'   in the padded 22 characters that [uuid_format()] writes or in the 16 to
+#'   21 that other base58 tools write, one `1` per leading zero byte before
+#'   the digits (`"1111111111111111"` is the nil UUID,
+#'   `"BzmjTFLHWXwiSK4y3H5iW"` is `01890a5d-ac96-774b-bcce-b302099a8057`).
+#'   Bytes are bytes, whatever `from` says.
 #' @param prefix With `from = "typeid"`: `NULL` (the default) takes any
 #'   prefix, a prefix takes only TypeIDs with it, `""` only those without one.
 #' @param byte_order How bytes in `x` are laid out: `"rfc"` (the default),

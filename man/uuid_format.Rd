@@ -40,8 +40,14 @@ characters: \code{"bkvo3gl7sh5hj3j31gnpmui1r0"};
 whose first is \code{0} to \code{7}: \code{"2x7y0w59z49ccrwrrc5ydqmger"};
 \item \code{"ulid"}, the same in upper case, the text of a ULID (a version 7
 UUID keeps its millisecond as a ULID does): \code{"2X7Y0W59Z49CCRWRRC5YDQMGER"};
-\item \code{"base58"}, the 128-bit number in the Bitcoin alphabet, left-padded
-with \code{"1"} to 22 characters: \code{"CWrMEQc31oM3T28CunDYPH"};
+\item \code{"base58"}, the 128-bit number in the Bitcoin alphabet
+(\verb{123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz}, so \code{1}
+is the digit 0), left-padded with \code{"1"} to 22 characters:
+\code{"CWrMEQc31oM3T28CunDYPH"}. Other base58 tools write 16 bytes without
+padding, one \code{"1"} per leading zero byte (the nil UUID as sixteen
+\code{"1"}s); \code{from = "base58"} reads both. Such tools read the padded
+text as the same number, but with more leading zero bytes where the
+padding is longer than the UUID's own run of zero bytes;
 \item \code{"base64url"}, RFC 4648 section 5 of the 16 bytes without padding, 22
 characters: \code{"XT-BwqfkSxmOYwwvm3pB2A"}.
 }

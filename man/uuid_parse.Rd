@@ -39,7 +39,12 @@ forms above; one of the styles of \code{\link[=uuid_format]{uuid_format()}} (\co
 character outside the alphabet, a number of 2^128 or more or a padding
 bit that is set is no UUID. \code{"base32hex"}, \code{"crockford"} and \code{"ulid"}
 are read in either case (without Crockford's aliases \code{I}, \code{L}, \code{O});
-TypeIDs in lower case only. Bytes are bytes, whatever \code{from} says.}
+TypeIDs in lower case only. \code{"base58"} is read as the number it spells,
+in the padded 22 characters that \code{\link[=uuid_format]{uuid_format()}} writes or in the 16 to
+21 that other base58 tools write, one \code{1} per leading zero byte before
+the digits (\code{"1111111111111111"} is the nil UUID,
+\code{"BzmjTFLHWXwiSK4y3H5iW"} is \verb{01890a5d-ac96-774b-bcce-b302099a8057}).
+Bytes are bytes, whatever \code{from} says.}
 
 \item{prefix}{With \code{from = "typeid"}: \code{NULL} (the default) takes any
 prefix, a prefix takes only TypeIDs with it, \code{""} only those without one.}

@@ -64,12 +64,55 @@ variable.
 
 \section{The stream}{
 
-The bytes are the keystream of ChaCha20 as RFC 8439 defines it, for the
-256-bit key whose first 8 bytes hold \code{seed} as a 64-bit two's-complement
-integer, least significant byte first, and whose other 24 bytes are zero,
-with a zero nonce and the block counter starting at 0. The generators
-draw from it as they draw from the operating system: 16 bytes per
-version 4 UUID, for instance.
+The bytes are the keystream of ChaCha20 as RFC 8439 defines it (section
+2.4, the cipher applied to zeros): the key is 32 bytes, the first 8 holding
+\code{seed} as a 64-bit two's-complement integer, least significant byte first,
+the other 24 zero; the nonce is 12 zero bytes and the block counter starts
+at 0. Seed 0 thus gives the keystream of the all-zero key, which starts
+\verb{76 b8 e0 ad a0 f1 3d 90 40 5d 6a e5 53 86 bd 28}.
+
+Each call draws from the stream in turn, taking its bytes one after the
+other and skipping none, and the next call in the same scope goes on where
+the last one stopped. Numbers drawn are read big-endian (the first byte
+the most significant), so the stream's bytes stand in each UUID in the
+order drawn, except where a field is written over them. Byte 0 is a UUID's
+first byte, bit 7 its highest bit; "version" and "variant" below mean that
+the high four bits of byte 6 become the version and the high two bits of
+byte 8 become \code{10}.
+\itemize{
+\item \code{\link[=uuid_v4]{uuid_v4()}}: 16 bytes per UUID, in order, version 4 and variant over
+them. \code{with_uuid_seed(0, uuid_v4(1))} is
+\verb{76b8e0ad-a0f1-4d90-805d-6ae55386bd28}.
+\item \code{\link[=uuid_v1]{uuid_v1()}} and \code{\link[=uuid_v6]{uuid_v6()}} at given times: the UUIDs in input order,
+each drawing 16 bytes of which the first 6, with bit 0 of the first set,
+are its node (bytes 10 to 15); the first UUID of the call then draws 2
+more, a number \code{s}, and the call's UUID \code{i} (from 0) has the clock
+sequence \verb{(s + i) mod 2^14} in the low 14 bits of bytes 8 and 9.
+\item \code{\link[=uuid_v1]{uuid_v1()}} and \code{\link[=uuid_v6]{uuid_v6()}} from the clock: the node as above; the
+clock sequence is the session's, drawn in the same way (2 bytes after
+the node) only by the session's first such UUID and counted on by one per
+UUID after it.
+\item \code{\link[=uuid_v7]{uuid_v7()}} at given times: the UUIDs in order of their millisecond, and
+within one millisecond in input order, each drawing 16 bytes. The first
+UUID of a millisecond is its draw with the millisecond written over
+bytes 0 to 5 (big-endian), version 7, bit 3 of byte 6 cleared (the top
+of the 42-bit counter in bytes 6 to 11 under version and variant) and
+variant. Each next UUID of the same millisecond has the counter of the
+one before plus one, and bytes 12 to 15 of its own draw as its bytes 12
+to 15.
+\item \code{\link[=uuid_v7]{uuid_v7()}} from the clock: when the counter starts afresh (a new
+millisecond, or a counter at its end) it takes the last 41 bits of an
+8-byte draw; then each UUID draws 16 bytes, of which bytes 12 to 15 are
+its bytes 12 to 15.
+\item \code{\link[=uuid_v7]{uuid_v7()}} with \code{precision = "fraction"} from the clock: 8 bytes per
+UUID, which are its bytes 8 to 15 with the variant over them.
+\item \code{\link[=uuid_v7]{uuid_v7()}} with \code{precision = "fraction"} at given times: the UUIDs in
+order of their 1/4096 ms step, and within one step in input order, each
+drawing 8 bytes, a number \code{d}. The first UUID of a step holds
+\verb{d mod 2^61} in the 62 bits after the variant (its bytes 8 to 15 are the
+draw with bits 7 to 5 of byte 8 set to \code{100}); each next UUID of the
+same step holds the value of the one before plus \verb{1 + (d mod 2^29)}.
+}
 }
 
 \examples{

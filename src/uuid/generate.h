@@ -9,14 +9,15 @@
 
 namespace morvi {
 
-// RFC 9562 section 5.4. The 16 drawn bytes are read as one little-endian
-// 128-bit integer and written out big-endian (UUID byte k is d[15 - k]); then
-// version 4 goes into byte 6 and variant 10 into byte 8.
+// RFC 9562 section 5.4. The 16 drawn bytes in the order drawn (UUID byte k
+// is d[k]), with version 4 over the high nibble of byte 6 and variant 10
+// over the two high bits of byte 8; a seeded stream can thus be read off the
+// UUID.
 constexpr UuidBytes layout_v4(const std::uint8_t (&d)[16]) {
   UuidBytes out{};
-  for (std::size_t k = 0; k < 16; ++k) out[k] = d[15 - k];
-  out[6] = static_cast<std::uint8_t>(0x40 | (d[9] & 0x0f));
-  out[8] = static_cast<std::uint8_t>(0x80 | (d[7] & 0x3f));
+  for (std::size_t k = 0; k < 16; ++k) out[k] = d[k];
+  out[6] = static_cast<std::uint8_t>(0x40 | (d[6] & 0x0f));
+  out[8] = static_cast<std::uint8_t>(0x80 | (d[8] & 0x3f));
   return out;
 }
 

@@ -176,11 +176,18 @@ void encode_base58(const UuidBytes& value, char* out) noexcept {
   *--end = kBase58.digit[limb[3] / 58];
 }
 
-std::optional<UuidBytes> decode_base58(const char* data) noexcept {
+// Reads the padded text of 22 characters, or the text of `length` 16 to 21
+// characters that base58 tools write for 16 bytes: one '1' per leading zero
+// byte, then the digits of the number. Either is read as the number it
+// spells (the short text as if padded with '1's to 22), and the short one
+// only where its '1's are exactly the value's leading zero bytes, so that
+// each text a tool writes is read and no other text of that length is.
+std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
-  std::uint8_t digits[22];
+  const std::size_t pad = 22 - length;
+  std::uint8_t digits[22] = {};
   std::uint8_t seen = 0;
-  for (int i = 0; i < 22; ++i) seen |= digits[i] = kBase58.value[p[i]];
+  for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
   if (seen & 0x80) return std::nullopt;
   std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digits[0] * 58u + digits[1])};
   for (int group = 0; group < 4; ++group) {
@@ -196,6 +203,13 @@ std::optional<UuidBytes> decode_base58(const char* data) noexcept {
   UuidBytes value;
   for (std::size_t k = 0; k < 4; ++k) {
     for (std::size_t j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
+  }
+  if (pad > 0) {
+    std::size_t ones = 0;
+    while (ones < length && p[ones] == '1') ++ones;
+    std::size_t zero_bytes = 0;
+    while (zero_bytes < value.size() && value[zero_bytes] == 0) ++zero_bytes;
+    if (ones != zero_bytes) return std::nullopt;
   }
   return value;
 }
@@ -219,12 +233,16 @@ void spell_uuid(const UuidBytes& value, Spelling spelling, bool upper, char* out
 
 std::optional<UuidBytes> read_spelling(Spelling spelling, const char* data,
                                        std::size_t length) noexcept {
+  if (spelling == Spelling::kBase58) {
+    if (length < kBase58ShortestLength || length > spelling_length(spelling)) return std::nullopt;
+    return decode_base58(data, length);
+  }
   if (length != spelling_length(spelling)) return std::nullopt;
   switch (spelling) {
     case Spelling::kBase32Hex: return Base32Hex::decode(data, kBase32HexUpper);
     case Spelling::kCrockford:
     case Spelling::kUlid: return Crockford::decode(data, kCrockfordUpper);
-    case Spelling::kBase58: return decode_base58(data);
+    case Spelling::kBase58: break;  // read above
     case Spelling::kBase64Url: return Base64Url::decode(data, kBase64Url);
   }
   return std::nullopt;

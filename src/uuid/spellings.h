@@ -6,14 +6,17 @@
 //                  character carries two zero bits, so it is 0-7
 //   ulid       26  the same in upper case, the ULID text
 //   base58     22  the 128-bit number in the Bitcoin alphabet, left-padded
-//                  with '1' (the digit 0)
+//                  with '1' (the digit 0); read also as other base58 tools
+//                  write 16 bytes: one '1' per leading zero byte, then the
+//                  number's digits, 16 to 22 characters
 //   base64url  22  RFC 4648 section 5 of the 16 bytes, no padding: the last
 //                  character carries four zero bits
 //
 // base32hex, crockford and ulid text (in one case) sorts as the bytes.
 // Decoding is strict: a text of another length, a byte outside the alphabet,
-// a number of 2^128 or more, or a padding bit that is set is refused, never
-// read as some other UUID. base32hex, crockford and ulid are read in either
+// a number of 2^128 or more, a padding bit that is set, or short base58 text
+// whose leading '1's are not the value's zero bytes is refused, never read as
+// some other UUID. base32hex, crockford and ulid are read in either
 // case; Crockford's aliases (I and L for 1, O for 0) and U are refused.
 #pragma once
 
@@ -44,13 +47,17 @@ constexpr std::size_t spelling_length(Spelling spelling) noexcept {
   return spelling == Spelling::kBase58 || spelling == Spelling::kBase64Url ? 22 : 26;
 }
 
+// The shortest base58 text of 16 bytes, the nil UUID's sixteen '1's.
+inline constexpr std::size_t kBase58ShortestLength = 16;
+
 // Writes spelling_length(spelling) bytes of the text of `value`, no
 // terminator. `upper` chooses the case of base32hex and crockford; ulid is
 // upper case, base58 and base64url have one case.
 void spell_uuid(const UuidBytes& value, Spelling spelling, bool upper, char* out) noexcept;
 
 // The value that data[0..length) spells, or nothing. Reads no byte when the
-// length is wrong.
+// length is wrong: other than spelling_length(spelling), or for base58
+// outside 16 to 22.
 std::optional<UuidBytes> read_spelling(Spelling spelling, const char* data,
                                        std::size_t length) noexcept;
 

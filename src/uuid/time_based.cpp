@@ -107,10 +107,7 @@ UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
   out[9] = byte_of(counter, 16);
   out[10] = byte_of(counter, 8);
   out[11] = byte_of(counter, 0);
-  out[12] = d[9];
-  out[13] = d[8];
-  out[14] = d[7];
-  out[15] = d[6];
+  for (std::size_t k = 12; k < 16; ++k) out[k] = d[k];
   return out;
 }
 

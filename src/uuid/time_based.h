@@ -45,7 +45,8 @@ struct ClockSequenceState {
 };
 
 // Seeds the counter once per state: the caller that claims `seeded` (0 -> 1)
-// draws 2 bytes, the first the low byte. A failed draw aborts with `seeded`
+// draws 2 bytes, the first the high byte, so that the first clock sequence
+// holds the drawn bits in their order. A failed draw aborts with `seeded`
 // left at 1 and the counter unseeded; seeding is never tried again.
 // The seed is added rather than stored, which is the same on a counter still at
 // 0 and keeps values that a concurrent caller took before the seed landed
@@ -56,7 +57,7 @@ void seed_clock_sequence(ClockSequenceState& state, Random& random) {
   if (!state.seeded.compare_exchange_strong(expected, 1)) return;
   std::uint8_t drawn[2];
   draw_or_abort(random, drawn, sizeof drawn);
-  state.counter.fetch_add(static_cast<std::uint16_t>(drawn[0] | (drawn[1] << 8)));
+  state.counter.fetch_add(static_cast<std::uint16_t>((drawn[0] << 8) | drawn[1]));
 }
 
 // Advances the 16-bit counter by one (wrapping) and returns its value from
@@ -139,8 +140,9 @@ std::uint64_t unix_millis(const UnixTime& time) noexcept;
 // out. Pairs handed out by one state are distinct and increase in lock order.
 // A forward clock reseeds; a clock that stands still or went back counts on
 // from the last pair; a counter past 2^42 - 1 moves one millisecond ahead and
-// reseeds. The 8-byte reseed draw runs under the lock: if it fails the abort
-// leaves `last_millis` already moved, `counter` unchanged and the mutex free.
+// reseeds. The 8-byte reseed draw, read big-endian, gives its last 41 bits;
+// it runs under the lock: if it fails the abort leaves `last_millis` already
+// moved, `counter` unchanged and the mutex free.
 template <class Random>
 V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& random) {
   std::lock_guard<std::mutex> lock(state.mutex);
@@ -157,14 +159,15 @@ V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& 
     std::uint8_t drawn[8];
     draw_or_abort(random, drawn, sizeof drawn);
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | drawn[i];  // little-endian
+    for (const std::uint8_t byte : drawn) value = (value << 8) | byte;  // big-endian
     state.counter = value & kV7ReseedMask;
   }
   return V7Stamp{state.last_millis, state.counter};
 }
 
 // RFC 9562 section 5.7 with a 42-bit counter: ms[47..0], then version 7 over
-// counter[41..30], variant 10 over counter[29..0], then d[9], d[8], d[7], d[6].
+// counter[41..30], variant 10 over counter[29..0], then d[12] to d[15] as
+// the last four bytes, where a 16-byte draw laid out in order has them.
 UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
                     const std::uint8_t (&d)[16]) noexcept;
 
@@ -218,16 +221,20 @@ using V7TimedState = TimedRunState;
 
 // One UUID for millisecond `millis` (below 2^48) from one 16-byte draw. The
 // same millisecond as the one before counts the counter on by one; another
-// reseeds it from draw bytes 10 to 15 (41 bits; bytes 6 to 9 are the random
-// tail, as in layout_v7). A run of one millisecond is shorter than 2^31, so
-// the counter stays below 2^42. A failed draw aborts with the state untouched.
+// reseeds it from the counter field of the draw laid out as a UUID (the bits
+// of d[6] to d[11] under version and variant) with its top bit cleared, so
+// that the first UUID of a millisecond is the draw in order with the
+// millisecond over bytes 0 to 5, version 7, that bit and variant 10 set over
+// it. A run of one millisecond is shorter than 2^31, so the counter stays
+// below 2^42. A failed draw aborts with the state untouched.
 template <class Random>
 UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& random) {
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
-  std::uint64_t seed = 0;
-  for (int i = 15; i >= 10; --i) seed = (seed << 8) | d[i];  // little-endian
-  return layout_v7(millis, state.next(millis, seed & kV7ReseedMask, 1), d);
+  UuidBytes drawn{};
+  for (std::size_t k = 0; k < 16; ++k) drawn[k] = d[k];
+  const std::uint64_t seed = stamp_of_v7(drawn).counter & kV7ReseedMask;
+  return layout_v7(millis, state.next(millis, seed, 1), d);
 }
 
 // Calls visit(i) once for each i in 0..n-1 (n below 2^31), in order of

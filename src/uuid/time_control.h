@@ -48,8 +48,12 @@ inline constexpr std::uint32_t kV7FractionMax = (1u << kV7FractionBits) - 1;
 inline constexpr std::uint32_t kV7StepsPerSecond = 1000u << kV7FractionBits;
 inline constexpr std::uint64_t kV7RandBMask = (std::uint64_t{1} << 62) - 1;
 
-inline std::uint64_t load_le64(const std::uint8_t* p) {
-  return std::uint64_t{load_le32(p)} | (std::uint64_t{load_le32(p + 4)} << 32);
+// Eight drawn bytes as one number, the first the most significant, so that
+// its low bits land in a UUID's last bytes in the order drawn.
+inline std::uint64_t load_be64(const std::uint8_t* p) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
+  return value;
 }
 
 struct V7Step {
@@ -90,19 +94,20 @@ UuidBytes generate_v7_fraction(V7CounterState& state, Random& random, Clock& clo
   const V7Step step = advance_v7_fraction(state, v7_step_of_time(time));
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
-  return layout_v7_fraction(step.millis, step.fraction, load_le64(d) & kV7RandBMask);
+  return layout_v7_fraction(step.millis, step.fraction, load_be64(d) & kV7RandBMask);
 }
 
-// One UUID for step count `steps` from one 8-byte draw, with the call's
-// TimedRunState. The first UUID of a step takes 61 random bits for rand_b;
-// each next UUID of the same step adds 1 plus 29 random bits to it, so the
+// One UUID for step count `steps` from one 8-byte draw (read big-endian),
+// with the call's TimedRunState. The first UUID of a step takes its last 61
+// bits for rand_b; each next UUID of the same step adds 1 plus the last 29
+// bits to it, so the
 // UUIDs of a run rise and differ, and a run shorter than 2^31 stays within
 // 62 bits. A failed draw aborts with the state untouched.
 template <class Random>
 UuidBytes generate_v7_fraction_at(TimedRunState& state, std::uint64_t steps, Random& random) {
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
-  const std::uint64_t drawn = load_le64(d);
+  const std::uint64_t drawn = load_be64(d);
   const std::uint64_t rand_b = state.next(steps, drawn & ((std::uint64_t{1} << 61) - 1),
                                           1 + (drawn & ((std::uint64_t{1} << 29) - 1)));
   return layout_v7_fraction(steps >> kV7FractionBits, static_cast<std::uint32_t>(steps & kV7FractionMax), rand_b);

@@ -55,7 +55,7 @@ TEST(ForkReset, ClockSequenceIsSeededAfreshAtTheNextUuid) {
     state.seeded = 1;
     state.counter = parent_seeded ? 0x1234 : 7;
     forget_parent_sequence(state);
-    QueuedRandom random{{kNode, {0x21, 0x03}, kNode}};
+    QueuedRandom random{{kNode, {0x03, 0x21}, kNode}};
     FixedClock clock{kTime};
     const UuidBytes first = generate_v1(state, random, clock);
     const UuidBytes second = generate_v6(state, random, clock);
@@ -66,7 +66,7 @@ TEST(ForkReset, ClockSequenceIsSeededAfreshAtTheNextUuid) {
 }
 
 TEST(ForkReset, V7CounterReseedsAndStaysAheadOfTheParent) {
-  const std::vector<std::uint8_t> reseed{0x11, 0x22, 0x33, 0x44, 0x55, 0x01, 0, 0};
+  const std::vector<std::uint8_t> reseed{0, 0, 0x01, 0x55, 0x44, 0x33, 0x22, 0x11};
   constexpr std::uint64_t kReseeded = 0x015544332211;
   struct Case {
     const char* name;

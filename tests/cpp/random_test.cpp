@@ -50,9 +50,9 @@ TEST(CanonicalText, FormatsBytesInIndexOrder) {
   EXPECT_EQ(canonical(kMaxUuid), "ffffffff-ffff-ffff-ffff-ffffffffffff");
 }
 
-TEST(Version4, ReversesTheDrawAndSetsVersionAndVariant) {
+TEST(Version4, KeepsTheDrawInOrderAndSetsVersionAndVariant) {
   CountingRandom random;
-  EXPECT_EQ(canonical(generate_v4(random)), "0f0e0d0c-0b0a-4908-8706-050403020100");
+  EXPECT_EQ(canonical(generate_v4(random)), "00010203-0405-4607-8809-0a0b0c0d0e0f");
   EXPECT_EQ(random.calls, 1);
 
   // All-ones draws keep every random bit and only clear the fixed ones.
@@ -86,8 +86,8 @@ TEST(GenerateBatch, CountsAndOrder) {
   auto values = generate_batch(3, [&] { return generate_v4(random); }, never);
   ASSERT_EQ(values.size(), 3u);
   EXPECT_EQ(random.calls, 3);
-  EXPECT_EQ(canonical(values[0]), "0f0e0d0c-0b0a-4908-8706-050403020100");
-  EXPECT_EQ(canonical(values[1]), "1f1e1d1c-1b1a-4918-9716-151413121110");
+  EXPECT_EQ(canonical(values[0]), "00010203-0405-4607-8809-0a0b0c0d0e0f");
+  EXPECT_EQ(canonical(values[1]), "10111213-1415-4617-9819-1a1b1c1d1e1f");
 }
 
 TEST(GenerateBatch, AbortInTheMiddleLeavesNoResult) {

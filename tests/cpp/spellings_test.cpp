@@ -141,8 +141,11 @@ TEST(Spellings, InvalidTextsAreRefused) {
       {Spelling::kBase58, "0111111111111111111111", "0 is outside the alphabet"},
       {Spelling::kBase58, "I111111111111111111111", "I is outside the alphabet"},
       {Spelling::kBase58, "l111111111111111111111", "l is outside the alphabet"},
-      {Spelling::kBase58, "111111111111111111111", "21 characters"},
-      {Spelling::kBase58, "BzmjTFLHWXwiSK4y3H5iW", "unpadded"},
+      {Spelling::kBase58, "111111111111111111111", "21 ones: more than 16 zero bytes"},
+      {Spelling::kBase58, "111111111111111", "15 characters"},
+      {Spelling::kBase58, "11111111111111112", "16 ones before the value 1, which has 15 zero bytes"},
+      {Spelling::kBase58, "2111111111111111", "no one, but five zero bytes"},
+      {Spelling::kBase58, "11BzmjTFLHWXwiSK4y3H5iW", "23 characters"},
       {Spelling::kBase64Url, "_____________________x", "padding bit set"},
       {Spelling::kBase64Url, "AAAAAAAAAAAAAAAAAAAAAB", "padding bit set"},
       {Spelling::kBase64Url, "AAAAAAAAAAAAAAAAAAAA+A", "+ is standard base64"},
@@ -158,6 +161,35 @@ TEST(Spellings, InvalidTextsAreRefused) {
   EXPECT_FALSE(read(Spelling::kBase64Url, text).has_value());
   text[5] = static_cast<char>(0xC1);
   EXPECT_FALSE(read(Spelling::kBase64Url, text).has_value());
+}
+
+// Base58 as other tools write 16 bytes: one '1' per leading zero byte, then
+// the digits, without padding. Texts from npm's bs58.
+TEST(Spellings, Base58ReadsTheUnpaddedTextOfOtherTools) {
+  EXPECT_EQ(read(Spelling::kBase58, "1111111111111111"), kNilUuid);
+  EXPECT_EQ(read(Spelling::kBase58, "BzmjTFLHWXwiSK4y3H5iW"), uuid("01890a5d-ac96-774b-bcce-b302099a8057"));
+  EXPECT_EQ(read(Spelling::kBase58, "1111111111111112"), uuid("00000000-0000-0000-0000-000000000001"));
+  // Every count of leading zero bytes, before the smallest and the largest
+  // next byte: the short text reads back, and with one '1' fewer it is
+  // refused; with one more it is refused, or is the padded text (22).
+  for (std::size_t zeros = 0; zeros < 16; ++zeros) {
+    for (std::uint8_t next : {std::uint8_t{0x01}, std::uint8_t{0xff}}) {
+      UuidBytes value{};
+      value[zeros] = next;
+      for (std::size_t k = zeros + 1; k < 16; ++k) value[k] = static_cast<std::uint8_t>(0x5a + k);
+      const std::string padded = spelled(value, Spelling::kBase58);
+      const std::string short_text = std::string(zeros, '1') + padded.substr(padded.find_first_not_of('1'));
+      SCOPED_TRACE(short_text);
+      EXPECT_EQ(read(Spelling::kBase58, short_text), value);
+      if (zeros > 0) EXPECT_FALSE(read(Spelling::kBase58, short_text.substr(1)).has_value());
+      const std::optional<UuidBytes> longer = read(Spelling::kBase58, "1" + short_text);
+      if (short_text.size() == 21) {
+        EXPECT_EQ(longer, value);
+      } else {
+        EXPECT_FALSE(longer.has_value());
+      }
+    }
+  }
 }
 
 TEST(TypeId, KnownTextPrefixesAndRoundTrip) {

@@ -82,11 +82,11 @@ constexpr std::uint64_t kExampleMillis = 1700000000123;
 constexpr NodeId kExampleNode{0x01, 0x23, 0x45, 0x67, 0x89, 0xab};
 
 // A 16-byte draw whose version-4 UUID starts 00 23 45 67 89 ab (the v4 layout
-// writes the draw reversed), so that the multicast bit turns it into the
+// keeps the draw in order), so that the multicast bit turns it into the
 // example node.
-const std::vector<std::uint8_t> kExampleNodeDraw{0xee, 0xee, 0xee, 0xee, 0xee, 0xee,
-                                                 0xee, 0xee, 0xee, 0xee, 0xab, 0x89,
-                                                 0x67, 0x45, 0x23, 0x00};
+const std::vector<std::uint8_t> kExampleNodeDraw{0x00, 0x23, 0x45, 0x67, 0x89, 0xab,
+                                                 0xee, 0xee, 0xee, 0xee, 0xee, 0xee,
+                                                 0xee, 0xee, 0xee, 0xee};
 
 std::string text(const UuidBytes& value) {
   std::string out(kCanonicalLength, '?');
@@ -180,8 +180,8 @@ TEST(GregorianGenerate, WorkedExamplesThroughTheGenerators) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClockSequenceState state;
-    // Seed 0xD234, drawn low byte first; its low 14 bits are 0x1234.
-    ScriptedRandom random({R::Give(kExampleNodeDraw), R::Give({0x34, 0xd2})});
+    // Seed 0xD234, drawn high byte first; its low 14 bits are 0x1234.
+    ScriptedRandom random({R::Give(kExampleNodeDraw), R::Give({0xd2, 0x34})});
     FixedClock clock{kExampleTime};
     EXPECT_EQ(text(c.generate(state, random, clock)), c.expected);
     EXPECT_EQ(random.lengths, (std::vector<std::size_t>{16, 2}));
@@ -193,7 +193,7 @@ TEST(GregorianGenerate, WorkedExamplesThroughTheGenerators) {
 TEST(GregorianGenerate, VersionsShareOneClockSequenceAndDrawFreshNodes) {
   ClockSequenceState state;
   // Seed 0xFFFE: the five values cross both the 14-bit and the 16-bit wrap.
-  ScriptedRandom random({R::FromOs(16), R::Give({0xfe, 0xff}), R::FromOs(16), R::FromOs(16),
+  ScriptedRandom random({R::FromOs(16), R::Give({0xff, 0xfe}), R::FromOs(16), R::FromOs(16),
                          R::FromOs(16), R::FromOs(16)});
   FixedClock clock{kExampleTime};
   std::vector<UuidBytes> made;
@@ -262,7 +262,7 @@ TEST(GregorianFailure, ClockBefore1970AbortsAndKeepsTheSeed) {
   for (const NamedGenerator& g : kGregorianGenerators) {
     SCOPED_TRACE(g.name);
     ClockSequenceState state;
-    ScriptedRandom random({R::FromOs(16), R::Give({0x34, 0x12})});
+    ScriptedRandom random({R::FromOs(16), R::Give({0x12, 0x34})});
     FixedClock clock{ClockError{12, 345}};
     EXPECT_EQ(abort_message([&] { g.generate(state, random, clock); }), kCausalityAbort);
     EXPECT_EQ(state.seeded.load(), 1);
@@ -277,8 +277,8 @@ TEST(GregorianConcurrency, OneCallerSeeds) {
   auto random = [&draws](std::uint8_t* data, std::size_t length) -> std::optional<EntropyError> {
     draws.fetch_add(1);
     if (length == 2) {
-      data[0] = 0x34;
-      data[1] = 0x12;
+      data[0] = 0x12;
+      data[1] = 0x34;
     }
     return std::nullopt;
   };
@@ -356,7 +356,7 @@ TEST(V7Layout, WorkedExample) {
   const std::uint8_t d[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
                               0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
   EXPECT_EQ(text(layout_v7(kExampleMillis, 0x15555555555, d)),
-            "018bcfe5-687b-7555-9555-555509080706");
+            "018bcfe5-687b-7555-9555-55550c0d0e0f");
   // Only ms[47..0] and counter[41..0] enter the value.
   EXPECT_EQ(layout_v7(kExampleMillis | 0xFFFF000000000000, 0x15555555555 | (~0ull << 42), d),
             layout_v7(kExampleMillis, 0x15555555555, d));
@@ -369,7 +369,7 @@ TEST(V7Generate, WorkedExampleThroughTheGenerator) {
   ScriptedRandom random({R::Give({0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09,
                                   0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f})});
   FixedClock clock{kExampleTime};
-  EXPECT_EQ(text(generate_v7(state, random, clock)), "018bcfe5-687b-7555-9555-555509080706");
+  EXPECT_EQ(text(generate_v7(state, random, clock)), "018bcfe5-687b-7555-9555-55550c0d0e0f");
   EXPECT_EQ(state.last_millis, kExampleMillis);
   EXPECT_EQ(state.counter, 0x15555555555u);
   EXPECT_EQ(random.lengths, (std::vector<std::size_t>{16}));
@@ -377,9 +377,9 @@ TEST(V7Generate, WorkedExampleThroughTheGenerator) {
 
 TEST(V7Counter, AdvancesByClockAndOverflow) {
   constexpr std::uint64_t m = kExampleMillis;
-  // Read little-endian: 0x8877675544332211. The low 41 bits keep bit 40 (from
+  // Read big-endian: 0x8877675544332211. The low 41 bits keep bit 40 (from
   // 0x67) and drop bit 41.
-  const std::vector<std::uint8_t> reseed{0x11, 0x22, 0x33, 0x44, 0x55, 0x67, 0x77, 0x88};
+  const std::vector<std::uint8_t> reseed{0x88, 0x77, 0x67, 0x55, 0x44, 0x33, 0x22, 0x11};
   constexpr std::uint64_t kReseeded = 0x15544332211;
   struct Case {
     const char* name;
@@ -581,20 +581,16 @@ TEST(V7MillisOfSeconds, FloorsOnTheMillisecondGrid) {
 }
 
 TEST(V7At, CountsOnWithinAMillisecondAndReseedsOnAnother) {
-  const std::vector<std::uint8_t> d{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
-                                    0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+  const std::vector<std::uint8_t> d{0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7,
+                                    0xf8, 0xf9, 0xfa, 0xfb, 0xfc, 0xfd, 0xfe, 0xff};
   ScriptedRandom random({R::Give(d), R::Give(d), R::Give(d)});
   V7TimedState state;
-  // The seed is bytes 15..10 read little-endian, cut to 41 bits.
-  const std::uint64_t seed = 0x0f0e0d0c0b0aull & kV7ReseedMask;
-  EXPECT_EQ(stamp_of(generate_v7_at(state, kExampleMillis, random)),
-            std::make_pair(kExampleMillis, seed));
-  const UuidBytes second = generate_v7_at(state, kExampleMillis, random);
-  EXPECT_EQ(stamp_of(second), std::make_pair(kExampleMillis, seed + 1));
-  EXPECT_EQ(second[12], 0x09);  // the random tail, as layout_v7 places it
-  EXPECT_EQ(second[15], 0x06);
-  EXPECT_EQ(stamp_of(generate_v7_at(state, kExampleMillis - 1, random)),
-            std::make_pair(kExampleMillis - 1, seed));
+  // The first UUID of a millisecond is the draw in order under the
+  // millisecond, version 7, the counter's top bit cleared and variant 10.
+  EXPECT_EQ(text(generate_v7_at(state, kExampleMillis, random)), "018bcfe5-687b-76f7-b8f9-fafbfcfdfeff");
+  // The next one counts the counter on and takes its own draw's tail.
+  EXPECT_EQ(text(generate_v7_at(state, kExampleMillis, random)), "018bcfe5-687b-76f7-b8f9-fafcfcfdfeff");
+  EXPECT_EQ(text(generate_v7_at(state, kExampleMillis - 1, random)), "018bcfe5-687a-76f7-b8f9-fafbfcfdfeff");
   EXPECT_TRUE(random.used_up());
 }
 

@@ -161,7 +161,7 @@ struct QueuedRandom {
 // and counts on; every UUID draws its own node.
 TEST(GregorianAt, SeedsTheCallsSequenceOnceAndCountsOn) {
   const std::vector<std::uint8_t> node_a(16, 0x10), node_b(16, 0x20);
-  QueuedRandom random{{node_a, {0xff, 0x3f}, node_b}};
+  QueuedRandom random{{node_a, {0x3f, 0xff}, node_b}};
   ClockSequenceState call;
   const std::uint64_t ticks = 0x1ee833b04c29687;
   const UuidBytes first = generate_gregorian_at(call, ticks, random, layout_v1);

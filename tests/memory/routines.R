@@ -423,7 +423,7 @@ check("morvi_timestamp_fraction", call_routine(native("morvi_timestamp_fraction"
       function(o) identical(o$value, c((0x0123456789ab * 4096 + 0xabc) / 4096000, NA, NA)))
 check("morvi_seed_open", call_routine(native("morvi_seed_open", 42)), function(o) identical(o$value, 1L))
 check("seeded draws", call_routine(native("morvi_v4", 1L, FALSE)),
-      function(o) identical(o$value, "b4eb7f59-5c8b-4c62-aae3-0a5126e5761f"))
+      function(o) identical(o$value, "1f76e526-510a-436a-a25c-8b5c597febb4"))
 check("morvi_seed_close", call_routine(native("morvi_seed_close", 1L)), function(o) is.null(o$value))
 check("morvi_seed_open bad seed", call_routine(native("morvi_seed_open", 0.5)),
       is_morvi_error("^`seed` must be a single whole number from -2\\^53 to 2\\^53, not 0.5\\.$"))

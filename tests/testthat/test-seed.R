@@ -11,30 +11,107 @@ test_that("with_uuid_seed(42, uuid_v4(3)) is the same in other processes and on 
   expect_identical(run_child(seeded_v4, env = "MORVI_RANDOM=syscall")$stdout, here)
 })
 
-test_that("the stream is the ChaCha20 keystream of the seed's key", {
+# The stream's bytes from an independent ChaCha20 (openssl's, over zeros):
+# the key is the seed in two's complement, least significant byte first.
+keystream <- function(seed, n) {
   openssl <- Sys.which("openssl")
   skip_if(!nzchar(openssl), "no openssl command to compute ChaCha20 independently")
   le32 <- function(x) as.raw((x %/% 256^(0:3)) %% 256)
+  key <- c(le32(seed %% 2^32), le32(floor(seed / 2^32) %% 2^32), raw(24))
   zeros <- tempfile()
-  writeBin(raw(48), zeros)
+  stream <- tempfile()
+  on.exit(unlink(c(zeros, stream)))
+  writeBin(raw(n), zeros)
+  status <- system2(openssl, c("enc", "-chacha20", "-K", paste(key, collapse = ""),
+                               "-iv", strrep("0", 32), "-in", zeros, "-out", stream))
+  expect_identical(status, 0L)
+  readBin(stream, "raw", n)
+}
+
+uuid_bytes <- function(x) {
+  h <- gsub("-", "", x)
+  lapply(h, function(t) as.raw(strtoi(substring(t, seq(1, 31, 2), seq(2, 32, 2)), 16L)))
+}
+
+uuid_text <- function(b) {
+  h <- paste(b, collapse = "")
+  paste(substr(h, 1, 8), substr(h, 9, 12), substr(h, 13, 16), substr(h, 17, 20), substr(h, 21, 32), sep = "-")
+}
+
+# Writes `value` over the bits `mask` of byte `k` (from 1).
+put_bits <- function(b, k, mask, value) {
+  b[k] <- (b[k] & !as.raw(mask)) | as.raw(value)
+  b
+}
+
+test_that("seeded UUIDs hold the keystream in order, as ?with_uuid_seed states", {
+  # RFC 8439's keystream of the all-zero key, without any other ChaCha20.
+  expect_identical(with_uuid_seed(0, uuid_v4(1)), "76b8e0ad-a0f1-4d90-805d-6ae55386bd28")
   for (seed in c(42, -2, 2^53)) {
-    # The key: the seed in two's complement, least significant byte first.
-    key <- c(le32(seed %% 2^32), le32(floor(seed / 2^32) %% 2^32), raw(24))
-    stream <- tempfile()
-    status <- system2(openssl, c("enc", "-chacha20", "-K", paste(key, collapse = ""),
-                                 "-iv", strrep("0", 32), "-in", zeros, "-out", stream))
-    expect_identical(status, 0L)
-    d <- readBin(stream, "raw", 48)
-    # Version 4 from each 16 bytes: their reverse, with the version and variant.
+    k <- keystream(seed, 48)
     expected <- vapply(0:2, function(i) {
-      b <- rev(d[i * 16 + 1:16])
-      b[7] <- (b[7] & as.raw(0x0f)) | as.raw(0x40)
-      b[9] <- (b[9] & as.raw(0x3f)) | as.raw(0x80)
-      h <- paste(b, collapse = "")
-      paste(substr(h, 1, 8), substr(h, 9, 12), substr(h, 13, 16), substr(h, 17, 20), substr(h, 21, 32), sep = "-")
+      uuid_text(put_bits(put_bits(k[i * 16 + 1:16], 7, 0xf0, 0x40), 9, 0xc0, 0x80))
     }, "")
-    expect_identical(with_uuid_seed(seed, uuid_v4(3)), expected)
+    expect_identical(with_uuid_seed(seed, uuid_v4(3)), expected, label = paste("seed", seed))
   }
+
+  # Every other generator, in one scope: each call goes on where the last stopped.
+  made <- with_uuid_seed(-7, list(
+    v6 = uuid_v6(time = c(1, 2)),
+    v7 = uuid_v7(time = c(1.001, 1, 1.001)),
+    fraction_at = uuid_v7(time = c(1, 1.0001, 1), precision = "fraction"),
+    fraction = uuid_v7(2, precision = "fraction"),
+    v1 = uuid_v1()))
+  k <- keystream(-7, 128)
+  got <- lapply(made, uuid_bytes)
+  take <- function(from, n) k[from + seq_len(n)]  # stream bytes from offset `from`
+  be <- function(x, n) as.raw((x %/% 256^((n - 1):0)) %% 256)
+
+  # v1 and v6 at given times: a 16-byte draw per node, then the call's
+  # 2-byte clock sequence after the first.
+  s <- sum(as.integer(take(16, 2)) * c(256, 1))
+  for (i in 1:2) {
+    node <- put_bits(take(c(0, 18)[i], 6), 1, 0x01, 0x01)
+    seq <- be((s + i - 1) %% 2^14, 2)
+    expect_identical(got$v6[[i]][9:16], c(put_bits(seq, 1, 0xc0, 0x80), node), label = paste("v6", i))
+  }
+  # v7 at given times, in order of (millisecond, position): the first of a
+  # millisecond is the draw under the millisecond, version, counter top bit and
+  # variant; the next one counts on and has its own draw's tail.
+  first_of <- function(ms, draw) {
+    put_bits(put_bits(c(be(ms, 6), draw[7:16]), 7, 0xf8, 0x70), 9, 0xc0, 0x80)
+  }
+  expect_identical(got$v7[[2]], first_of(1000, take(34, 16)))
+  expect_identical(got$v7[[1]], first_of(1001, take(50, 16)))
+  b <- as.numeric(got$v7[[1]])
+  counter <- sum(c(b[7] %% 16, b[8], b[9] %% 64, b[10:12]) * 2^c(38, 30, 24, 16, 8, 0)) + 1
+  field <- as.raw((counter %/% 2^c(38, 30, 24, 16, 8, 0)) %% c(16, 256, 64, 256, 256, 256))
+  next_one <- c(got$v7[[1]][1:6], field | as.raw(c(0x70, 0, 0x80, 0, 0, 0)), take(66, 16)[13:16])
+  expect_identical(got$v7[[3]], next_one)
+  # The fraction at given times, in order of (step, position): 8 bytes each,
+  # the first of a step keeps 61 bits, the next adds 1 plus the last 29 bits.
+  add_be <- function(a, b) {
+    a <- as.integer(a); b <- as.integer(b)
+    carry <- 0L
+    for (j in length(a):1) {
+      t <- a[j] + b[j] + carry
+      a[j] <- t %% 256L
+      carry <- t %/% 256L
+    }
+    as.raw(a)
+  }
+  rand_b <- put_bits(take(82, 8), 1, 0xe0, 0x00)
+  expect_identical(got$fraction_at[[1]][9:16], put_bits(rand_b, 1, 0xc0, 0x80))
+  step <- add_be(put_bits(take(90, 8), 5, 0xe0, 0x00) & as.raw(c(0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff)),
+                 be(1, 8))
+  expect_identical(got$fraction_at[[3]][9:16], put_bits(add_be(rand_b, step), 1, 0xc0, 0x80))
+  expect_identical(got$fraction_at[[2]][9:16], put_bits(put_bits(take(98, 8), 1, 0xe0, 0x00), 1, 0xc0, 0x80))
+  # The fraction from the clock: 8 bytes each, bytes 8 to 15 under the variant.
+  for (i in 1:2) {
+    expect_identical(got$fraction[[i]][9:16], put_bits(take(106 + 8 * (i - 1), 8), 1, 0xc0, 0x80))
+  }
+  # v1 from the clock: its node is its draw's first 6 bytes.
+  expect_identical(got$v1[[1]][11:16], put_bits(take(122, 6), 1, 0x01, 0x01))
 })
 
 test_that("seeds differ, scopes nest and end, and outside them the OS draws", {
@@ -115,6 +192,15 @@ test_that("a seed must be one whole number, and local scopes need a running func
     expect_identical(conditionCall(err)[[1]], quote(with_uuid_seed))
   }
   expect_identical(with_uuid_seed(-2^53, 1), 1)
+  # Without code, also passed on missing by a caller: the error names `code`
+  # and no scope is left open.
+  run_seeded <- function(x) with_uuid_seed(1, x)
+  for (err in list(tryCatch(with_uuid_seed(1), error = identity), tryCatch(run_seeded(), error = identity))) {
+    expect_s3_class(err, "morvi_error")
+    expect_identical(conditionMessage(err), "`code` must be given: the code to run with the seeded stream.")
+    expect_identical(conditionCall(err)[[1]], quote(with_uuid_seed))
+    expect_false(identical(uuid_random_source(), "seeded"))
+  }
   expect_error(local_uuid_seed(1, envir = globalenv()), class = "morvi_error",
                regexp = "^`envir` must be the environment of a running function, not the global environment\\.$")
   expect_error(local_uuid_seed(1, envir = new.env()), class = "morvi_error",

@@ -57,6 +57,21 @@ test_that("every spelling reads back from text, bytes and the vector, keeping na
   expect_identical(uuid_parse(uuid_format(long, "base58"), from = "base58"), long)
 })
 
+test_that("base58 is read padded and as other tools write it, one 1 per leading zero byte", {
+  texts <- c("BzmjTFLHWXwiSK4y3H5iW", "1BzmjTFLHWXwiSK4y3H5iW", "1111111111111111",
+             "1111111111111111111111", "1111111111111112", NA)
+  want <- c(known, known, uuid_nil(), uuid_nil(), "00000000-0000-0000-0000-000000000001", NA)
+  expect_identical(uuid_parse(texts, from = "base58"), want)
+  expect_identical(format(as_uuid(texts, from = "base58")), want)
+  expect_identical(uuid_validate(texts, from = "base58"), c(rep(TRUE, 5), NA))
+  # Short text whose 1s are not the zero bytes, and values of 128 bits or more.
+  bad <- c("111111111111111112", "211111111111111111111", "YcVfxkQb6JRzqk5kF2tNLw", "zzzzzzzzzzzzzzzzzzzzzz")
+  expect_identical(uuid_validate(bad, from = "base58"), rep(FALSE, 4))
+  expect_error(uuid_parse(c(texts[1], bad[3]), from = "base58"),
+               "^`x` must contain only base58 text of UUIDs, but element 2 is not: \"YcVfxkQb6JRzqk5kF2tNLw\"\\.$",
+               class = "morvi_error")
+})
+
 test_that("known texts: ULID, TypeID and RFC 4648", {
   expect_identical(uuid_format(known, "ulid"), "01H455VB4PEX5VSKNK084SN02Q")
   expect_identical(uuid_format(known, "base32hex", upper = TRUE), "064GKNDCIPRKNF6EMC10J6K0AS")
@@ -96,7 +111,7 @@ test_that("invalid spellings are refused, never read as another UUID", {
     ulid = c("8ZZZZZZZZZZZZZZZZZZZZZZZZZ", "01H455VB4PEX5VSKNK084SN02", "01H455VB4PEX5VSKNK084SN02\u00e9"),
     base58 = c("YcVfxkQb6JRzqk5kF2tNLw", "zzzzzzzzzzzzzzzzzzzzzz", "0111111111111111111111",
                "O111111111111111111111", "I111111111111111111111", "l111111111111111111111",
-               "111111111111111111111", "BzmjTFLHWXwiSK4y3H5iW"),
+               "111111111111111111111", "11111111111111112", "2111111111111111", "1BzmjTFLHWXwiSK4y3H5iW0"),
     base64url = c("_____________________x", "AAAAAAAAAAAAAAAAAAAAAB", "AAAAAAAAAAAAAAAAAAAA+A",
                   "AAAAAAAAAAAAAAAAAAAA/A", "AAAAAAAAAAAAAAAAAAAAAA==", "AAAAAAAAAAAAAAAAAAAAA"),
     typeid = c("01H455VB4PEX5VSKNK084SN02Q", "User_01h455vb4pex5vsknk084sn02q", "_01h455vb4pex5vsknk084sn02q",

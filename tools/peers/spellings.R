@@ -98,4 +98,20 @@ for (oracle in names(oracles)) {
   }
 }
 compare(get("morvi_strict"), get("node_strict"), "npm uuid validate() agrees with strict = TRUE")
+# bs58 writes no padding, so its text is not morvi's: morvi reads it, and
+# bs58 reads morvi's padded text as the UUID's bytes behind one zero byte for
+# each '1' of padding beyond the UUID's own zero bytes.
+if (file.exists(path("node_bs58"))) {
+  uuids <- get("uuids")
+  bs58_text <- get("node_bs58")
+  read_back <- tryCatch(uuid_parse(bs58_text, from = "base58"), error = function(e) conditionMessage(e))
+  compare(read_back, uuids, sprintf("morvi reads npm bs58 text (%d of %d unpadded)",
+                                    sum(nchar(bs58_text) < 22L), length(uuids)))
+  hex <- gsub("-", "", uuids)
+  zero_bytes <- nchar(sub("^((00)*).*$", "\\1", hex)) %/% 2L
+  padding <- nchar(sub("^(1*).*$", "\\1", get("morvi_base58")))
+  extra <- pmax(padding - zero_bytes, 0L)
+  compare(get("node_decoded_bs58"), paste0(strrep("00", extra), hex),
+          sprintf("npm bs58 reads morvi's text (%d with extra zero bytes)", sum(extra > 0L)))
+}
 cat(passed, failed, "\n", file = file.path(dir, "count"))

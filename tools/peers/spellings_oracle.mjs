@@ -1,6 +1,7 @@
 // The npm oracles for tools/suites/82-spellings-peers.sh: `ulid`,
-// `typeid-js`, `uuid`'s validate() for the strict rule, and PostgreSQL's
-// base32hex through `@electric-sql/pglite`.
+// `typeid-js`, `uuid`'s validate() for the strict rule, `bs58` for base58 as
+// tools write it (one '1' per leading zero byte, no padding), and
+// PostgreSQL's base32hex through `@electric-sql/pglite`.
 // Reads DIR/uuids.txt and DIR/morvi_<style>.txt; writes DIR/<oracle>_<style>.txt
 // and DIR/<oracle>_decoded_<style>.txt, as the Python oracle does.
 import { readFileSync, writeFileSync } from "node:fs";
@@ -8,6 +9,7 @@ import { ulidToUUID, uuidToULID } from "ulid";
 import { TypeID } from "typeid-js";
 import { validate } from "uuid";
 import { PGlite } from "@electric-sql/pglite";
+import bs58 from "bs58";
 
 const dir = process.argv[2];
 const lines = (name) => readFileSync(`${dir}/${name}.txt`, "utf8").split("\n").slice(0, -1);
@@ -25,11 +27,16 @@ put("node_typeid", uuids.map((u) => TypeID.fromUUID("user", u).toString()));
 // back as ERROR.
 put("node_decoded_typeid", lines("morvi_typeid").map(guarded((t) => TypeID.fromString(t, "user").toUUID())));
 put("node_strict", uuids.map((u) => (validate(u) ? "TRUE" : "FALSE")));
+// bs58 encodes the 16 bytes; it decodes morvi's padded text to bytes, given
+// here as hex: a '1' of padding beyond the UUID's zero bytes is one more.
+const hex = (bytes) => Buffer.from(bytes).toString("hex");
+put("node_bs58", uuids.map((u) => bs58.encode(Buffer.from(u.replace(/-/g, ""), "hex"))));
+put("node_decoded_bs58", lines("morvi_base58").map(guarded((t) => hex(bs58.decode(t)))));
 
 const db = new PGlite();
 const pg = (await db.query("SHOW server_version")).rows[0].server_version;
 console.log(`node ${process.version}: ulid ${version("ulid")}, typeid-js ${version("typeid-js")}, ` +
-            `uuid ${version("uuid")}, ` +
+            `uuid ${version("uuid")}, bs58 ${version("bs58")}, ` +
             `@electric-sql/pglite ${version("@electric-sql/pglite")} (PostgreSQL ${pg})`);
 // PostgreSQL pads base32hex to a multiple of 8 characters with '='; morvi
 // writes none, so the padding is dropped here and PostgreSQL decodes text

@@ -3,7 +3,8 @@
 # UUIDs and more (nil, max, every single bit set and cleared, each edge byte
 # value at each place, versions 4 and 7, random bytes): Python's base64 and
 # uuid modules (base32hex, base64url, bytes_le, the signed halves) and its
-# integers (base58, Crockford, ULID); the npm packages ulid and typeid-js;
+# integers (base58, Crockford, ULID); the npm packages ulid, typeid-js and
+# bs58 (base58 without padding, one '1' per leading zero byte);
 # PostgreSQL's base32hex through @electric-sql/pglite; and npm uuid's
 # validate() against uuid_validate(strict = TRUE). Each comparison is one
 # test: the oracle writes what morvi writes, the oracle reads morvi's text,
@@ -28,7 +29,7 @@ lib=$(installed_morvi "$out" "$work" "$repo") || fail "could not install morvi"
 npm_dir="$work/npm"
 mkdir -p "$npm_dir"
 (cd "$npm_dir" && timeout 300 npm install --no-audit --no-fund --no-save --silent \
-  ulid typeid-js uuid @electric-sql/pglite >"$out/spellings-npm.log" 2>&1) ||
+  ulid typeid-js uuid bs58 @electric-sql/pglite >"$out/spellings-npm.log" 2>&1) ||
   { tail -20 "$out/spellings-npm.log"; fail "npm could not install the oracles (is the registry reachable?)"; }
 
 data="$work/data"

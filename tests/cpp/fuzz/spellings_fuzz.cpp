@@ -3,7 +3,8 @@
 // alphabet, the number built bit by bit (base32, base64) or by byte-wise
 // multiplication (base58), and the TypeID grammar by character classes. The
 // first input byte picks the spelling, the rest is the text. An accepted text
-// must also be what the encoder writes, up to case where case is free.
+// must also be what the encoder writes, up to case where case is free, or for
+// short base58 the encoder's text with one '1' per leading zero byte.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -51,21 +52,56 @@ std::optional<UuidBytes> by_bits(std::string_view text, std::string_view alphabe
 
 constexpr std::string_view kBase58 = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
+// The padded text of 22 characters by value; any other text as base58 tools
+// decode bytes: one zero byte per leading '1', then the number of the rest in
+// as few bytes as it needs, which must come to 16 in all.
 std::optional<UuidBytes> base58(std::string_view text) {
-  if (text.size() != 22) return std::nullopt;
-  UuidBytes value{};
-  for (char c : text) {
+  if (text.size() == 22) {
+    UuidBytes value{};
+    for (char c : text) {
+      const int d = index_of(kBase58, c);
+      if (d < 0) return std::nullopt;
+      unsigned carry = static_cast<unsigned>(d);
+      for (int i = 15; i >= 0; --i) {
+        const unsigned product = value[static_cast<std::size_t>(i)] * 58u + carry;
+        value[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(product & 0xff);
+        carry = product >> 8;
+      }
+      if (carry != 0) return std::nullopt;
+    }
+    return value;
+  }
+  std::size_t ones = 0;
+  while (ones < text.size() && text[ones] == '1') ++ones;
+  std::string number;  // big-endian bytes, no leading zero byte
+  for (char c : text.substr(ones)) {
     const int d = index_of(kBase58, c);
     if (d < 0) return std::nullopt;
     unsigned carry = static_cast<unsigned>(d);
-    for (int i = 15; i >= 0; --i) {
-      const unsigned product = value[static_cast<std::size_t>(i)] * 58u + carry;
-      value[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(product & 0xff);
+    for (std::size_t i = number.size(); i-- > 0;) {
+      const unsigned product = static_cast<unsigned char>(number[i]) * 58u + carry;
+      number[i] = static_cast<char>(product & 0xff);
       carry = product >> 8;
     }
-    if (carry != 0) return std::nullopt;
+    while (carry != 0) {
+      number.insert(number.begin(), static_cast<char>(carry & 0xff));
+      carry >>= 8;
+    }
+    if (ones + number.size() > 16) return std::nullopt;
   }
+  if (ones + number.size() != 16) return std::nullopt;
+  UuidBytes value{};
+  for (std::size_t i = 0; i < number.size(); ++i) value[ones + i] = static_cast<std::uint8_t>(number[i]);
   return value;
+}
+
+// The text base58 tools write for `value`: morvi's padded text with one '1'
+// per leading zero byte in place of its padding.
+std::string base58_unpadded(const std::string& padded, const UuidBytes& value) {
+  std::size_t zeros = 0;
+  while (zeros < 16 && value[zeros] == 0) ++zeros;
+  const std::size_t digits = padded.find_first_not_of('1');
+  return std::string(zeros, '1') + (digits == std::string::npos ? std::string() : padded.substr(digits));
 }
 
 constexpr std::string_view kBase32Hex = "0123456789abcdefghijklmnopqrstuv";
@@ -122,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got) {
     std::string again(morvi::spelling_length(spelling), '?');
     morvi::spell_uuid(*got, spelling, false, &again[0]);
+    if (spelling == Spelling::kBase58 && text.size() != again.size()) again = base58_unpadded(again, *got);
     const bool case_free = spelling != Spelling::kBase58 && spelling != Spelling::kBase64Url;
     if (case_free ? lower(again) != lower(std::string(text)) : again != text) std::abort();
   }
