@@ -45,7 +45,10 @@
 #' `is.na()`, `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as
 #' on other vectors; `rbind()` of data frames, new rows
 #' (`df[nrow(df) + 1, ] <- list(...)`) and assigning past the end
-#' (`x[5] <- ...`, which fills the gap with `NA`) too.
+#' (`x[5] <- ...`, which fills the gap with `NA`) too. Every edit makes a new
+#' vector, as for base vectors: editing a copy (`y <- x; y[1] <- ...`, an
+#' argument inside a function, a column of a copied data frame, dplyr's
+#' `mutate()` and `coalesce()`) leaves `x` as it was.
 #'
 #' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
 #' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
@@ -229,7 +232,7 @@ uuid_fixed <- function(bit) {
 
 # Methods ---------------------------------------------------------------------
 
-#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
+#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast vec_proxy
 NULL
 
 #' @export
@@ -258,16 +261,51 @@ vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
 vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 
 # Assignment reads the value as the class and, as for base vectors, grows
-# the vector with missing UUIDs up to the largest position assigned.
+# the vector with missing UUIDs up to the largest position assigned. It
+# writes only into fields it has just allocated: a field that `x` shares with
+# any other object is copied once by base R's `[<-`, never written in place,
+# so every copy of the vector keeps its values. Positions and sizes follow
+# vctrs::vec_assign(): a missing position assigns nothing.
 #' @export
 `[<-.morvi_uuid` <- function(x, i, value) {
-  value <- uuid_from(value, "value", as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value))))
+  call <- as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value)))
+  value <- uuid_from(value, "value", call)
   fields <- unclass(x)
-  if (length(fields) != 3L) x <- regrown_rows(fields)
-  if (missing(i)) return(vctrs::vec_assign(x, TRUE, value))
-  end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
-  if (end >= length(x) + 1) x <- uuid_grown(x, trunc(end))
-  vctrs::vec_assign(x, i, value)
+  if (length(fields) != 3L) fields <- unclass(regrown_rows(fields))
+  size <- length(fields[[1L]])
+  if (missing(i)) {
+    at <- seq_len(size)
+  } else {
+    end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
+    if (end >= size + 1) {
+      size <- trunc(end)
+      for (f in 1:3) fields[[f]] <- `length<-`(fields[[f]], size)
+    }
+    at <- assigned_locations(i, size, call)
+  }
+  if (length(value) != 1L) value <- vctrs::vec_recycle(value, length(at), x_arg = "value", call = call)
+  value <- unclass(value)
+  if (anyNA(at)) {
+    if (length(value[[1L]]) != 1L) value <- lapply(value, `[`, !is.na(at))
+    at <- at[!is.na(at)]
+  }
+  for (f in 1:3) {
+    field <- fields[[f]]
+    fields[f] <- list(NULL)  # so that only `field` and what `x` shares hold it
+    field[at] <- value[[f]]
+    fields[[f]] <- field
+  }
+  new_uuid_vector(fields)
+}
+
+# The positions `i` of a vector of `size` elements, as vctrs::vec_assign()
+# reads them, with its errors.
+assigned_locations <- function(i, size, call) {
+  tryCatch(vctrs::vec_as_location(i, size, arg = "i", call = call),
+           vctrs_error_subscript = function(e) {
+             if (identical(e$subscript_action, "subset")) e$subscript_action <- "assign"
+             stop(e)
+           })
 }
 
 uuid_grown <- function(x, size) {
@@ -333,6 +371,16 @@ vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
 #' @method vec_cast character.morvi_uuid
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
+
+# vctrs 0.5.2 writes in place into a proxy that nothing else references
+# (vec_assign(), `vec_slice<-`, dplyr's coalesce(), `is.na<-`), and the proxy
+# of a record is a new data frame of the record's own fields: the write
+# changed every vector sharing them. A proxy held by a list counts as
+# referenced, so vctrs copies each field it writes into, once, and leaves
+# the record as it was. Reading through the proxy copies nothing.
+#' @method vec_proxy morvi_uuid
+#' @export
+vec_proxy.morvi_uuid <- function(x, ...) list(vctrs::new_data_frame(unclass(x)))[[1L]]
 
 # base::match() and %in% compare objects through mtfrm(), which they call
 # first for `x` and then for `table`, in their own frame. When both are UUID

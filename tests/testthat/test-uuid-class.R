@@ -167,7 +167,7 @@ test_that("assignment parses, grows with NA past the end, and names the value at
     list(i = 4, value = NA, want = c(ref, uuid_nil(), uuid_max(), NA)),
     list(i = 6, value = toupper(ref), want = c(ref, uuid_nil(), uuid_max(), NA, NA, ref)),
     list(i = 2, value = list(ref_bytes), want = c(ref, ref, uuid_max())),
-    list(i = c(TRUE, FALSE, FALSE, TRUE), value = u[2], want = c(uuid_nil(), ref, uuid_max(), uuid_nil())),
+    list(i = c(TRUE, FALSE, FALSE, TRUE), value = u[2], want = c(uuid_nil(), uuid_nil(), uuid_max(), uuid_nil())),
     list(i = -1, value = NA, want = c(ref, NA, NA))
   )
   for (case in cases) {
