@@ -181,18 +181,32 @@ uuid_from_complex <- function(x) {
 
 # `x` as the class for combining, comparing or assigning: text and bytes are
 # read strictly, and a refusal names `arg` (the value at hand, such as
-# `value` of `x[i] <- value`) in place of as_uuid()'s `x`.
+# `value` of `x[i] <- value` or `e2` of `x == e2`) in place of as_uuid()'s
+# `x`, and gives `call`.
 uuid_from <- function(x, arg, call) {
   if (inherits(x, "morvi_uuid")) return(x)
   tryCatch(as_uuid(x), morvi_error = function(e) {
-    e$message <- sub("^`x`", paste0("`", arg, "`"), conditionMessage(e))
+    message <- conditionMessage(e)
+    if (startsWith(message, "`x`")) {
+      message <- paste0(sub("^argument", "Argument", operand_name(arg)), substring(message, 4L))
+    }
+    e$message <- message
     e$call <- call
     stop(e)
   })
 }
 
-# The call of the frame `env` (as vctrs passes it), or NULL.
+# How a message names an argument: `name`, or "argument 2" for the second of
+# unnamed dots, which vctrs passes as "..2".
+operand_name <- function(arg) {
+  if (grepl("^[.][.][1-9][0-9]*$", arg)) return(paste("argument", substring(arg, 3L)))
+  paste0("`", arg, "`")
+}
+
+# The call of the frame `env` (as vctrs passes it), `env` itself when it is
+# a call, or NULL.
 call_of <- function(env) {
+  if (is.call(env)) return(env)
   if (!is.environment(env)) return(NULL)
   frames <- sys.frames()
   for (i in rev(seq_along(frames))) if (identical(frames[[i]], env)) return(sys.call(i))
@@ -381,6 +395,70 @@ vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
 #' @method vec_proxy morvi_uuid
 #' @export
 vec_proxy.morvi_uuid <- function(x, ...) list(vctrs::new_data_frame(unclass(x)))[[1L]]
+
+# Comparisons read a text operand strictly as UUIDs. A refusal names the
+# operand as R's operators name them (`e1`, `e2`) and gives the user's call
+# (`call` is the method's, which names the method in place of the operator).
+uuid_operands <- function(e1, e2, call, operator) {
+  call[[1L]] <- as.name(operator)
+  operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
+  vctrs::vec_recycle_common(!!!operands, .call = call)
+}
+
+#' @export
+`==.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "==")
+  vctrs::vec_equal(o[[1L]], o[[2L]])
+}
+
+#' @export
+`!=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "!=")
+  !vctrs::vec_equal(o[[1L]], o[[2L]])
+}
+
+#' @export
+`<.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "<")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) < 0L
+}
+
+#' @export
+`<=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "<=")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) <= 0L
+}
+
+#' @export
+`>.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), ">")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) > 0L
+}
+
+#' @export
+`>=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), ">=")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) >= 0L
+}
+
+# c() reads text strictly as UUIDs, as vctrs::vec_c() does; a refusal names
+# the argument by its name or position ("Argument 2") and gives the user's
+# call, never vctrs' own frame.
+#' @export
+c.morvi_uuid <- function(..., recursive = FALSE, use.names = TRUE) {
+  if (!identical(recursive, FALSE) || !identical(use.names, TRUE)) return(NextMethod())
+  call <- sys.call()
+  call[[1L]] <- quote(c)
+  tryCatch(vctrs::vec_c(..., .error_call = call), vctrs_error_incompatible_type = function(e) {
+    abort_arg(paste0("Can't combine ", uncombined(e$x_arg, e$x), " and ",
+                     uncombined(e$y_arg, e$y), "."), call)
+  })
+}
+
+uncombined <- function(arg, x) {
+  type <- paste0("<", vctrs::vec_ptype_full(x), ">")
+  if (is.character(arg) && length(arg) == 1L && nzchar(arg)) paste(operand_name(arg), type) else type
+}
 
 # base::match() and %in% compare objects through mtfrm(), which they call
 # first for `x` and then for `table`, in their own frame. When both are UUID

@@ -1,6 +1,7 @@
 # Value semantics of the morvi_uuid vector: every replacement form and every
 # verb that edits a vector leaves any other object holding the same record as
-# it was, and gives what the same edit gives on the canonical text.
+# it was, and gives what the same edit gives on the canonical text. Then the
+# wording of comparison and combination errors.
 
 texts <- c("018bcfe5-687b-7555-9555-555509080706",
            "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8", NA)
@@ -97,4 +98,49 @@ test_that("assigning into a vector that no one else holds still gives the right 
   for (k in 1:3) x[k + 1] <- u[k]
   expect_identical(as.character(x), c(NA, texts))
   expect_identical(u, before)
+})
+
+# Errors -----------------------------------------------------------------------
+
+test_that("comparison and combination errors name the user's operand and give the user's call", {
+  u <- as_uuid(texts[1:2])
+  x <- u
+  not_text <- function(subject, which) {
+    paste0("^", subject, " must contain only UUID text, but ", which)
+  }
+  cases <- list(
+    list(quote(u == "junk"), not_text("`e2`", "element 1 is not: \"junk\"")),
+    list(quote("junk" == u), not_text("`e1`", "element 1 is not")),
+    list(quote(u != c(texts[1], "junk")), not_text("`e2`", "element 2 is not: \"junk\"")),
+    list(quote(u < "junk"), not_text("`e2`", "element 1 is not")),
+    list(quote(u <= "junk"), not_text("`e2`", "element 1 is not")),
+    list(quote("junk" > u), not_text("`e1`", "element 1 is not")),
+    list(quote("junk" >= u), not_text("`e1`", "element 1 is not")),
+    list(quote(c(u, "junk")), not_text("Argument 2", "element 1 is not: \"junk\"")),
+    list(quote(c(u, u, c("junk", "junk"))), not_text("Argument 3", "elements 1 and 2 are not")),
+    list(quote(c(u, extra = "junk")), not_text("`extra`", "element 1 is not")),
+    list(quote(vctrs::vec_c(u, "junk")), not_text("Argument 2", "element 1 is not")),
+    list(quote(vctrs::vec_c("junk", u)), not_text("Argument 1", "element 1 is not")),
+    list(quote(u == 1), "^Can't combine `e1` <uuid> and `e2` <double>\\.$"),
+    list(quote(c(u, 1)), "^Can't combine argument 1 <uuid> and argument 2 <double>\\.$"),
+    list(quote(u == as_uuid(texts[c(1, 2, 1)])), "^Can't recycle `e1` \\(size 2\\) to match `e2` \\(size 3\\)\\.$"),
+    list(quote(x[1] <- "junk"), not_text("`value`", "element 1 is not"), quote(`[<-`(x, 1, value = value)))
+  )
+  for (case in cases) {
+    label <- deparse(case[[1]])
+    err <- tryCatch({ eval(case[[1]]); NULL }, error = identity)
+    expect_s3_class(err, "error")
+    expect_match(conditionMessage(err), case[[2]], info = label)
+    expected_call <- if (length(case) > 2L) case[[3]] else case[[1]]
+    expect_identical(conditionCall(err), expected_call, info = label)
+  }
+  expect_identical(x, u)
+})
+
+test_that("a dplyr filter with bad text reports the comparison as written", {
+  skip_if_not_installed("dplyr")
+  df <- data.frame(id = as_uuid(texts))
+  err <- tryCatch(dplyr::filter(df, id == "junk"), error = identity)
+  expect_match(conditionMessage(err$parent), "^`e2` must contain only UUID text")
+  expect_identical(conditionCall(err$parent), quote(id == "junk"))
 })
