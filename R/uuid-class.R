@@ -400,6 +400,11 @@ vec_proxy.morvi_uuid <- function(x, ...) list(vctrs::new_data_frame(unclass(x)))
 # operand as R's operators name them (`e1`, `e2`) and gives the user's call
 # (`call` is the method's, which names the method in place of the operator).
 uuid_operands <- function(e1, e2, call, operator) {
+  # Two vectors that vctrs recycles without a word go to it as they are.
+  if (inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
+      (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)) {
+    return(list(e1, e2))
+  }
   call[[1L]] <- as.name(operator)
   operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
   vctrs::vec_recycle_common(!!!operands, .call = call)
