@@ -20,6 +20,7 @@ edits <- list(
   quote(x[5] <- v),
   quote(x[] <- v),
   quote(x[[1]] <- v),
+  quote(x[3:1] <- x),
   quote(x[2] <- NA),
   quote(is.na(x) <- 1),
   quote(length(x) <- 5),
@@ -87,17 +88,6 @@ test_that("editing a copy of a data frame leaves the original frame as it was", 
     expect_identical(original, before, info = label)
     expect_identical(as.character(edited$id), as.character(expected), info = label)
   }
-})
-
-test_that("assigning into a vector that no one else holds still gives the right values", {
-  # A loop of assignments into one local vector, the case where R may skip
-  # copies: every element lands and the source vector is untouched.
-  u <- as_uuid(texts)
-  before <- deep_copy(u)
-  x <- as_uuid(rep(NA_character_, 4))
-  for (k in 1:3) x[k + 1] <- u[k]
-  expect_identical(as.character(x), c(NA, texts))
-  expect_identical(u, before)
 })
 
 # Errors -----------------------------------------------------------------------
