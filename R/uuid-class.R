@@ -45,7 +45,10 @@
 #' `is.na()`, `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as
 #' on other vectors; `rbind()` of data frames, new rows
 #' (`df[nrow(df) + 1, ] <- list(...)`) and assigning past the end
-#' (`x[5] <- ...`, which fills the gap with `NA`) too.
+#' (`x[5] <- ...`, which fills the gap with `NA`) too. Every edit makes a new
+#' vector, as for base vectors: editing a copy (`y <- x; y[1] <- ...`, an
+#' argument inside a function, a column of a copied data frame, dplyr's
+#' `mutate()` and `coalesce()`) leaves `x` as it was.
 #'
 #' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
 #' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
@@ -178,18 +181,32 @@ uuid_from_complex <- function(x) {
 
 # `x` as the class for combining, comparing or assigning: text and bytes are
 # read strictly, and a refusal names `arg` (the value at hand, such as
-# `value` of `x[i] <- value`) in place of as_uuid()'s `x`.
+# `value` of `x[i] <- value` or `e2` of `x == e2`) in place of as_uuid()'s
+# `x`, and gives `call`.
 uuid_from <- function(x, arg, call) {
   if (inherits(x, "morvi_uuid")) return(x)
   tryCatch(as_uuid(x), morvi_error = function(e) {
-    e$message <- sub("^`x`", paste0("`", arg, "`"), conditionMessage(e))
+    message <- conditionMessage(e)
+    if (startsWith(message, "`x`")) {
+      message <- paste0(sub("^argument", "Argument", operand_name(arg)), substring(message, 4L))
+    }
+    e$message <- message
     e$call <- call
     stop(e)
   })
 }
 
-# The call of the frame `env` (as vctrs passes it), or NULL.
+# How a message names an argument: `name`, or "argument 2" for the second of
+# unnamed dots, which vctrs passes as "..2".
+operand_name <- function(arg) {
+  if (grepl("^[.][.][1-9][0-9]*$", arg)) return(paste("argument", substring(arg, 3L)))
+  paste0("`", arg, "`")
+}
+
+# The call of the frame `env` (as vctrs passes it), `env` itself when it is
+# a call, or NULL.
 call_of <- function(env) {
+  if (is.call(env)) return(env)
   if (!is.environment(env)) return(NULL)
   frames <- sys.frames()
   for (i in rev(seq_along(frames))) if (identical(frames[[i]], env)) return(sys.call(i))
@@ -229,7 +246,7 @@ uuid_fixed <- function(bit) {
 
 # Methods ---------------------------------------------------------------------
 
-#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
+#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast vec_proxy
 NULL
 
 #' @export
@@ -258,16 +275,51 @@ vec_ptype_abbr.morvi_uuid <- function(x, ...) "uuid"
 vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 
 # Assignment reads the value as the class and, as for base vectors, grows
-# the vector with missing UUIDs up to the largest position assigned.
+# the vector with missing UUIDs up to the largest position assigned. It
+# writes only into fields it has just allocated: a field that `x` shares with
+# any other object is copied once by base R's `[<-`, never written in place,
+# so every copy of the vector keeps its values. Positions and sizes follow
+# vctrs::vec_assign(): a missing position assigns nothing.
 #' @export
 `[<-.morvi_uuid` <- function(x, i, value) {
-  value <- uuid_from(value, "value", as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value))))
+  call <- as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value)))
+  value <- uuid_from(value, "value", call)
   fields <- unclass(x)
-  if (length(fields) != 3L) x <- regrown_rows(fields)
-  if (missing(i)) return(vctrs::vec_assign(x, TRUE, value))
-  end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
-  if (end >= length(x) + 1) x <- uuid_grown(x, trunc(end))
-  vctrs::vec_assign(x, i, value)
+  if (length(fields) != 3L) fields <- unclass(regrown_rows(fields))
+  size <- length(fields[[1L]])
+  if (missing(i)) {
+    at <- seq_len(size)
+  } else {
+    end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
+    if (end >= size + 1) {
+      size <- trunc(end)
+      for (f in 1:3) fields[[f]] <- `length<-`(fields[[f]], size)
+    }
+    at <- assigned_locations(i, size, call)
+  }
+  if (length(value) != 1L) value <- vctrs::vec_recycle(value, length(at), x_arg = "value", call = call)
+  value <- unclass(value)
+  if (anyNA(at)) {
+    if (length(value[[1L]]) != 1L) value <- lapply(value, `[`, !is.na(at))
+    at <- at[!is.na(at)]
+  }
+  for (f in 1:3) {
+    field <- fields[[f]]
+    fields[f] <- list(NULL)  # so that only `field` and what `x` shares hold it
+    field[at] <- value[[f]]
+    fields[[f]] <- field
+  }
+  new_uuid_vector(fields)
+}
+
+# The positions `i` of a vector of `size` elements, as vctrs::vec_assign()
+# reads them, with its errors.
+assigned_locations <- function(i, size, call) {
+  tryCatch(vctrs::vec_as_location(i, size, arg = "i", call = call),
+           vctrs_error_subscript = function(e) {
+             if (identical(e$subscript_action, "subset")) e$subscript_action <- "assign"
+             stop(e)
+           })
 }
 
 uuid_grown <- function(x, size) {
@@ -333,6 +385,85 @@ vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
 #' @method vec_cast character.morvi_uuid
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
+
+# vctrs 0.5.2 writes in place into a proxy that nothing else references
+# (vec_assign(), `vec_slice<-`, dplyr's coalesce(), `is.na<-`), and the proxy
+# of a record is a new data frame of the record's own fields: the write
+# changed every vector sharing them. A proxy held by a list counts as
+# referenced, so vctrs copies each field it writes into, once, and leaves
+# the record as it was. Reading through the proxy copies nothing.
+#' @method vec_proxy morvi_uuid
+#' @export
+vec_proxy.morvi_uuid <- function(x, ...) list(vctrs::new_data_frame(unclass(x)))[[1L]]
+
+# Comparisons read a text operand strictly as UUIDs. A refusal names the
+# operand as R's operators name them (`e1`, `e2`) and gives the user's call
+# (`call` is the method's, which names the method in place of the operator).
+uuid_operands <- function(e1, e2, call, operator) {
+  # Two vectors that vctrs recycles without a word go to it as they are.
+  if (inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
+      (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)) {
+    return(list(e1, e2))
+  }
+  call[[1L]] <- as.name(operator)
+  operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
+  vctrs::vec_recycle_common(!!!operands, .call = call)
+}
+
+#' @export
+`==.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "==")
+  vctrs::vec_equal(o[[1L]], o[[2L]])
+}
+
+#' @export
+`!=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "!=")
+  !vctrs::vec_equal(o[[1L]], o[[2L]])
+}
+
+#' @export
+`<.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "<")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) < 0L
+}
+
+#' @export
+`<=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), "<=")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) <= 0L
+}
+
+#' @export
+`>.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), ">")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) > 0L
+}
+
+#' @export
+`>=.morvi_uuid` <- function(e1, e2) {
+  o <- uuid_operands(e1, e2, sys.call(), ">=")
+  vctrs::vec_compare(o[[1L]], o[[2L]]) >= 0L
+}
+
+# c() reads text strictly as UUIDs, as vctrs::vec_c() does; a refusal names
+# the argument by its name or position ("Argument 2") and gives the user's
+# call, never vctrs' own frame.
+#' @export
+c.morvi_uuid <- function(..., recursive = FALSE, use.names = TRUE) {
+  if (!identical(recursive, FALSE) || !identical(use.names, TRUE)) return(NextMethod())
+  call <- sys.call()
+  call[[1L]] <- quote(c)
+  tryCatch(vctrs::vec_c(..., .error_call = call), vctrs_error_incompatible_type = function(e) {
+    abort_arg(paste0("Can't combine ", uncombined(e$x_arg, e$x), " and ",
+                     uncombined(e$y_arg, e$y), "."), call)
+  })
+}
+
+uncombined <- function(arg, x) {
+  type <- paste0("<", vctrs::vec_ptype_full(x), ">")
+  if (is.character(arg) && length(arg) == 1L && nzchar(arg)) paste(operand_name(arg), type) else type
+}
 
 # base::match() and %in% compare objects through mtfrm(), which they call
 # first for `x` and then for `table`, in their own frame. When both are UUID

@@ -93,7 +93,10 @@ rely on it.
 \code{is.na()}, \code{match()}, \code{\%in\%}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}} and \code{summary()} work as
 on other vectors; \code{rbind()} of data frames, new rows
 (\code{df[nrow(df) + 1, ] <- list(...)}) and assigning past the end
-(\code{x[5] <- ...}, which fills the gap with \code{NA}) too.
+(\code{x[5] <- ...}, which fills the gap with \code{NA}) too. Every edit makes a new
+vector, as for base vectors: editing a copy (\verb{y <- x; y[1] <- ...}, an
+argument inside a function, a column of a copied data frame, dplyr's
+\code{mutate()} and \code{coalesce()}) leaves \code{x} as it was.
 
 Text meets the vector as the UUID it spells: \code{x == "..."}, \code{c(x, "...")},
 \code{\link[vctrs:vec_c]{vctrs::vec_c()}}, \code{\link[vctrs:vec_match]{vctrs::vec_in()}}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}}, assignment

@@ -1,6 +1,7 @@
 # Calls every registered routine of morvi on its success path and on its
 # failure paths (conversion error, abort; with the fault shim preloaded also a
-# failing random source and a clock before 1970) and checks each outcome.
+# failing random source and a clock before 1970) and checks each outcome, and
+# that the call left its arguments as they were.
 # tools/suites/60-r-memory.sh runs it under valgrind and under gctorture.
 #
 #   Rscript routines.R [--gctorture] [--valgrind] [--shard=K/N]
@@ -74,27 +75,44 @@ check <- function(name, outcome, test) {
   cases <<- cases + 1L
   mine <<- (cases - 1L) %% shard[2] == shard[1] - 1L
   on.exit(mine <<- TRUE)
+  changed_before <- length(changed_arguments)
   force(outcome)
   if (!mine) return(invisible())
-  ok <- tryCatch(isTRUE(test(outcome)), error = function(e) FALSE)
+  changed <- changed_arguments[seq_along(changed_arguments) > changed_before]
+  ok <- length(changed) == 0L && tryCatch(isTRUE(test(outcome)), error = function(e) FALSE)
   if (ok) {
     cat("ok", name, "\n")
   } else {
     failures <<- failures + 1L
-    cat("FAIL", name, ":", paste(format(outcome), collapse = " "), "\n")
+    if (length(changed)) cat("FAIL", name, ": changed an argument of", changed, "\n")
+    else cat("FAIL", name, ":", paste(format(outcome), collapse = " "), "\n")
   }
 }
 
 # Calls the registered routine `name` (its entry wrap__<name>) and notes that
 # the script covers it. The arguments are evaluated first, outside torture.
+# Every call, whether it returns or fails, must leave its arguments as they
+# were: they are serialized before and after (outside torture), and a routine
+# that changed one is noted in `changed_arguments`. A reading that changes
+# only the representation (an ALTREP vector whose elements the routine made)
+# is no change: then the values must be bit for bit those of before.
 called <- character()
+changed_arguments <- character()
 native <- function(name, ...) {
   called <<- union(called, name)
   entry <- get(paste0("wrap__", name), envir = asNamespace("morvi"))
-  list(...)
+  arguments <- list(...)
+  before <- serialize(arguments, NULL)
+  on.exit({
+    if (!identical(serialize(arguments, NULL), before) &&
+        !identical(unserialize(before), arguments, num.eq = FALSE, single.NA = FALSE,
+                   attrib.as.set = FALSE)) {
+      changed_arguments <<- c(changed_arguments, name)
+    }
+  })
   if (tortured) {
     gctorture(TRUE)
-    on.exit(gctorture(FALSE))
+    on.exit(gctorture(FALSE), add = TRUE, after = FALSE)
   }
   .Call(entry, ...)
 }
@@ -558,6 +576,9 @@ check("uuid match bad table", call_routine(native("morvi_uuid_match", example, l
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))
 check("every registered routine is covered", list(value = setdiff(registered, called)),
+      function(o) length(o$value) == 0)
+# Calls outside the cases too (inputs made by a routine, checks that call one).
+check("no routine changed an argument", list(value = unique(changed_arguments)),
       function(o) length(o$value) == 0)
 
 cat(if (failures == 0) "all cases passed\n" else sprintf("%d cases failed\n", failures))

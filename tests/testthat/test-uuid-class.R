@@ -155,8 +155,8 @@ test_that("text combines and compares as the UUID it spells, strictly", {
   }
   expect_identical(c(u[1], NA), u[c(1, 3)])
   err <- expect_error(u == c(ref, "nope", ref), class = "morvi_error")
-  expect_match(conditionMessage(err), "^`\\.\\.2` must contain only UUID text, but element 2 is not: \"nope\"\\.$")
-  expect_error(c(u, ref, "zz"), "^`\\.\\.3` must contain only UUID text, but element 1 is not: \"zz\"",
+  expect_match(conditionMessage(err), "^`e2` must contain only UUID text, but element 2 is not: \"nope\"\\.$")
+  expect_error(c(u, ref, "zz"), "^Argument 3 must contain only UUID text, but element 1 is not: \"zz\"",
                class = "morvi_error")
   expect_error(vctrs::vec_in("nope", u), "must contain only UUID text", class = "morvi_error")
 })
@@ -167,7 +167,7 @@ test_that("assignment parses, grows with NA past the end, and names the value at
     list(i = 4, value = NA, want = c(ref, uuid_nil(), uuid_max(), NA)),
     list(i = 6, value = toupper(ref), want = c(ref, uuid_nil(), uuid_max(), NA, NA, ref)),
     list(i = 2, value = list(ref_bytes), want = c(ref, ref, uuid_max())),
-    list(i = c(TRUE, FALSE, FALSE, TRUE), value = u[2], want = c(uuid_nil(), ref, uuid_max(), uuid_nil())),
+    list(i = c(TRUE, FALSE, FALSE, TRUE), value = u[2], want = c(uuid_nil(), uuid_nil(), uuid_max(), uuid_nil())),
     list(i = -1, value = NA, want = c(ref, NA, NA))
   )
   for (case in cases) {
