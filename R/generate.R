@@ -184,11 +184,12 @@ time_routine <- function(name, n, as_raw, time) {
 #'
 #' Generates version 6 UUIDs: a 60-bit count of 100-nanosecond intervals since
 #' 1582-10-15 00:00:00 UTC, most significant bits first, a 14-bit clock
-#' sequence and a 48-bit node identifier. The node is random, fresh for every
-#' UUID, with its multicast bit set as RFC 9562 prescribes for random nodes; no
-#' network address is read. The clock sequence starts at a random value in
-#' each R session and rises by one with every version 1 or 6 UUID, so UUIDs
-#' made within one clock tick still differ.
+#' sequence and a 48-bit node identifier. Unless `node` is given, the node is
+#' random, fresh for every UUID, with its multicast bit set as RFC 9562
+#' prescribes for random nodes; no network address is read. Unless
+#' `clock_seq` is given, the clock sequence starts at a random value in each R
+#' session and rises by one with every version 1 or 6 UUID, so UUIDs made
+#' within one clock tick still differ.
 #'
 #' Version 6 holds the same fields as version 1 with the time stored in an
 #' order that makes the text sort by time. For new systems RFC 9562 recommends
@@ -205,6 +206,35 @@ time_routine <- function(name, n, as_raw, time) {
 #' Versions 1 and 6 made at the same times convert into each other with
 #' [uuid_v1_to_v6()].
 #'
+#' @section Node and clock sequence:
+#' `node` and `clock_seq` fix those fields, to make again the UUIDs another
+#' system made, or to stamp a machine's own identity into its keys. With
+#' `time`, `node` and `clock_seq` all given, each UUID is fully determined:
+#' exactly those three fields, the same bytes that Python's
+#' `uuid.uuid1(node, clock_seq)` and npm `uuid`'s `v1()` and `v6()` with
+#' `node`, `clockseq`, `msecs` and `nsecs` make for that time, so the same
+#' three given twice give the same UUID twice. A given node is taken as it
+#' is: its multicast bit is the caller's to choose (RFC 9562 section 6.10
+#' keeps the bit clear for a network card's address and set for any other
+#' node).
+#'
+#' A call that fixes the clock sequence and takes the clock's time cannot
+#' change the sequence when the clock stands still or goes back, so the tick
+#' steps on instead, as RFC 9562 allows: each such UUID of the session takes
+#' the clock's tick, or the one after the last such tick if the clock has not
+#' passed it, so these UUIDs never repeat and those of one call rise strictly
+#' in call order. A call that gives its own clock sequence leaves the
+#' session's alone; one that gives only `node` draws on the session's
+#' sequence as calls without it do.
+#'
+#' Beside morvi: Python's `uuid.uuid1(node, clock_seq)` reads the clock
+#' itself (so a time of one's own means replacing `time.time_ns()`), and its
+#' version 6, `uuid.uuid6()`, arrived in Python 3.14; npm `uuid`'s `v1()` and
+#' `v6()` take `node` as 6 bytes, `clockseq`, `msecs` and `nsecs` (the 100 ns
+#' ticks within the millisecond); Go's `uuid` package sets the node
+#' and the clock sequence for the whole process with `SetNodeID()` and
+#' `SetClockSequence()`. The R packages `uuid` and `ids` take neither.
+#'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
 #'   UUIDs, as for [uuid_v7()]: a `POSIXct` vector or seconds since
@@ -212,6 +242,16 @@ time_routine <- function(name, n, as_raw, time) {
 #'   time. The range is that of the 60-bit tick field, from 1582-10-15
 #'   00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; `NA` and times outside it
 #'   are errors that name the element.
+#' @param node `NULL` (the default) for a fresh random node per UUID, or the
+#'   nodes: a character vector of 12 hexadecimal digits each, in either case,
+#'   bare or in six pairs joined by `:` or by `-` (`"01:23:45:67:89:ab"`), a
+#'   raw vector of 6 bytes (one node), or a list of such raw vectors; of
+#'   length 1 (the same node for all) or `n`.
+#' @param clock_seq `NULL` (the default) for the drawn clock sequence, or
+#'   the clock sequences: whole numbers from 0 to 16383, integer or double,
+#'   of length 1 or `n`. Without `n`, one UUID per element of the longest of
+#'   `time`, `node` and `clock_seq`. A `node` or `clock_seq` that is not one
+#'   of these, `NA` included, is an error that names the element.
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -224,8 +264,20 @@ time_routine <- function(name, n, as_raw, time) {
 #' ids <- with_uuid_seed(1, uuid_v6(time = made))
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
-uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v6, n, as_raw))
+#'
+#' # Fully determined: a time, a node and a clock sequence of one's own.
+#' uuid_v6(time = 1700000000.1234567, node = "01:23:45:67:89:ab", clock_seq = 4660)
+#'
+#' # A machine's node in every key, the clock sequence drawn:
+#' uuid_v6(3, node = "02005e1000aa")
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
+                    clock_seq = NULL) {
+  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
+    return(.Call(wrap__morvi_v6, n, as_raw))
+  }
+  if (!is.null(node) || !is.null(clock_seq)) {
+    return(fixed_gregorian_uuids(6L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
+  }
   time_based_uuids("v6", "v6_uuid", "v6_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
@@ -233,16 +285,17 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #'
 #' Generates version 1 UUIDs: a 60-bit count of 100-nanosecond intervals since
 #' 1582-10-15 00:00:00 UTC, least significant bits first, a 14-bit clock
-#' sequence and a 48-bit node identifier. As in [uuid_v6()], the node is
-#' random and fresh for every UUID (multicast bit set; no network address is
-#' read), and the clock sequence, shared with version 6, rises by one with
-#' every UUID.
+#' sequence and a 48-bit node identifier. As in [uuid_v6()], unless `node` is
+#' given the node is random and fresh for every UUID (multicast bit set; no
+#' network address is read), and unless `clock_seq` is given the clock
+#' sequence, shared with version 6, rises by one with every UUID.
 #'
 #' Version 1 is the legacy time-based layout; its text does not sort by time.
 #' Prefer [uuid_v7()] or [uuid_v6()] unless a system asks for version 1.
 #' [uuid_timestamp()] recovers the time.
 #'
 #' @inheritSection uuid_v6 Given times
+#' @inheritSection uuid_v6 Node and clock sequence
 #' @inheritParams uuid_v6
 #' @inherit uuid_v4 return
 #' @family generators
@@ -255,9 +308,39 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
 #' v1
 #' uuid_v1_to_v6(v1)
-uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v1, n, as_raw))
+#'
+#' # The UUID that Python's uuid.uuid1(0x0123456789ab, 4660) makes at that time:
+#' uuid_v1(time = 1700000000.1234567, node = "0123456789ab", clock_seq = 4660)
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
+                    clock_seq = NULL) {
+  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
+    return(.Call(wrap__morvi_v1, n, as_raw))
+  }
+  if (!is.null(node) || !is.null(clock_seq)) {
+    return(fixed_gregorian_uuids(1L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
+  }
   time_based_uuids("v1", "v1_uuid", "v1_at", n, missing(n), as_raw, as, time, sys.call())
+}
+
+# uuid_v1() and uuid_v6() with a node or clock sequence of the caller's: one
+# routine checks every argument and makes them, at the clock's time when
+# `time` is NULL. Without `n`, one UUID per element of the longest of
+# `time`, `node` and `clock_seq` (a raw vector is one node); a value with a
+# class other than a time's counts as one element, read by type, so that no
+# method of it runs, and the routine refuses it.
+fixed_gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, node, clock_seq, call) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
+  if (!is.null(time)) time <- as_seconds(time)
+  if (n_missing) {
+    sizes <- c(if (!is.null(time)) length(time),
+               if (!is.null(node)) if (is.raw(node) || is.object(node) && !is.factor(node)) 1L else length(node),
+               if (!is.null(clock_seq)) if (is.object(clock_seq)) 1L else length(clock_seq))
+    n <- if (any(sizes != 1L)) sizes[sizes != 1L][[1L]] else 1L
+  }
+  as_raw <- form_as_raw(as_raw, form)
+  values <- if (version == 1L) .Call(wrap__morvi_v1_fixed, n, as_raw, time, node, clock_seq)
+            else .Call(wrap__morvi_v6_fixed, n, as_raw, time, node, clock_seq)
+  as_generated(values, form)
 }
 
 #' The nil and max UUIDs

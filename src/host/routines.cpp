@@ -8,6 +8,7 @@
 
 #include "host/convert.h"
 #include "host/frame.h"
+#include "host/gregorian_fields.h"
 #include "host/package_tables.h"
 #include "host/routines.h"
 #include "host/spellings.h"
@@ -119,6 +120,21 @@ SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
   return typeids_of(std::move(x), prefix, order);
 }
 SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
+
+// Versions 1 and 6 with the caller's node and clock sequence, and their
+// converters over other spellings and byte orders (host/gregorian_fields.h).
+SEXP morvi_v1_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
+  return gregorian_fixed(1, n, as_raw, time, node, clock_seq);
+}
+SEXP morvi_v6_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
+  return gregorian_fixed(6, n, as_raw, time, node, clock_seq);
+}
+SEXP morvi_v1_to_v6_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
+  return convert_read_gregorian(std::move(x), as, from, order, 1);
+}
+SEXP morvi_v6_to_v1_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
+  return convert_read_gregorian(std::move(x), as, from, order, 6);
+}
 
 // sort(), order(), xtfrm() and match() of the vector (host/uuid_order.h).
 // `missing` is 0 (drop), 1 (first) or 2 (last), as the R method maps na.last.

@@ -33,4 +33,9 @@ std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) no
   return nearest_seconds((stamp.millis << kV7FractionBits) | (stamp.counter >> 30), kV7StepsPerSecond);
 }
 
+double ulid_seconds(const UuidBytes& value) noexcept {
+  // The same 48 bits as version 7's millisecond; exact, and rounded once.
+  return static_cast<double>(stamp_of_v7(value).millis) / 1000.0;
+}
+
 }  // namespace morvi

@@ -28,4 +28,8 @@ std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept;
 // 1/4096 ms (RFC 9562 section 6.2 method 3), whatever made those bits.
 std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) noexcept;
 
+// The time of a ULID: the double nearest to the millisecond in its first 48
+// bits, whatever its other bits hold (a ULID has no version or variant).
+double ulid_seconds(const UuidBytes& value) noexcept;
+
 }  // namespace morvi

@@ -38,4 +38,16 @@ void process_gregorian_at(int version, std::size_t n,
 void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& steps,
                             const std::function<void(std::size_t, const UuidBytes&)>& emit);
 
+// Version 1 or 6 (`version`) UUIDs with fixed(i) fixing some of their fields
+// (generate_gregorian_fixed), i in 0..n-1, in input order. Unfixed clock
+// sequences come from the session's sequence when the UUIDs take the clock's
+// time (`given_times` false), else from one of the call's own, as in
+// process_gregorian_at; a call that fixes every clock sequence moves neither.
+// Clock times under a fixed sequence step on past the session's last such
+// tick (step_fixed_sequence_tick).
+struct GregorianFixed;
+void process_gregorian_fixed(int version, std::size_t n, bool given_times,
+                             const std::function<GregorianFixed(std::size_t)>& fixed,
+                             const std::function<void(std::size_t, const UuidBytes&)>& emit);
+
 }  // namespace morvi

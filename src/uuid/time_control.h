@@ -7,6 +7,8 @@
 // (or times) as parameters; process.cpp binds the process-wide ones.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +39,64 @@ UuidBytes generate_gregorian_at(ClockSequenceState& state, std::uint64_t ticks, 
   const NodeId node = random_node_id(random);
   seed_clock_sequence(state, random);
   return layout(ticks, next_clock_sequence(state), node);
+}
+
+// ---- versions 1 and 6 with the caller's node and clock sequence ----------------
+
+// The node of 12 hexadecimal digits, in either case, bare or in six pairs
+// joined by one separator throughout, ':' or '-' ("01:23:45:67:89:ab");
+// nullopt for any other text. The node is taken as written: its multicast
+// bit is the caller's.
+std::optional<NodeId> parse_node_text(const char* text, std::size_t length) noexcept;
+
+// The largest clock sequence: the field has 14 bits.
+inline constexpr std::uint16_t kClockSequenceMax = 0x3fff;
+
+// The last tick handed out from the clock with a clock sequence the caller
+// fixed. Zero-initialised: none yet.
+struct FixedSequenceTicks {
+  std::atomic<std::uint64_t> last{0};
+};
+
+// The tick for a clock reading of tick `now` under a fixed clock sequence:
+// `now` when it lies after every tick taken from `state` before, else the
+// tick after the last one. A fixed sequence cannot change when the clock
+// stands still or goes back, so the tick steps on instead (RFC 9562 section
+// 6.2 lets the timestamp run ahead of the clock): ticks taken from one
+// state rise strictly, in every thread, and no two UUIDs of one node and
+// clock sequence share one.
+std::uint64_t step_fixed_sequence_tick(FixedSequenceTicks& state, std::uint64_t now) noexcept;
+
+// What the caller fixed for one version 1 or 6 UUID: the tick of a given
+// time, the node and the clock sequence, each or none.
+struct GregorianFixed {
+  std::optional<std::uint64_t> ticks;  // else the clock's, stepped on when `seq` is fixed
+  const NodeId* node = nullptr;        // else a fresh random node
+  std::optional<std::uint16_t> seq;    // else the next of `sequence` (at most kClockSequenceMax)
+};
+
+// One UUID with the fields of `fixed`, the others as generate_gregorian and
+// generate_gregorian_at make them: a random node is drawn first; `sequence`
+// (the session's for the clock, the call's own for given times) is seeded
+// and moved only when the clock sequence is not fixed, and then only after
+// the clock was read, so a failed reading leaves it unmoved. With the time
+// and the sequence fixed the clock is not read; with all three the UUID is
+// the layout of the three and nothing is drawn.
+template <class Random, class Clock, class Layout>
+UuidBytes generate_gregorian_fixed(ClockSequenceState& sequence, FixedSequenceTicks& steps,
+                                   Random& random, Clock& clock, const GregorianFixed& fixed,
+                                   Layout layout) {
+  const NodeId node = fixed.node != nullptr ? *fixed.node : random_node_id(random);
+  if (!fixed.seq) seed_clock_sequence(sequence, random);
+  std::uint64_t ticks = 0;
+  if (fixed.ticks) {
+    ticks = *fixed.ticks;
+  } else {
+    ticks = gregorian_ticks(time_or_abort(clock()));
+    if (fixed.seq) ticks = step_fixed_sequence_tick(steps, ticks);
+  }
+  const std::uint16_t seq = fixed.seq ? *fixed.seq : next_clock_sequence(sequence);
+  return layout(ticks, seq, node);
 }
 
 // ---- version 7 with a sub-millisecond fraction ----------------------------------
