@@ -174,12 +174,10 @@ V7Stamp stamp_of_v7(const UuidBytes& value) noexcept;
 // The largest millisecond a version 7 UUID holds: its field has 48 bits.
 inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
 
-// The millisecond of `seconds` since 1970, floored: the last millisecond m
-// whose nearest double m / 1000 is not after `seconds` (so that a whole
-// millisecond written as a double keeps its millisecond, though the double
-// lies a little below it). Worked out exactly, never from a rounded product
-// seconds * 1000. nullopt when `seconds` is NaN, lies before 1970 or beyond
-// the 48-bit field.
+// The millisecond of `seconds` since 1970 under the rule for given times
+// (floor_count in time_grid.h: its shortest decimal, floored), so 1.005 is
+// millisecond 1005. nullopt when `seconds` is NaN, lies before 1970 or
+// beyond the 48-bit field.
 std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
 
 // The smallest and the largest version 7 UUID of millisecond `millis`

@@ -16,13 +16,8 @@ std::optional<std::uint64_t> gregorian_ticks_of_seconds(double seconds) noexcept
   const std::optional<std::int64_t> unix_ticks = floor_count(seconds, 10000000);
   if (!unix_ticks) return std::nullopt;
   const std::int64_t ticks = *unix_ticks + kGregorianUnixOffset;  // |unix_ticks| < 2^63 - 2^57
-  if (ticks < 0) return std::nullopt;
-  if (ticks < kGregorianTickEnd) return static_cast<std::uint64_t>(ticks);
-  // Doubles there lie 150 ticks apart, so the last tick shares its double
-  // with the ticks after it: that double and those below it stay in range.
-  const std::int64_t last = kGregorianTickEnd - 1;
-  if (seconds > nearest_seconds(last - kGregorianUnixOffset, 10000000)) return std::nullopt;
-  return static_cast<std::uint64_t>(last);
+  if (ticks < 0 || ticks >= kGregorianTickEnd) return std::nullopt;
+  return static_cast<std::uint64_t>(ticks);
 }
 
 V7Step v7_step_of_time(const UnixTime& time) noexcept {

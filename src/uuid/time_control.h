@@ -23,10 +23,10 @@ namespace morvi {
 // ---- versions 1 and 6 at given times -------------------------------------------
 
 // The Gregorian tick (100 ns since 1582-10-15T00:00:00Z) of `seconds` since
-// 1970, floored by floor_count: the last tick whose own double (what
-// uuid_timestamp gives back) is not after it, among the ticks of the 60-bit
-// field. nullopt for NaN, for times before 1582-10-15T00:00:00Z and for times
-// after the double of the last tick (5236-03-31T21:21:00.6846975Z).
+// 1970 under the rule for given times (floor_count in time_grid.h), among the
+// ticks of the 60-bit field. nullopt for NaN, for times before
+// 1582-10-15T00:00:00Z and for times whose tick lies past the field's last,
+// 5236-03-31T21:21:00.6846975Z.
 std::optional<std::uint64_t> gregorian_ticks_of_seconds(double seconds) noexcept;
 
 // One UUID at tick `ticks` with `state` as the call's own clock sequence: the
@@ -121,10 +121,10 @@ struct V7Step {
 // sub-millisecond nanoseconds in 1/4096 ms.
 V7Step v7_step_of_time(const UnixTime& time) noexcept;
 
-// The step count of `seconds` since 1970 (millisecond << 12 | fraction),
-// floored by floor_count, so that its millisecond is v7_millis_of_seconds'
-// and its fraction the floor of the rest times 4096. nullopt when `seconds`
-// is NaN, before 1970 or past the 48-bit millisecond field.
+// The step count of `seconds` since 1970 (millisecond << 12 | fraction)
+// under the rule for given times (floor_count in time_grid.h), so that its
+// millisecond is v7_millis_of_seconds'. nullopt when `seconds` is NaN,
+// before 1970 or past the 48-bit millisecond field.
 std::optional<std::uint64_t> v7_steps_of_seconds(double seconds) noexcept;
 
 // RFC 9562 sections 5.7 and 6.2 method 3: ms[47..0], version 7 over
