@@ -34,8 +34,8 @@ std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) no
 }
 
 double ulid_seconds(const UuidBytes& value) noexcept {
-  // The same 48 bits as version 7's millisecond; exact, and rounded once.
-  return static_cast<double>(stamp_of_v7(value).millis) / 1000.0;
+  // The same 48 bits as version 7's millisecond, read back as version 7's.
+  return seconds_of_count(static_cast<std::int64_t>(stamp_of_v7(value).millis), 1000);
 }
 
 }  // namespace morvi

@@ -33,8 +33,9 @@ std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept;
 // the rule for about a third of the steps made at given times.)
 std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) noexcept;
 
-// The time of a ULID: the double nearest to the millisecond in its first 48
-// bits, whatever its other bits hold (a ULID has no version or variant).
+// The time of a ULID: the millisecond in its first 48 bits, read back as a
+// version 7 millisecond is, whatever its other bits hold (a ULID has no
+// version or variant).
 double ulid_seconds(const UuidBytes& value) noexcept;
 
 }  // namespace morvi

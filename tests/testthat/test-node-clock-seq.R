@@ -162,10 +162,17 @@ test_that("from = \"ulid\": a ULID's millisecond whatever its version digit", {
   ulids <- uuid_format(bytes, "ulid")
   millis <- vapply(bytes, function(b) sum(as.numeric(b[1:6]) * 256^(5:0)), 0)
   got <- uuid_timestamp(c(ulids, NA, "not a ulid"), from = "ulid")
-  expect_identical(as.numeric(got), c(millis / 1000, NA, NA))
+  expect_identical(round(as.numeric(got) * 1000), c(millis, NA, NA))
+  # The time that a version 7 UUID of the same millisecond reads back as.
+  as_v7 <- lapply(bytes, function(b) {
+    b[7] <- as.raw(0x70 + as.integer(b[7]) %% 16L)
+    b[9] <- as.raw(0x80 + as.integer(b[9]) %% 64L)
+    b
+  })
+  expect_identical(got[1:300], uuid_timestamp(as_v7))
   # As UUIDs, only those that read as version 7 of the RFC variant have a time.
   expect_lt(sum(!is.na(uuid_timestamp(ulids, from = "crockford"))), 60)
-  expect_identical(as.numeric(uuid_timestamp(bytes, from = "ulid")), millis / 1000)
+  expect_identical(uuid_timestamp(bytes, from = "ulid"), got[1:300])
   err <- tryCatch(uuid_timestamp(ulids, "fraction", from = "ulid"), error = identity)
   expect_s3_class(err, "morvi_error")
   expect_match(conditionMessage(err), "version 7 UUIDs only, not ULIDs", fixed = TRUE)
