@@ -4,7 +4,14 @@
 \alias{uuid_v6}
 \title{Time-ordered UUIDs from Gregorian time (version 6)}
 \usage{
-uuid_v6(n = 1L, as_raw = FALSE, as = NULL, time = NULL)
+uuid_v6(
+  n = 1L,
+  as_raw = FALSE,
+  as = NULL,
+  time = NULL,
+  node = NULL,
+  clock_seq = NULL
+)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -23,6 +30,18 @@ UUIDs, as for \code{\link[=uuid_v7]{uuid_v7()}}: a \code{POSIXct} vector or seco
 time. The range is that of the 60-bit tick field, from 1582-10-15
 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; \code{NA} and times outside it
 are errors that name the element.}
+
+\item{node}{\code{NULL} (the default) for a fresh random node per UUID, or the
+nodes: a character vector of 12 hexadecimal digits each, in either case,
+bare or in six pairs joined by \code{:} or by \code{-} (\code{"01:23:45:67:89:ab"}), a
+raw vector of 6 bytes (one node), or a list of such raw vectors; of
+length 1 (the same node for all) or \code{n}.}
+
+\item{clock_seq}{\code{NULL} (the default) for the drawn clock sequence, or
+the clock sequences: whole numbers from 0 to 16383, integer or double,
+of length 1 or \code{n}. Without \code{n}, one UUID per element of the longest of
+\code{time}, \code{node} and \code{clock_seq}. A \code{node} or \code{clock_seq} that is not one
+of these, \code{NA} included, is an error that names the element.}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -34,11 +53,12 @@ raw vectors of 16 bytes each, the most significant byte first. With
 \description{
 Generates version 6 UUIDs: a 60-bit count of 100-nanosecond intervals since
 1582-10-15 00:00:00 UTC, most significant bits first, a 14-bit clock
-sequence and a 48-bit node identifier. The node is random, fresh for every
-UUID, with its multicast bit set as RFC 9562 prescribes for random nodes; no
-network address is read. The clock sequence starts at a random value in
-each R session and rises by one with every version 1 or 6 UUID, so UUIDs
-made within one clock tick still differ.
+sequence and a 48-bit node identifier. Unless \code{node} is given, the node is
+random, fresh for every UUID, with its multicast bit set as RFC 9562
+prescribes for random nodes; no network address is read. Unless
+\code{clock_seq} is given, the clock sequence starts at a random value in each R
+session and rises by one with every version 1 or 6 UUID, so UUIDs made
+within one clock tick still differ.
 }
 \details{
 Version 6 holds the same fields as version 1 with the time stored in an
@@ -58,6 +78,37 @@ Versions 1 and 6 made at the same times convert into each other with
 \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}}.
 }
 
+\section{Node and clock sequence}{
+
+\code{node} and \code{clock_seq} fix those fields, to make again the UUIDs another
+system made, or to stamp a machine's own identity into its keys. With
+\code{time}, \code{node} and \code{clock_seq} all given, each UUID is fully determined:
+exactly those three fields, the same bytes that Python's
+\code{uuid.uuid1(node, clock_seq)} and npm \code{uuid}'s \code{v1()} and \code{v6()} with
+\code{node}, \code{clockseq}, \code{msecs} and \code{nsecs} make for that time, so the same
+three given twice give the same UUID twice. A given node is taken as it
+is: its multicast bit is the caller's to choose (RFC 9562 section 6.10
+keeps the bit clear for a network card's address and set for any other
+node).
+
+A call that fixes the clock sequence and takes the clock's time cannot
+change the sequence when the clock stands still or goes back, so the tick
+steps on instead, as RFC 9562 allows: each such UUID of the session takes
+the clock's tick, or the one after the last such tick if the clock has not
+passed it, so these UUIDs never repeat and those of one call rise strictly
+in call order. A call that gives its own clock sequence leaves the
+session's alone; one that gives only \code{node} draws on the session's
+sequence as calls without it do.
+
+Beside morvi: Python's \code{uuid.uuid1(node, clock_seq)} reads the clock
+itself (so a time of one's own means replacing \code{time.time_ns()}), and its
+version 6, \code{uuid.uuid6()}, arrived in Python 3.14; npm \code{uuid}'s \code{v1()} and
+\code{v6()} take \code{node} as 6 bytes, \code{clockseq}, \code{msecs} and \code{nsecs} (the 100 ns
+ticks within the millisecond); Go's \code{uuid} package sets the node
+and the clock sequence for the whole process with \code{SetNodeID()} and
+\code{SetClockSequence()}. The R packages \code{uuid} and \code{ids} take neither.
+}
+
 \examples{
 uuid_v6(3)
 uuid_timestamp(uuid_v6())
@@ -67,6 +118,12 @@ made <- as.POSIXct(c("1999-12-31 23:59:59.9999999", "2024-05-01 09:30:00"), tz =
 ids <- with_uuid_seed(1, uuid_v6(time = made))
 ids
 format(uuid_timestamp(ids), "\%Y-\%m-\%d \%H:\%M:\%OS6")
+
+# Fully determined: a time, a node and a clock sequence of one's own.
+uuid_v6(time = 1700000000.1234567, node = "01:23:45:67:89:ab", clock_seq = 4660)
+
+# A machine's node in every key, the clock sequence drawn:
+uuid_v6(3, node = "02005e1000aa")
 }
 \seealso{
 Other generators: 
