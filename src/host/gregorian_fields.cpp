@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -101,7 +102,7 @@ Conversion<ClockSeqArg> convert_clock_seq(SEXP object) {
       double value = 0;
       if (type == INTSXP) {
         const int v = INTEGER_ELT(object, i);
-        value = v == NA_INTEGER ? NAN : v;
+        value = v == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(v);
       } else {
         value = REAL_ELT(object, i);
       }
