@@ -327,19 +327,21 @@ uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
 # `time` is NULL. Without `n`, one UUID per element of the longest of
 # `time`, `node` and `clock_seq` (a raw vector is one node); a value with a
 # class other than a time's counts as one element, read by type, so that no
-# method of it runs, and the routine refuses it.
+# method of it runs, and the routine refuses it. The caller's values are
+# passed on as they are, never rebound, so that none is forced.
 fixed_gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, node, clock_seq, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
-  if (!is.null(time)) time <- as_seconds(time)
   if (n_missing) {
-    sizes <- c(if (!is.null(time)) length(time),
+    sizes <- c(if (!is.null(time)) length(as_seconds(time)),
                if (!is.null(node)) if (is.raw(node) || is.object(node) && !is.factor(node)) 1L else length(node),
                if (!is.null(clock_seq)) if (is.object(clock_seq)) 1L else length(clock_seq))
     n <- if (any(sizes != 1L)) sizes[sizes != 1L][[1L]] else 1L
   }
-  as_raw <- form_as_raw(as_raw, form)
-  values <- if (version == 1L) .Call(wrap__morvi_v1_fixed, n, as_raw, time, node, clock_seq)
-            else .Call(wrap__morvi_v6_fixed, n, as_raw, time, node, clock_seq)
+  values <- if (version == 1L) {
+    .Call(wrap__morvi_v1_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
+  } else {
+    .Call(wrap__morvi_v6_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
+  }
   as_generated(values, form)
 }
 
