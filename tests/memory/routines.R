@@ -458,7 +458,7 @@ if (shim) {
         is_morvi_error("^The operating system's random number generator failed"))
   check("morvi_v7_fraction clock before 1970",
         with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v7_fraction", 2L, FALSE))),
-        is_morvi_error("^The system clock could not be read as a time after 1970"))
+        is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
 }
 
 # ---- the morvi_uuid vector -------------------------------------------------
