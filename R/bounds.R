@@ -11,8 +11,8 @@
 #'
 #' @param time The times: a `POSIXct` vector, a `Date` vector (midnight UTC
 #'   of each day), or a numeric vector (double or integer) of seconds since
-#'   1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
-#'   [uuid_v7()]. `NA`, times before 1970 and times beyond the 48-bit
+#'   1970-01-01 00:00:00 UTC. Each is floored to its millisecond by the rule
+#'   of [uuid_v7()]'s "Given times". `NA`, times before 1970 and times beyond the 48-bit
 #'   millisecond field (about the year 10889) are errors that name the
 #'   element.
 #' @param as The form of the columns: `"string"` (the default) for canonical

@@ -68,7 +68,7 @@ word_random_source_failed <- function(arg, value, element, detail) {
          detail, ").")
 }
 word_clock_failed <- function(arg, value, element, detail) {
-  paste0("The system clock could not be read as a time after 1970, so no UUID was made (",
+  paste0("The system clock could not be read as a time this UUID can hold, so no UUID was made (",
          detail, ").")
 }
 word_out_of_memory <- function(arg, value, element, detail) "Not enough memory for this call."

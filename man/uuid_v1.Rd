@@ -27,9 +27,10 @@ be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 \item{time}{\code{NULL} (the default) for the clock's time, or the times of the
 UUIDs, as for \code{\link[=uuid_v7]{uuid_v7()}}: a \code{POSIXct} vector or seconds since
 1970-01-01 00:00:00 UTC, of length 1 or \code{n}; without \code{n}, one UUID per
-time. The range is that of the 60-bit tick field, from 1582-10-15
+time, each floored to its tick by the rule of \code{\link[=uuid_v7]{uuid_v7()}}'s "Given
+times". The range is that of the 60-bit tick field, from 1582-10-15
 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; \code{NA} and times outside it
-are errors that name the element.}
+are errors that name the element, and so is a clock that reads past it.}
 
 \item{node}{\code{NULL} (the default) for a fresh random node per UUID, or the
 nodes: a character vector of 12 hexadecimal digits each, in either case,
@@ -67,10 +68,10 @@ Prefer \code{\link[=uuid_v7]{uuid_v7()}} or \code{\link[=uuid_v6]{uuid_v6()}} un
 
 With \code{time}, each UUID carries that time's 100-nanosecond tick instead of
 the clock's, for instance to backfill keys of rows made earlier, or to
-make UUIDs for tests at fixed times. Each time is floored to its tick as
-\code{\link[=uuid_v7]{uuid_v7()}} floors to the millisecond: the last tick whose own time is not
-after it, so that \code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time that is a whole
-tick. The clock sequence of such a call is drawn at random for the call
+make UUIDs for tests at fixed times. Each time is floored to its tick by
+the rule of \code{\link[=uuid_v7]{uuid_v7()}}'s "Given times" (its shortest decimal, floored),
+so that \code{1700000000.1234567} is the tick ending in 1234567 and
+\code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time of the same tick. The clock sequence of such a call is drawn at random for the call
 and rises by one per UUID; the session's clock sequence is left alone.
 Versions 1 and 6 made at the same times convert into each other with
 \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}}.

@@ -40,10 +40,10 @@ SEXP constant_value(const UuidBytes& value, bool as_raw) {
 
 // ---- Extension bodies: what the exported R functions call. ----------------
 
-SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7); }
+SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7_in_field); }
 SEXP morvi_v4(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v4); }
-SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6); }
-SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1); }
+SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6_in_field); }
+SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1_in_field); }
 SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
@@ -65,9 +65,9 @@ SEXP generated_fields(Count n) {
   return build_generated(n.value, OutForm::kRecord, Generate);
 }
 
-SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7>(n); }
-SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6>(n); }
-SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1>(n); }
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7_in_field>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6_in_field>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1_in_field>(n); }
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {

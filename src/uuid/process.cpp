@@ -71,6 +71,23 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, session_random, wall_clock);
 }
 
+UuidBytes process_v1_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v1(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v6_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v6(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v7_in_field() {
+  require_fork_handlers();
+  return generate_v7_in_field(v7_state, session_random, wall_clock);
+}
+
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   generate_v7_at_each(n, millis, session_random, emit);

@@ -17,13 +17,23 @@ UuidBytes process_v1();
 UuidBytes process_v6();
 UuidBytes process_v7();
 
+// As process_v1, process_v6 and process_v7, for the exported functions: a
+// clock reading past the end of the layout's time field (kGregorianFieldEnd,
+// kV7FieldEnd) aborts as the clock's fault, as one before 1970 does, instead
+// of wrapping, and so do version 7 keys that ran on past the field's last
+// millisecond. The fixed routines keep the plain ones above.
+UuidBytes process_v1_in_field();
+UuidBytes process_v6_in_field();
+UuidBytes process_v7_in_field();
+
 // Version 7 UUIDs for given milliseconds (generate_v7_at_each) from the OS
 // random source; the session's version 7 state is not touched.
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit);
 
 // Version 7 with the clock's sub-millisecond fraction in the 12 bits after
-// the millisecond (uuid/time_control.h), from the session's version 7 state.
+// the millisecond (uuid/time_control.h), from the session's version 7 state;
+// a clock reading or a step past kV7FieldEnd aborts as in process_v7_in_field.
 UuidBytes process_v7_fraction();
 
 // Version 1 or 6 (`version`) UUIDs for Gregorian ticks(i), i in 0..n-1, in

@@ -144,10 +144,14 @@ V7Step advance_v7_fraction(V7CounterState& state, V7Step now);
 // The clock is read before the state is locked, so a ClockError aborts with
 // the state untouched; the 8-byte draw of the 62 random bits runs after the
 // lock is released, and if it fails, the step taken is never used.
+// The clock is read through a FieldClock, and a step that runs past the
+// last millisecond of the field aborts as in generate_v7_in_field.
 template <class Random, class Clock>
 UuidBytes generate_v7_fraction(V7CounterState& state, Random& random, Clock& clock) {
-  const UnixTime time = time_or_abort(clock());
+  FieldClock<Clock> bounded{clock, kV7FieldEnd};
+  const UnixTime time = time_or_abort(bounded());
   const V7Step step = advance_v7_fraction(state, v7_step_of_time(time));
+  if (step.millis > kV7MillisMax) abort_keys_past(kV7FieldEnd);
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
   return layout_v7_fraction(step.millis, step.fraction, load_le64(d) & kV7RandBMask);

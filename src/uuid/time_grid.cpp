@@ -18,7 +18,7 @@ int bit_length(std::uint64_t value) noexcept {
 struct Wide {
   std::uint32_t limb[3] = {0, 0, 0};
 
-  // *this = value * factor.
+  // value * factor, exactly.
   static Wide product(std::uint64_t value, std::uint32_t factor) noexcept {
     Wide w;
     const std::uint64_t low = (value & 0xffffffffu) * factor;

@@ -16,6 +16,7 @@
 
 #include "inspect/parse.h"
 #include "inspect/timestamp.h"
+#include "uuid/abort.h"
 #include "uuid/time_based.h"
 #include "uuid/time_grid.h"
 
@@ -304,6 +305,31 @@ TEST(V7Fraction, TakesTheClocksStep) {
   const UuidBytes u = generate_v7_fraction(state, random, clock);
   EXPECT_EQ(stamp_of_v7(u).millis, 1700000000123u);
   EXPECT_EQ(fraction_of(u), 1870u);  // 456700 ns * 4096 / 10^6 = 1870.6
+}
+
+// At the field's last millisecond the fraction steps on to 4095 and then
+// aborts as the clock's fault, where the next step would wrap to 1970.
+TEST(V7Fraction, StepsPastTheFieldAbort) {
+  V7CounterState state;
+  FixedRandom random{0};
+  ScriptedClock clock{{UnixTime{281474976710u, 655999999u}}};  // fraction 4095
+  EXPECT_EQ(fraction_of(generate_v7_fraction(state, random, clock)), 4095u);
+  try {
+    generate_v7_fraction(state, random, clock);
+    ADD_FAILURE() << "a step past the field must abort";
+  } catch (const Abort& abort) {
+    EXPECT_EQ(abort.source, OsSource::kClock);
+    EXPECT_NE(abort.message.find("ran past its end"), std::string::npos) << abort.message;
+  }
+  clock.readings = {UnixTime{281474976710u, 656000000u}};
+  clock.next = 0;
+  V7CounterState fresh;
+  try {
+    generate_v7_fraction(fresh, random, clock);
+    ADD_FAILURE() << "a reading past the field must abort";
+  } catch (const Abort& abort) {
+    EXPECT_NE(abort.message.find("281474976710.656000000 seconds after"), std::string::npos) << abort.message;
+  }
 }
 
 // A frozen clock, one that steps back, and both modes on one state: the

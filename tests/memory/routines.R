@@ -458,10 +458,10 @@ if (shim) {
         is_morvi_error("^The operating system's random number generator failed"))
   check("morvi_v7_fraction clock before 1970",
         with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v7_fraction", 2L, FALSE))),
-        is_morvi_error("^The system clock could not be read as a time after 1970"))
+        is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
   check("morvi_v6_fixed clock before 1970",
         with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v6_fixed", 2L, FALSE, NULL, NULL, 7))),
-        is_morvi_error("^The system clock could not be read as a time after 1970"))
+        is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
   check("morvi_v1_fixed random source fails",
         with_env(c(MORVI_FAIL_GETRANDOM = "1"), call_routine(native("morvi_v1_fixed", 3L, FALSE, 0, NULL, 7))),
         is_morvi_error("^The operating system's random number generator failed"))

@@ -26,7 +26,7 @@ failure_rows <- list(
   not_a_typeid_prefix = row(uuid_typeid(v4_1, prefix = "A"), "`prefix` must be a TypeID prefix"),
   random_source_failed = row(uuid_v4(1), "The operating system's random number generator failed, so no UUID was made (",
                              child = c(MORVI_FAIL_GETRANDOM = "1:5")),
-  clock_failed = row(uuid_v7(1), "The system clock could not be read as a time after 1970",
+  clock_failed = row(uuid_v7(1), "The system clock could not be read as a time this UUID can hold",
                      child = c(MORVI_FAKE_REALTIME = "-5.5")),
   out_of_memory = row(uuid_v7_bounds(seq_len(2e9)), "Not enough memory for this call.", child = character()),
   too_long_vector = row(.Call(wrap__morvi_uuid_order, as.character(seq_len(2^31)), FALSE, 0L),
