@@ -119,8 +119,9 @@ void process_gregorian_fixed(int version, std::size_t n, bool given_times,
   ClockSequenceState call_sequence;
   ClockSequenceState& sequence = given_times ? call_sequence : clock_sequence_state;
   const auto layout = version == 1 ? layout_v1 : layout_v6;
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
   for (std::size_t i = 0; i < n; ++i) {
-    emit(i, generate_gregorian_fixed(sequence, fixed_sequence_ticks, session_random, wall_clock,
+    emit(i, generate_gregorian_fixed(sequence, fixed_sequence_ticks, session_random, clock,
                                      fixed(i), layout));
   }
 }

@@ -79,7 +79,8 @@ struct GregorianFixed {
 // generate_gregorian_at make them: a random node is drawn first; `sequence`
 // (the session's for the clock, the call's own for given times) is seeded
 // and moved only when the clock sequence is not fixed, and then only after
-// the clock was read, so a failed reading leaves it unmoved. With the time
+// the clock was read, so a failed reading leaves it unmoved. A tick past the
+// 60-bit field aborts as the clock's fault (abort_keys_past). With the time
 // and the sequence fixed the clock is not read; with all three the UUID is
 // the layout of the three and nothing is drawn.
 template <class Random, class Clock, class Layout>
@@ -94,6 +95,8 @@ UuidBytes generate_gregorian_fixed(ClockSequenceState& sequence, FixedSequenceTi
   } else {
     ticks = gregorian_ticks(time_or_abort(clock()));
     if (fixed.seq) ticks = step_fixed_sequence_tick(steps, ticks);
+    // Stepped on from the field's last tick, the tick would wrap to 1582.
+    if (ticks >> 60 != 0) abort_keys_past(kGregorianFieldEnd);
   }
   const std::uint16_t seq = fixed.seq ? *fixed.seq : next_clock_sequence(sequence);
   return layout(ticks, seq, node);

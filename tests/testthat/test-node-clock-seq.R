@@ -194,3 +194,19 @@ test_that("the v1/v6 converters read spellings and GUID bytes, and write GUID by
   expect_match(conditionMessage(err), "but element 3 is not: \"00000000-0000-4000-8000-000000000000\"",
                fixed = TRUE)
 })
+
+test_that("a fixed clock sequence at the field's last tick: the tick that would wrap is the clock's error", {
+  skip_if_no_child_processes()
+  child <- run_child(c(
+    'made <- function(expr) tryCatch(expr, morvi_error = function(e) paste("error:", e$kind))',
+    'Sys.setenv(MORVI_FAKE_REALTIME = "103072857660.6846975")',
+    'cat(made(uuid_v6(1, clock_seq = 1)), made(uuid_v6(1, clock_seq = 1)), made(uuid_v1(1, node = "0123456789ab")), "\\n")',
+    'Sys.setenv(MORVI_FAKE_REALTIME = "103072857660.6846976")',
+    'cat(made(uuid_v6(1, clock_seq = 1, node = "0123456789ab")), "\\n")'), preload = TRUE)
+  expect_identical(child$status, 0L)
+  # The last tick; the one after it refused; the last tick again with the
+  # session's clock sequence, which moves on instead.
+  expect_match(trimws(child$stdout[[1]]),
+               "^ffffffff-ffff-6fff-8001-[0-9a-f]{12} error: clock_failed ffffffff-ffff-1fff-[89ab][0-9a-f]{3}-0123456789ab$")
+  expect_identical(trimws(child$stdout[[2]]), "error: clock_failed")
+})
