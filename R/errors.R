@@ -68,7 +68,7 @@ word_random_source_failed <- function(arg, value, element, detail) {
          detail, ").")
 }
 word_clock_failed <- function(arg, value, element, detail) {
-  paste0("The system clock could not be read as a time after 1970, so no UUID was made (",
+  paste0("The system clock could not be read as a time this UUID can hold, so no UUID was made (",
          detail, ").")
 }
 word_out_of_memory <- function(arg, value, element, detail) "Not enough memory for this call."
@@ -181,9 +181,43 @@ word_not_v6_uuid <- function(arg, value, element, detail) {
   not_version_message(arg, value, 6L, detail, element)
 }
 
+
 word_int64_na_half <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
          "but element ", element, " is ", quote_text(detail), ".")
+}
+
+node_forms <- paste0("12 hexadecimal digits, bare or in six pairs joined by \":\" or \"-\" ",
+                     "(\"01:23:45:67:89:ab\")")
+word_not_a_node <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a character vector of nodes of ", node_forms, ", a raw vector of 6 ",
+         "bytes or a list of such raw vectors, not ", describe(value), ".")
+}
+word_node_invalid <- function(arg, value, element, detail) {
+  switch(detail,
+    bytes = paste0(arg_must(arg), "be a raw vector of 6 bytes, not ", describe(value), "."),
+    element = paste0(arg_must(arg), "be a list of raw vectors of 6 bytes, but element ", element,
+                     " is ", describe(.subset2(value, element)), "."),
+    {
+      text <- if (is.factor(value)) levels(value)[.subset2(value, element)] else .subset2(value, element)
+      paste0(arg_must(arg), "hold nodes of ", node_forms, ", but element ", element,
+             if (detail == "NA") " is NA." else paste0(" is not: ", quote_text(text), "."))
+    })
+}
+word_not_a_clock_seq <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a numeric vector of whole numbers from 0 to 16383, not ",
+         describe(value), ".")
+}
+word_clock_seq_invalid <- function(arg, value, element, detail) {
+  seq <- as.double(.subset(value))
+  bad <- which(is.na(seq) | seq < 0 | seq > 16383 | seq != trunc(seq))
+  if (length(bad) == 0L) bad <- element
+  paste0(arg_must(arg), "hold whole numbers from 0 to 16383, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is " else " are not; the first is ",
+         format(seq[[bad[[1L]]]], digits = 15), ".")
+}
+word_argument_length_mismatch <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(.subset(value)), ".")
 }
 
 # An R error caught in a large native call (src/host/frame.h): an R
@@ -277,11 +311,16 @@ time_failure <- function(arg, value, range = v7_range) {
 # included; `first` is the canonical text of the first UUID of another
 # version or variant. The lenient inspectors tell which: a version 1 or 6
 # UUID of that variant is one with that version and a time.
+# `first` may be followed, after a newline, by how `value` was read: "from
+# byte_order" (uuid_v1_to_v6(from =, byte_order =)).
 not_version_message <- function(arg, value, version, first, element) {
+  parts <- strsplit(first, "\n", fixed = TRUE)[[1L]]
+  first <- parts[[1L]]
+  reading <- if (length(parts) > 1L) strsplit(parts[[2L]], " ", fixed = TRUE)[[1L]] else c("text", "rfc")
+  read <- function(view) .Call(wrap__morvi_read, value, view, reading[[1L]], NULL, reading[[2L]])
   ok <- tryCatch({
-    valid <- .Call(wrap__morvi_validate, value)
-    is.na(valid) | (.Call(wrap__morvi_version, value) %in% version &
-                      !is.na(.Call(wrap__morvi_timestamp, value)))
+    valid <- read("valid")
+    is.na(valid) | (read("version") %in% version & !is.na(read("timestamp")))
   }, error = function(e) NULL)
   bad <- if (is.null(ok) || all(ok)) element else which(!ok)
   paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",

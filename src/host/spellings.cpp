@@ -184,7 +184,8 @@ Conversion<ReadView> convert_read_view(SEXP object) {
   static constexpr Named<ReadView> kViews[] = {
       {"valid", {Kind::kValid}}, {"strict", {Kind::kStrict}}, {"version", {Kind::kVersion}},
       {"string", {Kind::kString}}, {"raw", {Kind::kRaw}}, {"fields", {Kind::kFields}},
-      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}};
+      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}, {"timestamp", {Kind::kTimestamp}},
+      {"timestamp_fraction", {Kind::kTimestampFraction}}, {"ulid_timestamp", {Kind::kUlidTimestamp}}};
   return choose(object, kViews);
 }
 
@@ -213,8 +214,25 @@ SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPr
     case Kind::kFields: return uuid_field_columns(x);
     case Kind::kUuid: return uuid_fields_of(x);
     case Kind::kInt64: return int64_halves(x);
+    case Kind::kTimestamp: return timestamps(x, false);
+    case Kind::kTimestampFraction: return timestamps(x, true);
+    case Kind::kUlidTimestamp: return timestamps(x, false, true);
   }
   return R_NilValue;
+}
+
+SEXP convert_read_gregorian(UuidInput x, FormArg as, const FromName& from, ByteOrder order,
+                            int from_version) {
+  const SpellingDecoder spelling(from.spelling, from.name);
+  const std::optional<std::string> any_prefix;
+  const TypeIdDecoder typeid_reader(any_prefix);
+  if (from.kind == FromName::Kind::kSpelling) x.read_text_with(&spelling);
+  if (from.kind == FromName::Kind::kTypeId) x.read_text_with(&typeid_reader);
+  x.read_bytes_as_guid(order.guid);
+  // The refusal's wording reads `x` again as it was read here.
+  const std::string reading = std::string(from.name) + (order.guid ? " guid" : " rfc");
+  return from_version == 1 ? convert_v1_to_v6(x, as.form, order.guid, reading)
+                           : convert_v6_to_v1(x, as.form, order.guid, reading);
 }
 
 SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order) {

@@ -10,6 +10,7 @@
 
 #include "host/convert.h"
 #include "host/r_api.h"
+#include "host/versions.h"
 #include "host/uuid_input.h"
 #include "uuid/spellings.h"
 #include "uuid/text.h"
@@ -56,9 +57,15 @@ inline Conversion<ByteOrder> convert(SEXP object, ByteOrder*) { return convert_b
 // What a read gives: "valid" and "strict" (logical), "version" (integer),
 // "string" (canonical text), "raw" (a list of raw vectors in the byte
 // order), "fields" (the field columns), "uuid" (the morvi_uuid record's
-// fields), "int64" (the list of the two halves as integer64 payloads).
+// fields), "int64" (the list of the two halves as integer64 payloads),
+// "timestamp" and "timestamp_fraction" (seconds since 1970, as
+// uuid_timestamp() reads them), "ulid_timestamp" (each value's millisecond
+// as a ULID's, whatever its version).
 struct ReadView {
-  enum class Kind : std::uint8_t { kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64 };
+  enum class Kind : std::uint8_t {
+    kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64, kTimestamp,
+    kTimestampFraction, kUlidTimestamp
+  };
   Kind kind = Kind::kString;
 };
 Conversion<ReadView> convert_read_view(SEXP object);
@@ -83,6 +90,13 @@ inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
 // int64_na_half.
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order);
+
+// The UUIDs of `x`, read as `from` says with bytes in `order`, in the other
+// layout of versions 1 and 6 (`from_version` 1: to version 6; 6: to 1), in
+// `form`; raw results in `order` too. Refused elements as in
+// convert_v1_to_v6.
+SEXP convert_read_gregorian(UuidInput x, FormArg as, const FromName& from, ByteOrder order,
+                            int from_version);
 
 // Text of every value of `x` (bytes in `order`) in `style`.
 SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order);
