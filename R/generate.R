@@ -107,12 +107,12 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' From the clock, each key takes a step of its own, so keys run ahead of
 #' the clock while a process makes them faster than one per step, 4,096 per
 #' millisecond, and the clock catches up once it makes them more slowly.
-#' `uuid_v7(1e6, precision = "fraction")` takes 10^6 steps, 244 ms of them:
-#' a machine that makes those keys in less time ends the call ahead of its
-#' clock by up to the difference, more if earlier keys had already run
-#' ahead. On one machine (15 cores shared with other work) that call took
-#' 1.1 to 2.3 s, and its last key read 0.1 ms behind the clock when the call
-#' returned: the keys never ran ahead there.
+#' `uuid_v7(1e6, precision = "fraction")` takes 10^6 steps, 244 ms of them,
+#' so its last key can stand up to 244 ms ahead of the clock, less the time
+#' the keys took to make. On one machine (15 cores shared with other work)
+#' that call took 1.0 to 1.2 s and its last key read 0.1 ms behind the clock
+#' when the call returned; with `as_raw = TRUE` the call took 0.40 to 0.46 s
+#' and its last key read 121 to 128 ms ahead.
 #'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the

@@ -56,11 +56,10 @@ generating machine's clock gave when the UUID was made.
 
 The time is decoded in native code: the tick count is shifted to 1970 as
 an integer, and only the final division is rounded, so each result is the
-double nearest to the exact time, or the double next to it where the rule
-for given times (\code{\link[=uuid_v7]{uuid_v7()}}, "Given times") reads the nearest one as
-another tick or step and this one as the UUID's own. So a UUID made at a
-given time reads back as a time that makes the same tick, step or
-millisecond again. A \code{POSIXct} value near the present
+double nearest to the exact time. The rule for given times (\code{\link[=uuid_v7]{uuid_v7()}},
+"Given times") reads that double as the same tick or millisecond again,
+so a UUID made at a given time reads back as a time that makes the same
+UUID time again. A \code{POSIXct} value near the present
 resolves about a quarter of a microsecond, so the seventh decimal of a
 version 1 or 6 time is as close as a double can hold it, while a version 7
 time is the nearest double to its millisecond. A version 7 UUID made while
@@ -83,8 +82,9 @@ or 7.
 With \code{precision = "fraction"}, a version 7 time also counts the 12 bits
 after the millisecond as a fraction of it in 1/4096 ms, as
 \code{\link[=uuid_v7]{uuid_v7()}}\code{(precision = "fraction")} and PostgreSQL 18's \code{uuidv7()} write
-them; the result is the double nearest to that step, or the one next to
-it that reads as the same step (see above). Made with the counter
+them; the result is the double nearest to that step, or, where the rule
+for given times reads that double as the step below (or above), the
+double next to it, which it reads as this step. Made with the counter
 (the default of \code{\link[=uuid_v7]{uuid_v7()}}), those bits are the top of the counter and
 carry no time. Versions 1 and 6 are read as with \code{"counter"}.
 }

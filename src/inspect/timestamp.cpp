@@ -7,7 +7,7 @@
 namespace morvi {
 
 double seconds_of_unix_ticks(std::int64_t ticks) noexcept {
-  return seconds_of_count(ticks, 10000000);
+  return nearest_seconds(ticks, 10000000);
 }
 
 std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept {
@@ -20,7 +20,8 @@ std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept {
       return seconds_of_unix_ticks(static_cast<std::int64_t>(ticks_of_v6(value)) -
                                    kGregorianUnixTicks);
     case 7:
-      return seconds_of_count(static_cast<std::int64_t>(stamp_of_v7(value).millis), 1000);
+      // Below 2^48, so exact; the division rounds once.
+      return static_cast<double>(stamp_of_v7(value).millis) / 1000.0;
     default:
       return std::nullopt;
   }

@@ -183,6 +183,9 @@ TEST(SecondsOfCount, ReadsBackToTheSameCountAndNeverFalls) {
         const double t = unit(gen) * scale;
         const std::int64_t k = *floor_count(t, q);
         ASSERT_EQ(floor_count(seconds_of_count(k, q), q), k) << std::hexfloat << t << " per " << q;
+        // On the millisecond and tick grids that is the nearest double, which
+        // uuid_timestamp gives for them.
+        if (q != kV7StepsPerSecond) ASSERT_EQ(seconds_of_count(k, q), nearest_seconds(k, q)) << k;
       }
     }
     for (const std::int64_t start : {std::int64_t{17000000001234000}, std::int64_t{6963200000505000},

@@ -438,7 +438,8 @@ check("morvi_v7_fraction_at time out of range", call_routine(native("morvi_v7_fr
       is_morvi_error("^`time` must lie from 1970"))
 check("morvi_timestamp_fraction", call_routine(native("morvi_timestamp_fraction",
                                                       c("01234567-89ab-7abc-bfed-cba987654321", NA, "zz"))),
-      function(o) identical(o$value, c((0x0123456789ab * 4096 + 0xabc) / 4096000, NA, NA)))
+      # The double after the step's nearest, which reads as the step again.
+      function(o) identical(o$value, c(1250999896.4916711, NA, NA)))
 check("morvi_seed_open", call_routine(native("morvi_seed_open", 42)), function(o) identical(o$value, 1L))
 check("seeded draws", call_routine(native("morvi_v4", 1L, FALSE)),
       function(o) identical(o$value, "1f76e526-510a-436a-a25c-8b5c597febb4"))
