@@ -162,6 +162,22 @@ SEXP build_generated(std::int32_t n, bool as_raw, Generate&& generate) {
   return build_generated(n, flag_form(as_raw), generate);
 }
 
+// The same from generate(out, count), which fills out[0..count) with the
+// next `count` values: one call per chunk, so that the per-UUID work is one
+// inlined loop.
+template <class GenerateEach>
+SEXP build_generated_each(std::int32_t n, OutForm form, GenerateEach&& generate) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  UuidWriter out(form, count);
+  UuidBytes values[kChunk];
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t span = count - first < kChunk ? count - first : kChunk;
+    generate(values, span);
+    for (std::size_t k = 0; k < span; ++k) out.put(first + k, values[k]);
+  }
+  return out.finish();
+}
+
 // Sets the class of a morvi_uuid vector on a list of its three fields,
 // protecting it meanwhile. Call inside a call_protected region.
 void set_uuid_class(SEXP fields);
