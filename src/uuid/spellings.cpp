@@ -182,23 +182,14 @@ void encode_base58(const UuidBytes& value, char* out) noexcept {
   *--end = kBase58.digit[limb[3] / 58];
 }
 
-// Reads the padded text of 22 characters, or the text of `length` 16 to 21
-// characters that base58 tools write for 16 bytes: one '1' per leading zero
-// byte, then the digits of the number. Either is read as the number it
-// spells (the short text as if padded with '1's to 22), and the short one
-// only where its '1's are exactly the value's leading zero bytes, so that
-// each text a tool writes is read and no other text of that length is.
-std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  const std::size_t pad = 22 - length;
-  std::uint8_t digits[22] = {};
-  std::uint8_t seen = 0;
-  for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
-  if (seen & 0x80) return std::nullopt;
-  std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digits[0] * 58u + digits[1])};
+// The number that digits 0 to 21, digit(i), spell (digit 0 the most
+// significant), or nothing when it is 2^128 or more.
+template <class Digit>
+[[gnu::always_inline]] inline std::optional<UuidBytes> base58_number(Digit&& digit) noexcept {
+  std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digit(0) * 58u + digit(1))};
   for (int group = 0; group < 4; ++group) {
     std::uint64_t carry = 0;
-    for (int j = 0; j < 5; ++j) carry = carry * 58 + digits[2 + 5 * group + j];
+    for (int j = 0; j < 5; ++j) carry = carry * 58 + digit(2 + 5 * group + j);
     for (int k = 3; k >= 0; --k) {
       const std::uint64_t current = limb[k] * kBase58Group + carry;
       limb[k] = static_cast<std::uint32_t>(current);
@@ -207,16 +198,38 @@ std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noe
     if (carry != 0) return std::nullopt;  // 2^128 or more
   }
   UuidBytes value;
-  for (std::size_t k = 0; k < 4; ++k) {
-    for (std::size_t j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
+  store_big_endian((std::uint64_t{limb[0]} << 32) | limb[1], value.data());
+  store_big_endian((std::uint64_t{limb[2]} << 32) | limb[3], value.data() + 8);
+  return value;
+}
+
+// Reads the padded text of 22 characters, or the text of `length` 16 to 21
+// characters that base58 tools write for 16 bytes: one '1' per leading zero
+// byte, then the digits of the number. Either is read as the number it
+// spells (the short text as if padded with '1's to 22), and the short one
+// only where its '1's are exactly the value's leading zero bytes, so that
+// each text a tool writes is read and no other text of that length is. The
+// padded text, the common one, is read where it stands.
+std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  if (length == 22) {
+    std::uint8_t seen = 0;
+    for (std::size_t i = 0; i < 22; ++i) seen |= kBase58.value[p[i]];
+    if (seen & 0x80) return std::nullopt;
+    return base58_number([p](int i) { return kBase58.value[p[i]]; });
   }
-  if (pad > 0) {
-    std::size_t ones = 0;
-    while (ones < length && p[ones] == '1') ++ones;
-    std::size_t zero_bytes = 0;
-    while (zero_bytes < value.size() && value[zero_bytes] == 0) ++zero_bytes;
-    if (ones != zero_bytes) return std::nullopt;
-  }
+  const std::size_t pad = 22 - length;
+  std::uint8_t digits[22] = {};
+  std::uint8_t seen = 0;
+  for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
+  if (seen & 0x80) return std::nullopt;
+  const std::optional<UuidBytes> value = base58_number([&digits](int i) { return digits[i]; });
+  if (!value) return std::nullopt;
+  std::size_t ones = 0;
+  while (ones < length && p[ones] == '1') ++ones;
+  std::size_t zero_bytes = 0;
+  while (zero_bytes < value->size() && (*value)[zero_bytes] == 0) ++zero_bytes;
+  if (ones != zero_bytes) return std::nullopt;
   return value;
 }
 
