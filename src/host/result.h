@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,12 @@ class UuidWriter {
   // order; each element is stored once.
   void put(std::size_t at, const UuidBytes& value) {
     if (kind_ == Kind::kRecord) return put_record(at, &value);
-    pending_[pending_count_++] = Pending{at, value, false};
+    // Field by field, the value in one 16-byte copy (GCC builds a Pending
+    // temporary byte by byte).
+    Pending& slot = pending_[pending_count_++];
+    slot.at = at;
+    std::memcpy(slot.value.data(), value.data(), value.size());
+    slot.missing = false;
     if (pending_count_ == kChunk) flush();
   }
   void put_missing(std::size_t at) {
