@@ -62,7 +62,9 @@ namespace morvi {
   X(not_v1_uuid, word_not_v1_uuid)                /* detail: the canonical text */ \
   X(not_v6_uuid, word_not_v6_uuid)                /* detail: the canonical text */ \
   /* bit64::integer64 halves */                                                 \
-  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */
+  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */ \
+  /* the host's shared version 7 state */                                       \
+  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -151,5 +153,9 @@ struct Failure {
 [[noreturn]] void fail_not_v6_uuid(int arg, std::int64_t element, std::string text);
 
 [[noreturn]] void fail_int64_na_half(int arg, std::int64_t element, std::string text);
+
+// `message`: why the host's shared version 7 state could not be had (the
+// Abort's text, which names the file).
+[[noreturn]] void fail_host_state_unavailable(std::string&& message);
 
 }  // namespace morvi

@@ -62,7 +62,8 @@
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
-  EXTENSION(morvi_tables, "")
+  EXTENSION(morvi_tables, "")                              \
+  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")
 
 namespace morvi::host {
 
