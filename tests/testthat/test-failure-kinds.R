@@ -53,7 +53,10 @@ failure_rows <- list(
   not_v1_uuid = row(uuid_v1_to_v6(v4_1), "`x` must contain only version 1 UUIDs of the RFC 9562 variant"),
   not_v6_uuid = row(uuid_v6_to_v1(v4_1), "`x` must contain only version 6 UUIDs of the RFC 9562 variant"),
   int64_na_half = row(uuid_parse("00000000-0000-0000-8000-000000000000", as = "int64"),
-                      "`x` must not hold a UUID with a half of -2^63")
+                      "`x` must not hold a UUID with a half of -2^63"),
+  host_state_unavailable = row(uuid_v7(1, scope = "host"),
+                               "The host's shared version 7 state could not be used, so no UUID was made (/nonexistent/",
+                               child = c(MORVI_HOST_STATE_DIR = "/nonexistent"))
 )
 
 # What R sees of a call's error; the calls read v4_1 and record from here.
