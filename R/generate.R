@@ -109,10 +109,12 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' Each UUID takes the millisecond and the 16 bits after it (with the
 #' counter, the top of the counter from a random start in each millisecond;
 #' with the fraction, the step of the clock and a count of 4 bits within it)
-#' from the shared state; the other 58 bits are random. Past 32768 UUIDs in a
-#' millisecond with the counter, or 16 in one step with the fraction, the
-#' UUIDs run ahead of the clock, as the session's counter does when it
-#' overflows.
+#' from the shared state; the other 58 bits are random. Past 32768 to 65536
+#' UUIDs in one millisecond with the counter (from its random start), or 16
+#' in one step with the fraction, the UUIDs run ahead of the clock, as the
+#' session's counter does when it overflows. Inside [with_uuid_seed()] the
+#' random bits come from the seed, but the positions come from the host, so
+#' host-scope UUIDs are never reproducible.
 #'
 #' The host scope and the session's own order are separate: UUIDs made with
 #' `scope = "process"` are not ordered against those made with `scope =
