@@ -206,7 +206,7 @@ uuid_ptype <- function() {
 generated_form <- function(as_raw, as, call) {
   if (is.null(as)) return(NULL)
   as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
-  if (!identical(as_raw, FALSE) && !(isTRUE(as_raw) && as == "raw")) {
+  if (!(is_flag(as_raw) && (!as_raw || as == "raw"))) {
     abort_arg(paste0("`as_raw` must be FALSE when `as` is \"", as, "\", not ",
                      describe(as_raw), "."), call)
   }
@@ -260,7 +260,7 @@ vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 # Assignment reads the value as the class and, as for base vectors, grows
 # the vector with missing UUIDs up to the largest position assigned.
 #' @export
-`[<-.morvi_uuid` <- function(x, i, value) {
+`[<-.morvi_uuid` <- function(x, i, value) with_memory_error(assign_call(sys.call()), {
   value <- uuid_from(value, "value", as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value))))
   fields <- unclass(x)
   if (length(fields) != 3L) x <- regrown_rows(fields)
@@ -268,6 +268,14 @@ vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
   end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
   if (end >= length(x) + 1) x <- uuid_grown(x, trunc(end))
   vctrs::vec_assign(x, i, value)
+})
+
+# The call of `[<-` as the user wrote it, with `value` by name: R puts the
+# value itself into the call, which printing the error would deparse whole.
+assign_call <- function(call) {
+  call <- generic_call(call, "[<-")
+  call$value <- quote(value)
+  call
 }
 
 uuid_grown <- function(x, size) {
@@ -290,11 +298,24 @@ regrown_rows <- function(fields) {
   uuid_grown(new_uuid_vector(fields[1:3]), size)
 }
 
+# Comparison, combination and unique() as vctrs gives them, with exhausted
+# memory reported as the package's error with the user's call.
+#' @export
+Ops.morvi_uuid <- function(e1, e2) with_memory_error(generic_call(sys.call(), .Generic), NextMethod())
+
+#' @export
+c.morvi_uuid <- function(...) with_memory_error(generic_call(sys.call(), "c"), NextMethod())
+
+#' @export
+unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
+  with_memory_error(generic_call(sys.call(), "unique"), NextMethod())
+}
+
 # Order by the bytes, natively; xtfrm() gives order(), rank() and friends
 # dense integer ranks.
 #' @export
 sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
-  if (!(is.logical(na.last) && length(na.last) == 1L)) {
+  if (is.object(na.last) || typeof(na.last) != "logical" || length(na.last) != 1L) {
     abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call())
   }
   # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.

@@ -62,7 +62,8 @@ namespace morvi {
   X(not_v1_uuid, word_not_v1_uuid)                /* detail: the canonical text */ \
   X(not_v6_uuid, word_not_v6_uuid)                /* detail: the canonical text */ \
   /* bit64::integer64 halves */                                                 \
-  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */
+  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */ \
+  X(int64_lengths_mismatch, word_int64_lengths_mismatch) /* detail: "n1 n2" */
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -151,5 +152,7 @@ struct Failure {
 [[noreturn]] void fail_not_v6_uuid(int arg, std::int64_t element, std::string text);
 
 [[noreturn]] void fail_int64_na_half(int arg, std::int64_t element, std::string text);
+// The halves were of lengths `msb` and `lsb`, neither equal nor one of them 1.
+[[noreturn]] void fail_int64_lengths_mismatch(int arg, std::size_t msb, std::size_t lsb);
 
 }  // namespace morvi

@@ -62,7 +62,8 @@
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
-  EXTENSION(morvi_tables, "")
+  EXTENSION(morvi_tables, "")                             \
+  EXTENSION(morvi_time_length, "time")
 
 namespace morvi::host {
 

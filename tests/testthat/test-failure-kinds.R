@@ -53,7 +53,9 @@ failure_rows <- list(
   not_v1_uuid = row(uuid_v1_to_v6(v4_1), "`x` must contain only version 1 UUIDs of the RFC 9562 variant"),
   not_v6_uuid = row(uuid_v6_to_v1(v4_1), "`x` must contain only version 6 UUIDs of the RFC 9562 variant"),
   int64_na_half = row(uuid_parse("00000000-0000-0000-8000-000000000000", as = "int64"),
-                      "`x` must not hold a UUID with a half of -2^63")
+                      "`x` must not hold a UUID with a half of -2^63"),
+  int64_lengths_mismatch = row(uuid_from_int64(bit64::as.integer64(1:2), bit64::as.integer64(1:3)),
+                               "`msb` and `lsb` must have the same length, or one of them length 1, not lengths 2 and 3.")
 )
 
 # What R sees of a call's error; the calls read v4_1 and record from here.
