@@ -178,7 +178,9 @@ test_that("uuid_from_int64() takes integer64 only as bit64 stores it: doubles wi
   expect_identical(uuid_from_int64(three, one),
                    c("ffffffff-ffff-ffff-0000-000000000001", "00000000-0000-0000-0000-000000000001",
                      "00000000-0000-0002-0000-000000000001"))
-  expect_identical(uuid_from_int64(one, three, as = "raw"), uuid_parse(uuid_from_int64(one, three), as = "raw"))
+  expect_identical(uuid_from_int64(one, three, as = "uuid"),
+                   as_uuid(c("00000000-0000-0001-ffff-ffffffffffff", "00000000-0000-0001-0000-000000000000",
+                             "00000000-0000-0001-0000-000000000002")))
   expect_identical(uuid_from_int64(one, three[0]), character(0))
 })
 
@@ -193,8 +195,8 @@ test_that("uuid_collision_risk() refuses fewer than one host, process or key, an
       label <- paste(arg, "=", deparse(value))
       e <- tryCatch(do.call(uuid_collision_risk, args), error = identity)
       expect_true(inherits(e, "morvi_error"), label = label)
-      expect_match(conditionMessage(e), paste0("^`", arg, "` must be a numeric vector of finite numbers"),
-                   label = label)
+      expect_match(conditionMessage(e %||% simpleError("no error")),
+                   paste0("^`", arg, "` must be a numeric vector of finite numbers"), label = label)
     }
   }
 })
