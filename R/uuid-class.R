@@ -298,19 +298,6 @@ regrown_rows <- function(fields) {
   uuid_grown(new_uuid_vector(fields[1:3]), size)
 }
 
-# Comparison, combination and unique() as vctrs gives them, with exhausted
-# memory reported as the package's error with the user's call.
-#' @export
-Ops.morvi_uuid <- function(e1, e2) with_memory_error(generic_call(sys.call(), .Generic), NextMethod())
-
-#' @export
-c.morvi_uuid <- function(...) with_memory_error(generic_call(sys.call(), "c"), NextMethod())
-
-#' @export
-unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
-  with_memory_error(generic_call(sys.call(), "unique"), NextMethod())
-}
-
 # Order by the bytes, natively; xtfrm() gives order(), rank() and friends
 # dense integer ranks.
 #' @export
@@ -354,6 +341,19 @@ vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
 #' @method vec_cast character.morvi_uuid
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
+
+# Comparison, combination and unique() as vctrs gives them, with exhausted
+# memory reported as the package's error with the user's call.
+#' @export
+Ops.morvi_uuid <- function(e1, e2) with_memory_error(generic_call(sys.call(), .Generic), NextMethod())
+
+#' @export
+c.morvi_uuid <- function(...) with_memory_error(generic_call(sys.call(), "c"), NextMethod())
+
+#' @export
+unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
+  with_memory_error(generic_call(sys.call(), "unique"), NextMethod())
+}
 
 # base::match() and %in% compare objects through mtfrm(), which they call
 # first for `x` and then for `table`, in their own frame. When both are UUID

@@ -22,11 +22,6 @@ for (generic in hostile_generics) {
     }, envir = baseenv())
   })
 }
-withr::defer({
-  methods <- get(".__S3MethodsTable__.", envir = baseenv())
-  rm(list = intersect(ls(methods), paste0(hostile_generics, rep(c(".morvi_hostile", ".morvi_liar"), each = length(hostile_generics)))),
-     envir = methods)
-}, teardown_env())
 
 # The values that no one-of-names or scalar argument takes, built around a
 # value `valid` that the argument does take.
@@ -222,4 +217,11 @@ test_that("uuid_collision_risk() answers between 0 and 1 however large its input
   # is the same sum wherever both are finite.
   s <- 2^41
   expect_equal(morvi:::equal_counters(c(2^60, 1e290), 41), c(2^60, 1e290) - (s^2 - 1) / (3 * s))
+})
+
+# The methods leave with this file.
+local({
+  methods <- get(".__S3MethodsTable__.", envir = baseenv())
+  mine <- paste0(rep(hostile_generics, 2), rep(c(".morvi_hostile", ".morvi_liar"), each = length(hostile_generics)))
+  rm(list = intersect(ls(methods), mine), envir = methods)
 })
