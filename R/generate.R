@@ -186,8 +186,13 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
   if (!is.null(time)) {
-    if (n_missing) n <- length(time)
-    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+    # Rebound only when converted, so that a promise given as `time` stays unforced.
+    if (inherits(time, "POSIXlt")) time <- as_seconds(time)
+    # The length of the vector itself: a plain vector has no length() method,
+    # and that of a classed one is read natively, where no method of its
+    # class runs and anything that is no time is refused.
+    if (n_missing) n <- if (is.object(time)) .Call(wrap__morvi_time_length, time) else length(time)
+    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), time), form))
   }
   if (is.null(form)) return(time_routine(clock, n, as_raw))
   if (form == "uuid" && !is.null(record)) return(new_uuid_vector(time_routine(record, n)))

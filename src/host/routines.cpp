@@ -109,6 +109,9 @@ SEXP morvi_seed_close(Count depth) {
   return R_NilValue;
 }
 
+// The length of a `time` argument, for a call of a generator without `n`.
+SEXP morvi_time_length(TimeCount time) { return build_integer(std::vector<std::int32_t>{time.value}); }
+
 // Other spellings, byte orders and the 64-bit halves (host/spellings.h).
 SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
   return read_uuids(std::move(x), view, from, prefix, order);

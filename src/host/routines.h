@@ -66,7 +66,8 @@
   EXTENSION(morvi_v1_fixed, "n, as_raw, time, node, clock_seq")              \
   EXTENSION(morvi_v6_fixed, "n, as_raw, time, node, clock_seq")              \
   EXTENSION(morvi_v1_to_v6_read, "x, as, from, byte_order")                  \
-  EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")
+  EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")                    \
+  EXTENSION(morvi_time_length, "time")
 
 namespace morvi::host {
 

@@ -264,6 +264,10 @@ check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
 check("morvi_random_source", call_routine(native("morvi_random_source")),
       function(o) if (shim || valgrind) identical(o$value, "getrandom") else
         o$value %in% c("vdso", "getrandom"))
+check("time length", call_routine(native("morvi_time_length", .POSIXct(c(1, 2, 3)))),
+      function(o) identical(o$value, 3L))
+check("time length not a time", call_routine(native("morvi_time_length", structure("1", class = "POSIXct"))),
+      is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_tables", call_routine(native("morvi_tables")),
       function(o) identical(o$value$text_forms, c("hyphenated", "simple", "braced", "urn")) &&
         all(startsWith(o$value$failure_kinds, "word_")))
