@@ -75,6 +75,17 @@ MORVI_FAIL_AT_WITH_TEXT(not_v1_uuid)
 MORVI_FAIL_AT_WITH_TEXT(not_v6_uuid)
 
 MORVI_FAIL_AT_WITH_TEXT(int64_na_half)
+void fail_int64_lengths_mismatch(int arg, std::size_t msb, std::size_t lsb) {
+  fail(FailureKind::int64_lengths_mismatch, arg, 0, std::to_string(msb) + " " + std::to_string(lsb));
+}
+
+void fail_not_a_node() { fail(FailureKind::not_a_node); }
+MORVI_FAIL_AT_WITH_TEXT(node_invalid)
+void fail_not_a_clock_seq() { fail(FailureKind::not_a_clock_seq); }
+MORVI_FAIL_AT(clock_seq_invalid)
+void fail_argument_length_mismatch(int arg, std::size_t n) {
+  fail(FailureKind::argument_length_mismatch, arg, 0, std::to_string(n));
+}
 
 #undef MORVI_FAIL_AT
 #undef MORVI_FAIL_AT_WITH_TEXT

@@ -187,8 +187,9 @@ namespace detail {
 // microseconds): their allocations are too small to fail alone.
 inline constexpr R_xlen_t kGuardedSize = R_xlen_t{1} << 16;
 
-// Whether the arguments ask for a large call: a long vector, or a single
-// number (a count) at least kGuardedSize. Reads no ALTREP element.
+// Whether the arguments ask for a large call: a long vector, a morvi_uuid
+// record of long fields, or a single number (a count) at least
+// kGuardedSize. Reads no ALTREP element.
 bool is_large_call(SEXP const* args, std::size_t count) noexcept;
 
 template <auto Body, std::size_t N>

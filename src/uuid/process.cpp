@@ -23,6 +23,7 @@ SessionRandom session_random;  // the OS, or a seeded stream inside a seeded sco
 WallClock wall_clock;
 ClockSequenceState clock_sequence_state;  // shared by versions 1 and 6
 V7CounterState v7_state;
+FixedSequenceTicks fixed_sequence_ticks;  // clock ticks under a caller's clock sequence
 
 // The host's version 7 word, mapped at the first UUID of host scope and kept
 // for the life of the process; a fork() child shares the parent's mapping. A
@@ -99,6 +100,23 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, session_random, wall_clock);
 }
 
+UuidBytes process_v1_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v1(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v6_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v6(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v7_in_field() {
+  require_fork_handlers();
+  return generate_v7_in_field(v7_state, session_random, wall_clock);
+}
+
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   generate_v7_at_each(n, millis, session_random, emit);
@@ -126,6 +144,20 @@ void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std
                             const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   TimedRunState state;
   visit_in_key_order(n, steps, [&](std::size_t i) { emit(i, generate_v7_fraction_at(state, steps(i), session_random)); });
+}
+
+void process_gregorian_fixed(int version, std::size_t n, bool given_times,
+                             const std::function<GregorianFixed(std::size_t)>& fixed,
+                             const std::function<void(std::size_t, const UuidBytes&)>& emit) {
+  if (!given_times) require_fork_handlers();
+  ClockSequenceState call_sequence;
+  ClockSequenceState& sequence = given_times ? call_sequence : clock_sequence_state;
+  const auto layout = version == 1 ? layout_v1 : layout_v6;
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  for (std::size_t i = 0; i < n; ++i) {
+    emit(i, generate_gregorian_fixed(sequence, fixed_sequence_ticks, session_random, clock,
+                                     fixed(i), layout));
+  }
 }
 
 }  // namespace morvi

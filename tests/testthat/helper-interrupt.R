@@ -12,6 +12,7 @@ interrupt_cases <- function(n = 2e7) {
     uuid_v7 = list("", sprintf("uuid_v7(%.0f)", n)),
     uuid_v6 = list("", sprintf("uuid_v6(%.0f)", n)),
     uuid_v1 = list("", sprintf("uuid_v1(%.0f)", n)),
+    uuid_v6_node_clock_seq = list("", sprintf("uuid_v6(%.0f, node = '0123456789ab', clock_seq = 1)", n)),
     uuid_v4_uuid = list("", sprintf("uuid_v4(%.0f, as = 'uuid')", n)),
     # The fastest walks: four times the input, so that they are still running.
     uuid_validate = list(long_text, "uuid_validate(x)"),

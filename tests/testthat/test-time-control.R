@@ -2,9 +2,10 @@
 # version 7 with the sub-millisecond fraction, from the clock and at given
 # times.
 
-# The last time in the range of versions 1 and 6, and the double after a
-# positive double.
-gregorian_end <- (2^60 - 122192928 * 1e9) / 1e7
+# The last time in the range of versions 1 and 6 (its tick is 2^60 - 176;
+# the double after it reads as a tick past the field), and the double after
+# a positive double.
+gregorian_end <- 103072857660.68468
 next_double <- function(x) x + 2^(floor(log2(x)) - 52)
 
 # The clock sequence of version 1 or 6 texts.
@@ -99,15 +100,14 @@ test_that("fraction: the 12 bits are floor(fraction * 4096) of each given time",
   set.seed(7)
   ms <- floor(runif(3000, 0, 2^36))
   steps <- sample(0:4095, 3000, replace = TRUE)
-  # Mid-step times leave no doubt about the floor; step starts are exact
-  # doubles of their own step (below 2^53 steps) and come back unchanged.
+  # Mid-step times leave no doubt about the floor. Each key reads back as a
+  # time that lands on the key's own step again.
   mid <- (ms + (steps + 0.5) / 4096) / 1000
   ids <- uuid_v7(time = mid, precision = "fraction")
   expect_identical(fraction_bits_of(ids), steps)
   expect_identical(uuid_timestamp(ids), uuid_timestamp(uuid_v7(time = mid)))
-  start <- (ms * 4096 + steps) / 4096000
-  back <- uuid_timestamp(uuid_v7(time = start, precision = "fraction"), precision = "fraction")
-  expect_identical(as.numeric(back), start)
+  back <- uuid_timestamp(ids, precision = "fraction")
+  expect_identical(substr(uuid_v7(time = back, precision = "fraction"), 1, 18), substr(ids, 1, 18))
   # Repeated times: one step, rising in input order, all different.
   same <- uuid_v7(1000, time = 1.0005, precision = "fraction")
   expect_identical(unique(fraction_bits_of(same)), 2048L)
@@ -117,8 +117,11 @@ test_that("fraction: the 12 bits are floor(fraction * 4096) of each given time",
 
 test_that("fraction: a key of the layout reads back to its step", {
   key <- "01234567-89ab-7abc-bfed-cba987654321"
-  expect_identical(as.numeric(uuid_timestamp(key, precision = "fraction")),
-                   (0x0123456789ab * 4096 + 0xabc) / 4096000)
+  # The double nearest to the step, 1250999896.4916708, reads as the step
+  # below; the time given back is the double after it.
+  back <- as.numeric(uuid_timestamp(key, precision = "fraction"))
+  expect_identical(back, 1250999896.4916711)
+  expect_identical(substr(uuid_v7(time = back, precision = "fraction"), 1, 18), substr(key, 1, 18))
   expect_identical(as.numeric(uuid_timestamp(key)), 0x0123456789ab / 1000)
   # Versions 1 and 6 are read as with the counter.
   v6 <- uuid_v6(time = 1.2345678)
