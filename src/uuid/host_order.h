@@ -65,14 +65,12 @@ struct HostTake {
 // clock's millisecond or step has moved on past every position handed out),
 // `wanted` (at least `floor`); else one past the word (a clock that froze or
 // stepped back, or another process ahead in the same millisecond or step).
-// Aborts as a clock fault, leaving the word as it was, when the position
-// would pass the 48-bit millisecond.
+// Aborts as the clock's fault (abort_keys_past), leaving the word as it was,
+// when the position would pass the 48-bit millisecond.
 inline HostTake take_host_position(HostWord& word, std::uint64_t floor, std::uint64_t wanted) {
   std::uint64_t before = word.load(std::memory_order_acquire);
   for (;;) {
-    if (before == UINT64_MAX) {
-      MORVI_ABORT_OS(kClock, "the host's version 7 state has reached the end of the 48-bit millisecond field");
-    }
+    if (before == UINT64_MAX) abort_keys_past(kV7FieldEnd);
     const std::uint64_t taken = before < floor ? wanted : before + 1;
     if (word.compare_exchange_weak(before, taken, std::memory_order_acq_rel, std::memory_order_acquire)) {
       return HostTake{before, taken};
@@ -96,20 +94,19 @@ inline std::uint64_t host_position_of(const UuidBytes& value) noexcept {
   return (stamp.millis << kHostSubBits) | (stamp.counter >> kHostCounterRandomBits);
 }
 
-// One UUID in the host's order. The clock is read and the 16 bytes drawn
-// before the word is touched, so a failed source aborts with the word as it
-// was, and nothing can fail once a position is taken. A clock past the
-// 48-bit field aborts as a clock fault. `took`, when given, receives the CAS.
+// One UUID in the host's order. The clock is read (through a FieldClock: a
+// reading past the 48-bit millisecond aborts as the clock's fault) and the
+// 16 bytes drawn before the word is touched, so a failed source aborts with
+// the word as it was, and nothing can fail once a position is taken. `took`,
+// when given, receives the CAS.
 template <class Random, class Clock>
 UuidBytes generate_v7_host(HostWord& word, bool fraction, Random& random, Clock& clock,
                            HostTake* took = nullptr) {
-  const UnixTime time = time_or_abort(clock());
+  FieldClock<Clock> bounded{clock, kV7FieldEnd};
+  const UnixTime time = time_or_abort(bounded());
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
   const V7Step step = v7_step_of_time(time);
-  if (step.millis > kV7MillisMax) {
-    MORVI_ABORT_OS(kClock, "the clock lies past the 48-bit millisecond field of version 7");
-  }
   const std::uint64_t floor = fraction ? host_position_of_step(step) : host_position_of_millis(step.millis, 0);
   const std::uint64_t wanted =
       fraction ? floor : host_position_of_millis(step.millis, static_cast<std::uint16_t>((d[4] << 8) | d[5]));
