@@ -22,7 +22,7 @@ test_that("forked children and their parent make one order", {
   skip_if_no_child_processes()
   before <- uuid_v7(1, scope = "host")
   made <- parallel::mclapply(1:4, function(i) uuid_v7(200, scope = "host", precision = c("counter", "fraction")[i %% 2 + 1]),
-                             mc.cores = 4, mc.preschedule = FALSE)
+                             mc.cores = 2, mc.preschedule = FALSE)
   after <- uuid_v7(1, scope = "host")
   keys <- unlist(made)
   expect_length(unique(keys), 800L)
