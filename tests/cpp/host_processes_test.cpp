@@ -1,7 +1,7 @@
 // The host's version 7 order between real processes over the real mapping:
 // the file's checks, a turn passed round a ring of processes (where the
-// process scope fails), many processes at once, and workers killed in the
-// middle of a burst. No test waits on time: every order of events is made
+// process scope fails), many processes at once, threads of one process with
+// a fork amid them, and workers killed in the middle of a burst. No test waits on time: every order of events is made
 // by pipes.
 #include <gtest/gtest.h>
 
@@ -17,10 +17,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <queue>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uuid/clock.h"
@@ -369,6 +371,83 @@ TEST(HostProcesses, ManyProcessesAtOnceTakeOneChainOfPositions) {
   EXPECT_EQ(merged, keys * kProcs);
   EXPECT_EQ(breaks, 0u);
   EXPECT_EQ(previous, word.load());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kForkWithThreads = false;  // their allocators can deadlock a child forked amid threads
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kForkWithThreads = false;
+#else
+constexpr bool kForkWithThreads = true;
+#endif
+#else
+constexpr bool kForkWithThreads = true;
+#endif
+
+TEST(HostProcesses, ThreadsTakeOneChainAndAForkAmidThemCarriesOn) {
+  // Eight threads of one process, precisions mixed, record every CAS: sorted
+  // by position the pairs form one chain from the fresh word. Meanwhile the
+  // process forks: the child, forked while the threads are mid-update, makes
+  // keys above the word as it stood before the fork.
+  TempDir dir;
+  ASSERT_FALSE(dir.path.empty());
+  HostWord& word = map_host_state(dir.file("state"));
+  constexpr int kThreads = 8;
+  constexpr std::size_t kKeys = 20000;
+  std::vector<std::vector<Pair>> pairs(kThreads);
+  std::atomic<int> running{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      OsRandom random;
+      WallClock clock;
+      running.fetch_add(1);
+      for (std::size_t i = 0; i < kKeys; ++i) {
+        HostTake took{};
+        generate_v7_host(word, t % 2 == 1, random, clock, &took);
+        pairs[static_cast<std::size_t>(t)].push_back({took.before, took.taken});
+      }
+    });
+  }
+  bool child_ok = true;
+  if (kForkWithThreads) {
+    while (running.load() < kThreads) std::this_thread::yield();
+    const std::uint64_t at_fork = word.load();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      OsRandom random;
+      WallClock clock;
+      std::uint64_t last = at_fork;
+      for (int i = 0; i < 1000; ++i) {
+        HostTake took{};
+        generate_v7_host(word, i % 2 == 1, random, clock, &took);
+        if (took.taken <= last) ::_exit(1);
+        last = took.taken;
+      }
+      ::_exit(0);
+    }
+    child_ok = all_exited_cleanly({pid});
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(child_ok);
+  std::vector<Pair> all;
+  for (const auto& own : pairs) all.insert(all.end(), own.begin(), own.end());
+  std::sort(all.begin(), all.end(), [](const Pair& a, const Pair& b) { return a.taken < b.taken; });
+  // The child's keys took positions of the same word: the chain skips them,
+  // so each `before` is at least the position before it and the chain holds
+  // exactly where no child key came between.
+  std::uint64_t previous = 0, breaks = 0, skipped = 0;
+  for (const Pair& p : all) {
+    if (p.before < previous) ++breaks;
+    if (p.before != previous) ++skipped;
+    previous = p.taken;
+  }
+  EXPECT_EQ(breaks, 0u);
+  EXPECT_LE(skipped, kForkWithThreads ? 1000u : 0u);
+  EXPECT_EQ(all.size(), kThreads * kKeys);
+  for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].taken, all[i].taken);
 }
 
 TEST(HostProcesses, WorkersKilledMidBurstLeaveTheStateUsable) {
