@@ -64,6 +64,11 @@ HostWord& map_host_state(const std::string& path) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     refuse(path, std::string("has mode ") + mode + ": it must grant no one but its owner any access");
   }
+  // A umask that took the owner's own bits away (0277) leaves a file that
+  // the next process could not open: the owner's read and write are put back.
+  if ((st.st_mode & 0600) != 0600 && ::fchmod(file.fd, 0600) != 0) {
+    refuse(path, "could not be given mode 0600: " + os_error(errno));
+  }
   // Processes that create the file at once all grow it to the same length,
   // which keeps what another already wrote there.
   if (st.st_size < kStateBytes && ::ftruncate(file.fd, kStateBytes) != 0) {

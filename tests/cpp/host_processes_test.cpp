@@ -104,9 +104,17 @@ TEST(HostState, CreatesTheFileForItsOwnerAloneAndSharesTheWord) {
   TempDir dir;
   ASSERT_FALSE(dir.path.empty());
   const std::string path = dir.file("state");
-  const mode_t old_mask = ::umask(0);  // the mode holds whatever the umask
+  // The mode is 0600 whatever the umask: one that grants too much (0) or
+  // takes the owner's own bits away (0277).
+  const mode_t old_mask = ::umask(0277);
   HostWord& first = map_host_state(path);
+  ::umask(0);
+  const std::string open_path = dir.file("open");
+  map_host_state(open_path);
   ::umask(old_mask);
+  struct stat open_st;
+  ASSERT_EQ(::lstat(open_path.c_str(), &open_st), 0);
+  EXPECT_EQ(open_st.st_mode & 07777, 0600u);
   struct stat st;
   ASSERT_EQ(::lstat(path.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
