@@ -89,10 +89,35 @@ test_that("v1 and v6 refuse times outside the 60-bit field, NA and wrong lengths
                regexp = "^`time` must have length 1 or `n` \\(3\\), not length 2\\.$")
   err <- tryCatch(uuid_v1(time = -2e10), error = identity)
   expect_identical(conditionCall(err), quote(uuid_v1(time = -2e10)))
-  # The last time in range is taken, the next double is not.
+  # The last time in range is taken, the next double is not; the first time
+  # (tick 0, 1582-10-15 00:00:00) is taken, the double before it is not.
   expect_length(uuid_v6(time = gregorian_end), 1L)
   expect_error(uuid_v6(time = next_double(gregorian_end)), class = "morvi_error",
                regexp = "element 1 does not")
+  start <- -12219292800
+  for (make in list(uuid_v1, uuid_v6)) {
+    expect_identical(as.numeric(uuid_timestamp(make(time = start))), start)
+    expect_error(make(time = -next_double(-start)), class = "morvi_error",
+                 regexp = "element 1 does not")
+  }
+})
+
+test_that("a Date out of range is named as its day", {
+  # Day 3257812 (10889-08-02) begins inside the 48-bit field; the next lies past it.
+  cases <- list(
+    list(uuid_v7, as.Date(c("2024-05-01", "1969-12-31")), "element 2 does not: 1969-12-31."),
+    list(uuid_v7, structure(3257813, class = "Date"), "element 1 does not: 10889-08-03."),
+    list(uuid_v7, structure(c(0L, -1L), class = "Date"), "element 2 does not: 1969-12-31."),
+    list(uuid_v1, as.Date(c("1582-10-14", "1582-10-15")), "element 1 does not: 1582-10-14."),
+    list(uuid_v6, as.Date("5236-04-01"), "element 1 does not: 5236-04-01."))
+  for (case in cases) {
+    err <- tryCatch(case[[1]](time = case[[2]]), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_true(endsWith(conditionMessage(err), case[[3]]), label = conditionMessage(err))
+  }
+  # Days of the range itself are taken.
+  expect_length(uuid_v1(time = as.Date("1582-10-15")), 1L)
+  expect_length(uuid_v7(time = structure(c(0, 3257812), class = "Date")), 2L)
 })
 
 test_that("fraction: the 12 bits are floor(fraction * 4096) of each given time", {
