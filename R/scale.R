@@ -109,8 +109,8 @@ v7_counter_seed_bits <- 41
 # The expected number of equal values between two runs of k consecutive
 # counters, each starting at a seed uniform on [0, 2^bits):
 # sum over the integers |d| < min(k, S) of (k - |d|)(S - |d|) / S^2, in
-# closed form with m the largest integer below min(k, S). A rate below one
-# key per millisecond keeps its d = 0 term; 0 keys give 0.
+# closed form with m the largest integer below min(k, S), so that a rate
+# between whole numbers of keys sums the terms of the next whole one.
 equal_counters <- function(k, bits) {
   s <- 2^bits
   m <- pmax(ceiling(pmin(k, s)) - 1, 0)
