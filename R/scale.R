@@ -135,12 +135,14 @@ v7_counter_seed_bits <- 41
 
 # The expected number of equal values between two runs of k consecutive
 # counters, each starting at a seed uniform on [0, 2^bits):
-# sum over |d| < min(k, S) of (k - |d|)(S - |d|) / S^2, in closed form.
+# sum over the integers |d| < min(k, S) of (k - |d|)(S - |d|) / S^2, in
+# closed form with m the largest integer below min(k, S), so that a rate
+# between whole numbers of keys sums the terms of the next whole one.
 equal_counters <- function(k, bits) {
   s <- 2^bits
-  m <- pmax(pmin(k, s) - 1, 0)
+  m <- pmax(ceiling(pmin(k, s)) - 1, 0)
   sum_d <- m * k * s - (k + s) * m * (m + 1) / 2 + m * (m + 1) * (2 * m + 1) / 6
-  e <- ifelse(k >= 1, (k * s + 2 * sum_d) / s^2, 0)
+  e <- (k * s + 2 * sum_d) / s^2
   # Past about 1e283 the sum overflows (Inf - Inf). There k >= S, and the same
   # sum at m = S - 1 is k - (S^2 - 1) / (3 S), which does not.
   huge <- !is.finite(e)

@@ -355,7 +355,9 @@ regrown_rows <- function(fields) {
 #' @export
 sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
   if (is.object(na.last) || typeof(na.last) != "logical" || length(na.last) != 1L) {
-    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call())
+    # The call of sort() as the user wrote it: dispatch names this method in sys.call().
+    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."),
+              exported_call(sys.nframe() + 1L))
   }
   # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
   x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
