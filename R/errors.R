@@ -225,6 +225,11 @@ word_argument_length_mismatch <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(.subset(value)), ".")
 }
 
+word_host_state_unavailable <- function(arg, value, element, detail) {
+  paste0("The host's shared version 7 state could not be used, so no UUID was made (", detail,
+         "). `scope = \"host\"` never falls back to the session's own order.")
+}
+
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,
 # worded as when native memory runs out; any other error is raised again as

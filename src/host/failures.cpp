@@ -38,6 +38,9 @@ void fail_random_source_failed(std::string&& message) {
 void fail_clock_failed(std::string&& message) {
   fail(FailureKind::clock_failed, -1, 0, std::move(message));
 }
+void fail_host_state_unavailable(std::string&& message) {
+  fail(FailureKind::host_state_unavailable, -1, 0, std::move(message));
+}
 void fail_out_of_memory() { fail(FailureKind::out_of_memory); }
 void fail_too_long_vector(int arg, std::size_t length) {
   fail(FailureKind::too_long_vector, arg, 0, std::to_string(length));

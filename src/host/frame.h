@@ -136,6 +136,7 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
       if (interrupt_pending_now()) return {nullptr, Outcome::kJump};
       return report_failure([&] {
         if (caught.source == OsSource::kRandom) fail_random_source_failed(std::move(caught.message));
+        if (caught.source == OsSource::kHostState) fail_host_state_unavailable(std::move(caught.message));
         fail_clock_failed(std::move(caught.message));
       });
     }
