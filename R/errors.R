@@ -86,7 +86,7 @@ word_time_outside_gregorian <- function(arg, value, element, detail) {
   time_failure(arg, value, gregorian_range)
 }
 word_time_length_mismatch <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(value), ".")
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", plain_length(value), ".")
 }
 
 word_not_names <- function(arg, value, element, detail) {
@@ -186,6 +186,11 @@ word_int64_na_half <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
          "but element ", element, " is ", quote_text(detail), ".")
 }
+word_int64_lengths_mismatch <- function(arg, value, element, detail) {
+  lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
+  paste0("`msb` and `lsb` must have the same length, or one of them length 1, ",
+         "not lengths ", lengths[[1L]], " and ", lengths[[2L]], ".")
+}
 
 node_forms <- paste0("12 hexadecimal digits, bare or in six pairs joined by \":\" or \"-\" ",
                      "(\"01:23:45:67:89:ab\")")
@@ -220,6 +225,11 @@ word_argument_length_mismatch <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(.subset(value)), ".")
 }
 
+word_host_state_unavailable <- function(arg, value, element, detail) {
+  paste0("The host's shared version 7 state could not be used, so no UUID was made (", detail,
+         "). `scope = \"host\"` never falls back to the session's own order.")
+}
+
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,
 # worded as when native memory runs out; any other error is raised again as
@@ -229,6 +239,22 @@ native_r_error <- function(condition) {
     abort_arg(word_out_of_memory(), exported_call(sys.nframe()))
   }
   stop(condition)
+}
+
+# Evaluates `expr`; R's report of exhausted memory inside it (an allocation
+# of R's or of vctrs) becomes the package's memory error with `call`, the
+# call the user wrote. Any other condition passes through untouched.
+with_memory_error <- function(call, expr) {
+  withCallingHandlers(expr, error = function(e) {
+    if (is_memory_exhaustion(conditionMessage(e))) abort_arg(word_out_of_memory(), call)
+  })
+}
+
+# The call of a method that R dispatched from an internal generic (`==`, c(),
+# `[<-`) as the user wrote it: sys.call() there names the method.
+generic_call <- function(call, generic) {
+  call[[1L]] <- as.name(generic)
+  call
 }
 
 # R's own messages for exhausted memory (src/main/memory.c), in English and
@@ -269,7 +295,15 @@ exported_call <- function(from) {
   k <- from - 1L
   while (k > 0L && !own(k)) k <- k - 1L
   if (k == 0L) return(NULL)
-  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k))) k <- k - 1L
+  # The handler frame of with_memory_error() belongs to the run too.
+  handling <- function(k) k > 1L && identical(sys.function(k), withCallingHandlers) && own(k - 1L)
+  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k) || handling(k - 1L))) k <- k - 1L
+  # match() and %in% call mtfrm() with the vector itself in the call, which
+  # printing the error would deparse whole: the user called match().
+  if (head(k) == "mtfrm" && k > 1L && called_by_match(k - 1L)) {
+    k <- k - 1L
+    if (k > 1L && identical(sys.function(k - 1L), base::`%in%`)) k <- k - 1L
+  }
   sys.call(k)
 }
 
@@ -296,7 +330,7 @@ time_failure <- function(arg, value, range = v7_range) {
   bad <- which(!range$holds(seconds))
   first <- seconds[[bad[[1L]]]]
   shown <- if (inherits(value, "Date")) {
-    format(value[[bad[[1L]]]])
+    format(.Date(first / 86400))
   } else if (inherits(value, "POSIXct")) {
     paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
   } else {

@@ -114,6 +114,40 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' when the call returned; with `as_raw = TRUE` the call took 0.40 to 0.46 s
 #' and its last key read 121 to 128 ms ahead.
 #'
+#' @section Host scope:
+#' With `scope = "host"` the UUIDs of every process of the user on this host
+#' form one order: each UUID is greater than every UUID made before it with
+#' `scope = "host"` anywhere on the host, by forked workers, a PSOCK
+#' cluster, `future` sessions or separate R sessions alike, with either
+#' precision. The processes share one 64-bit state in memory that only the
+#' user can map, `/dev/shm/morvi-v7-host.<uid>` (mode 0600; the environment
+#' variable `MORVI_HOST_STATE_DIR`, read when a process first maps the state,
+#' names another directory, for instance one that several containers share).
+#' It is made at the first use, outlives the processes that use it, needs
+#' no server and is updated by one atomic compare-and-swap per UUID, so a
+#' process killed at any moment leaves it usable. A clock that steps back or
+#' stands still never breaks the order: the UUIDs then count on from the
+#' last one of the host.
+#'
+#' Each UUID takes the millisecond and the 16 bits after it (with the
+#' counter, the top of the counter from a random start in each millisecond;
+#' with the fraction, the step of the clock and a count of 4 bits within it)
+#' from the shared state; the other 58 bits are random. Past 32768 to 65536
+#' UUIDs in one millisecond with the counter (from its random start), or 16
+#' in one step with the fraction, the UUIDs run ahead of the clock, as the
+#' session's counter does when it overflows. Inside [with_uuid_seed()] the
+#' random bits come from the seed, but the positions come from the host, so
+#' host-scope UUIDs are never reproducible.
+#'
+#' The host scope and the session's own order are separate: UUIDs made with
+#' `scope = "process"` are not ordered against those made with `scope =
+#' "host"`. Given times are not part of it (`time` must be `NULL`): they are
+#' ordered within their call only. Where the shared state cannot be had (a
+#' file of that name that belongs to another user or grants others access,
+#' a platform without the form: only Linux has it today), the call fails with
+#' a `morvi_error` of kind `"host_state_unavailable"` that says why; it never
+#' falls back to the session's order.
+#'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
 #'   UUIDs: a `POSIXct` vector, a `Date` vector (midnight UTC of each day),
@@ -127,6 +161,9 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' @param precision What the 12 bits after the millisecond hold: `"counter"`
 #'   (the default) for the top of the counter, `"fraction"` for the fraction
 #'   of the millisecond (see "Precision").
+#' @param scope `"process"` (the default) for UUIDs in the order of this R
+#'   session, `"host"` for one order across every process of the user on
+#'   this host (see "Host scope").
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -153,13 +190,27 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' x <- uuid_v7(2, precision = "fraction")
 #' format(uuid_timestamp(x, precision = "fraction"), "%H:%M:%OS6")
 #'
+#' # One order across the workers of a host (Linux):
+#' \dontrun{
+#' keys <- parallel::mclapply(1:4, function(i) uuid_v7(3, scope = "host"))
+#' }
+#'
 #' # Reproducible UUIDs at fixed times, for tests and documents:
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
-                    precision = c("counter", "fraction")) {
+                    precision = c("counter", "fraction"), scope = c("process", "host")) {
   # The common calls go to their routine at once (see time_based_uuids()).
-  if (is.null(as) && is.null(time) && missing(precision)) return(.Call(wrap__morvi_v7, n, as_raw))
+  if (is.null(as) && is.null(time) && missing(precision) && missing(scope)) {
+    return(.Call(wrap__morvi_v7, n, as_raw))
+  }
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
+  if (!missing(scope) && check_choice(scope, c("process", "host"), "scope") == "host") {
+    if (!is.null(time)) {
+      abort_arg("`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL.",
+                sys.call())
+    }
+    return(.Call(wrap__morvi_v7_host, n, as_raw, as, precision == "fraction"))
+  }
   if (is.null(as) && is.null(time)) {
     if (precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
     return(.Call(wrap__morvi_v7_fraction, n, as_raw))
@@ -186,8 +237,13 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
   if (!is.null(time)) {
-    if (n_missing) n <- length(time)
-    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+    # Rebound only when converted, so that a promise given as `time` stays unforced.
+    if (inherits(time, "POSIXlt")) time <- as_seconds(time)
+    # The length of the vector itself: a plain vector has no length() method,
+    # and that of a classed one is read natively, where no method of its
+    # class runs and anything that is no time is refused.
+    if (n_missing) n <- if (is.object(time)) .Call(wrap__morvi_time_length, time) else length(time)
+    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), time), form))
   }
   if (is.null(form)) return(time_routine(clock, n, as_raw))
   if (form == "uuid" && !is.null(record)) return(new_uuid_vector(time_routine(record, n)))

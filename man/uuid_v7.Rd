@@ -9,7 +9,8 @@ uuid_v7(
   as_raw = FALSE,
   time = NULL,
   as = NULL,
-  precision = c("counter", "fraction")
+  precision = c("counter", "fraction"),
+  scope = c("process", "host")
 )
 }
 \arguments{
@@ -36,6 +37,10 @@ be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 \item{precision}{What the 12 bits after the millisecond hold: \code{"counter"}
 (the default) for the top of the counter, \code{"fraction"} for the fraction
 of the millisecond (see "Precision").}
+
+\item{scope}{\code{"process"} (the default) for UUIDs in the order of this R
+session, \code{"host"} for one order across every process of the user on
+this host (see "Host scope").}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -129,6 +134,41 @@ when the call returned; with \code{as_raw = TRUE} the call took 0.40 to 0.46 s
 and its last key read 121 to 128 ms ahead.
 }
 
+\section{Host scope}{
+
+With \code{scope = "host"} the UUIDs of every process of the user on this host
+form one order: each UUID is greater than every UUID made before it with
+\code{scope = "host"} anywhere on the host, by forked workers, a PSOCK
+cluster, \code{future} sessions or separate R sessions alike, with either
+precision. The processes share one 64-bit state in memory that only the
+user can map, \verb{/dev/shm/morvi-v7-host.<uid>} (mode 0600; the environment
+variable \code{MORVI_HOST_STATE_DIR}, read when a process first maps the state,
+names another directory, for instance one that several containers share).
+It is made at the first use, outlives the processes that use it, needs
+no server and is updated by one atomic compare-and-swap per UUID, so a
+process killed at any moment leaves it usable. A clock that steps back or
+stands still never breaks the order: the UUIDs then count on from the
+last one of the host.
+
+Each UUID takes the millisecond and the 16 bits after it (with the
+counter, the top of the counter from a random start in each millisecond;
+with the fraction, the step of the clock and a count of 4 bits within it)
+from the shared state; the other 58 bits are random. Past 32768 to 65536
+UUIDs in one millisecond with the counter (from its random start), or 16
+in one step with the fraction, the UUIDs run ahead of the clock, as the
+session's counter does when it overflows. Inside \code{\link[=with_uuid_seed]{with_uuid_seed()}} the
+random bits come from the seed, but the positions come from the host, so
+host-scope UUIDs are never reproducible.
+
+The host scope and the session's own order are separate: UUIDs made with
+\code{scope = "process"} are not ordered against those made with \code{scope = "host"}. Given times are not part of it (\code{time} must be \code{NULL}): they are
+ordered within their call only. Where the shared state cannot be had (a
+file of that name that belongs to another user or grants others access,
+a platform without the form: only Linux has it today), the call fails with
+a \code{morvi_error} of kind \code{"host_state_unavailable"} that says why; it never
+falls back to the session's order.
+}
+
 \examples{
 ids <- uuid_v7(5)
 ids
@@ -151,6 +191,11 @@ substr(uuid_v6(time = 1700000000.1234567), 1, 18)  # tick ...1234567, hex ...687
 # The fraction of the millisecond, for keys that sort across processes.
 x <- uuid_v7(2, precision = "fraction")
 format(uuid_timestamp(x, precision = "fraction"), "\%H:\%M:\%OS6")
+
+# One order across the workers of a host (Linux):
+\dontrun{
+keys <- parallel::mclapply(1:4, function(i) uuid_v7(3, scope = "host"))
+}
 
 # Reproducible UUIDs at fixed times, for tests and documents:
 with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))

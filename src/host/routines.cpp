@@ -109,6 +109,17 @@ SEXP morvi_seed_close(Count depth) {
   return R_NilValue;
 }
 
+// The length of a `time` argument, for a call of a generator without `n`.
+SEXP morvi_time_length(TimeCount time) { return build_integer(std::vector<std::int32_t>{time.value}); }
+
+// Version 7 in the host's order (uuid/host_order.h), in the form that
+// `as_raw` and `as` choose, with the counter or (`fraction`) the fraction.
+SEXP morvi_v7_host(Count n, AsRaw as_raw, FormArg as, Flag fraction) {
+  const OutForm form = result_form(as_raw, as, 1);
+  const bool with_fraction = fraction.value;
+  return build_generated(n.value, form, [with_fraction] { return process_v7_host(with_fraction); });
+}
+
 // Other spellings, byte orders and the 64-bit halves (host/spellings.h).
 SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
   return read_uuids(std::move(x), view, from, prefix, order);

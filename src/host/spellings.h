@@ -71,9 +71,10 @@ struct ReadView {
 Conversion<ReadView> convert_read_view(SEXP object);
 inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
 
-// A double vector without attributes that matter: the payload of a
-// bit64::integer64 vector, which the R function has unclassed. Anything
-// else is an internal fault of the caller (an Abort).
+// A double vector: a bit64::integer64 vector, whose doubles hold the 64-bit
+// numbers' bits, read as stored (no method of its class runs). The R
+// function refuses any other kind of half first; anything else here is an
+// internal fault of the caller (an Abort).
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
@@ -104,8 +105,9 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
-// lengths); NA (-2^63) in either gives a missing UUID.
+// The morvi_uuid record's fields of the halves `msb` and `lsb`, of one
+// length or one of them of length 1 (recycled; else the failure
+// int64_lengths_mismatch); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 
 }  // namespace morvi::host

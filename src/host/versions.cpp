@@ -111,6 +111,27 @@ Conversion<Seconds> convert_seconds(SEXP object) {
   return seconds;
 }
 
+namespace {
+
+// Whether `object` is a time by the rules of convert_seconds().
+bool is_time_vector(SEXP object) {
+  const int type = TYPEOF(object);
+  if (type != REALSXP && type != INTSXP) return false;
+  return !Rf_isObject(object) || Rf_inherits(object, "Date") || Rf_inherits(object, "POSIXct");
+}
+
+}  // namespace
+
+Conversion<TimeCount> convert_time_count(SEXP object) {
+  R_xlen_t n = -1;
+  call_protected([&] {
+    if (is_time_vector(object)) n = Rf_xlength(object);
+  });
+  if (n < 0) fail_not_a_time();
+  if (n > 2147483647) fail_too_long_vector(-1, static_cast<std::size_t>(n));
+  return TimeCount{static_cast<std::int32_t>(n)};
+}
+
 Conversion<FormArg> convert_form(SEXP object) {
   static constexpr const char* kForms[3] = {"string", "raw", "uuid"};
   FormArg form;
@@ -145,7 +166,7 @@ Conversion<FormArg> convert_form(SEXP object) {
 Conversion<AsRaw> convert_as_raw(SEXP object) {
   AsRaw as_raw;
   call_protected([&] {
-    if (TYPEOF(object) != LGLSXP || Rf_xlength(object) != 1) return;
+    if (TYPEOF(object) != LGLSXP || OBJECT(object) || Rf_xlength(object) != 1) return;
     const int value = LOGICAL_ELT(object, 0);
     if (value != NA_LOGICAL) as_raw.state = value != 0;
   });

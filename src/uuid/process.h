@@ -44,6 +44,12 @@ void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)
 // a clock reading or a step past kV7FieldEnd aborts as in process_v7_in_field.
 UuidBytes process_v7_fraction();
 
+// Version 7 in the order of every process of the host (uuid/host_order.h),
+// with the counter or with the fraction, from the host's shared state; the
+// session's own version 7 state is not touched. Aborts with source kHostState
+// when the shared state cannot be had.
+UuidBytes process_v7_host(bool fraction);
+
 // Version 1 or 6 (`version`) UUIDs for Gregorian ticks(i), i in 0..n-1, in
 // input order, with a clock sequence of the call's own, drawn at its first
 // UUID; the session's clock sequence is not touched.

@@ -264,6 +264,10 @@ check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
 check("morvi_random_source", call_routine(native("morvi_random_source")),
       function(o) if (shim || valgrind) identical(o$value, "getrandom") else
         o$value %in% c("vdso", "getrandom"))
+check("time length", call_routine(native("morvi_time_length", .POSIXct(c(1, 2, 3)))),
+      function(o) identical(o$value, 3L))
+check("time length not a time", call_routine(native("morvi_time_length", structure("1", class = "POSIXct"))),
+      is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_tables", call_routine(native("morvi_tables")),
       function(o) identical(o$value$text_forms, c("hyphenated", "simple", "braced", "urn")) &&
         all(startsWith(o$value$failure_kinds, "word_")))
@@ -427,6 +431,20 @@ check("morvi_v7_fraction", call_routine(native("morvi_v7_fraction", 5L, FALSE)),
 check("morvi_v7_fraction raw", call_routine(native("morvi_v7_fraction", 2L, TRUE)), raws_of_version(2, 7L))
 check("morvi_v7_fraction bad count", call_routine(native("morvi_v7_fraction", NA, FALSE)),
       is_morvi_error("^`n` must be a single non-negative whole number, not NA\\.$"))
+# The host's state: refused first, as a state once mapped is kept.
+Sys.setenv(MORVI_HOST_STATE_DIR = file.path(tempdir(), "none"))
+check("morvi_v7_host state unavailable", call_routine(native("morvi_v7_host", 2L, FALSE, NULL, FALSE)),
+      is_morvi_error("^The host's shared version 7 state could not be used, so no UUID was made \\(.*/none/morvi-v7-host"))
+Sys.setenv(MORVI_HOST_STATE_DIR = tempdir())
+check("morvi_v7_host", call_routine(native("morvi_v7_host", 5L, FALSE, NULL, FALSE)),
+      function(o) texts_of_version(5, 7L)(o) && !is.unsorted(o$value, strictly = TRUE))
+check("morvi_v7_host fraction raw", call_routine(native("morvi_v7_host", 2L, TRUE, NULL, TRUE)), raws_of_version(2, 7L))
+check("morvi_v7_host record", call_routine(native("morvi_v7_host", 3L, FALSE, "uuid", TRUE)),
+      function(o) inherits(o$value, "morvi_uuid") &&
+        texts_of_version(3, 7L)(list(value = native("morvi_format", o$value, "hyphenated", FALSE))))
+check("morvi_v7_host as_raw with a form", call_routine(native("morvi_v7_host", 1L, TRUE, "string", FALSE)),
+      is_morvi_error("^`as_raw` must be FALSE when `as` is \"string\""))
+Sys.unsetenv("MORVI_HOST_STATE_DIR")
 check("morvi_v7_fraction_at", call_routine(native("morvi_v7_fraction_at", 3L, FALSE, c(1.0005, 1.00025, 1.0005))),
       function(o) texts_of_version(3, 7L)(o) && identical(substr(o$value, 15, 18), c("7800", "7400", "7800")) &&
         o$value[1] < o$value[3])

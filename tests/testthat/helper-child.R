@@ -104,6 +104,18 @@ process_alive <- function(pid) {
   length(status) > 0 && !any(grepl("^State:\\s+Z", status))
 }
 
+# Runs `code` in a child whose address space is limited to `kb` kilobytes.
+run_limited <- function(code, kb) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c("library(morvi)", code), script)
+  command <- sprintf("ulimit -v %d && exec %s --vanilla %s 2>&1", kb,
+                     shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  output <- system2("bash", c("-c", shQuote(command)), stdout = TRUE,
+                    env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+  list(status = attr(output, "status") %||% 0L, stdout = output)
+}
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
 skip_if_no_child_processes <- function() {
   skip_on_cran()
   skip_on_os(c("windows", "mac", "solaris"))

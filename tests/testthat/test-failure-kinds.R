@@ -58,7 +58,12 @@ failure_rows <- list(
   node_invalid = row(uuid_v6(node = c("0123456789ab", "0123456789")), "`node` must hold nodes of 12 hexadecimal digits"),
   not_a_clock_seq = row(uuid_v1(clock_seq = TRUE), "`clock_seq` must be a numeric vector of whole numbers from 0 to 16383"),
   clock_seq_invalid = row(uuid_v6(clock_seq = 16384), "`clock_seq` must hold whole numbers from 0 to 16383, but element 1 is 16384."),
-  argument_length_mismatch = row(uuid_v1(3, clock_seq = 1:2), "`clock_seq` must have length 1 or `n` (3), not length 2.")
+  argument_length_mismatch = row(uuid_v1(3, clock_seq = 1:2), "`clock_seq` must have length 1 or `n` (3), not length 2."),
+  int64_lengths_mismatch = row(uuid_from_int64(bit64::as.integer64(1:2), bit64::as.integer64(1:3)),
+                               "`msb` and `lsb` must have the same length, or one of them length 1, not lengths 2 and 3."),
+  host_state_unavailable = row(uuid_v7(1, scope = "host"),
+                               "The host's shared version 7 state could not be used, so no UUID was made (/nonexistent/",
+                               child = c(MORVI_HOST_STATE_DIR = "/nonexistent"))
 )
 
 # What R sees of a call's error; the calls read v4_1 and record from here.

@@ -400,3 +400,14 @@ test_that("an interrupt ends sort() and match() of long vectors within moments",
     expect_lt(as.numeric(fields[3]) - signalled, 1)
   }
 })
+
+test_that("an error in a method names the call the user wrote, not the method", {
+  u <- as_uuid(uuid_v4(3))
+  bad <- structure(list(hi = 1, mid = 2, lo = -1), class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+  for (call in list(quote(sort(u, na.last = "x")), quote(sort(bad)), quote(as.character(bad)),
+                    quote(format(bad)), quote(xtfrm(bad)))) {
+    err <- tryCatch(eval(call), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_identical(conditionCall(err), call)
+  }
+})
