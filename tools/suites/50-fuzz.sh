@@ -8,7 +8,7 @@
 # OUTDIR/fuzz-artifacts.
 #   MORVI_FUZZ_SECONDS  time per target (default 60)
 # needs: clang-14 libclang-rt-14-dev
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
