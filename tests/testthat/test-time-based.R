@@ -31,12 +31,13 @@ test_that("version 1 and 6 timestamps are now", {
   v1 <- morvi:::uuid_core_v1(1L, FALSE)
   v6 <- morvi:::uuid_core_v6(1L, FALSE)
   after <- as.numeric(Sys.time())
-  # 60-bit Gregorian ticks, between the readings before and after the calls
-  # (a second's slack for the doubles; none for how long the calls took).
+  # 60-bit Gregorian ticks, not before the reading before the calls (a
+  # millisecond's slack for the doubles) nor more than a second after the
+  # one after them (for keys that earlier bursts ran ahead of the clock).
   ticks_v1 <- hex_at(v1, 16, 18) * 2^48 + hex_at(v1, 10, 13) * 2^32 + hex_at(v1, 1, 8)
   ticks_v6 <- hex_at(v6, 1, 8) * 2^28 + hex_at(v6, 10, 13) * 2^12 + hex_at(v6, 16, 18)
   for (ticks in c(ticks_v1, ticks_v6)) {
-    expect_gt(ticks / 1e7 - 12219292800, before - 1)
+    expect_gt(ticks / 1e7 - 12219292800, before - 1e-3)
     expect_lt(ticks / 1e7 - 12219292800, after + 1)
   }
 })
