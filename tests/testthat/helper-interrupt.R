@@ -53,24 +53,39 @@ poll_hook_code <- function(path = poll_hook_path()) {
     "hook_state <- function() .Call(getNativeSymbolInfo('poll_hook_state', hook))")
 }
 
-# Runs every case in one child Rscript, each under tryCatch(interrupt = ),
-# with the hook armed to signal at the `at`-th poll inside the call (so the
-# call has polled and gone on working before). A call that ends without the
-# hook having fired made fewer polls than that: it is run again on the input
-# of the next size, and only after the last size does it count as
-# "finished". Returns, per case, the outcome ("interrupted", "finished", or
-# the message of an error), the size it came at and the polls seen inside.
-# The child's time limit only guards against a hang: the whole table takes
-# seconds.
-interrupt_inside <- function(names, sizes = c(3e5, 3e6), at = 3L, ceiling = 900) {
+# Runs every case in one child Rscript. The child first makes each call with
+# the hook only counting the polls inside it (P), then makes it again under
+# tryCatch(interrupt = ) with the hook sending SIGINT at the third poll and
+# at the polls a quarter, half, three quarters of the way and last, so that
+# every phase of the call meets an interrupt; after each interrupt it makes
+# one more UUID, which needs the host lock free. A call that makes too few
+# polls to spread them, or that ends before its poll comes (the count can
+# vary with the random input), runs again on the input of the next size;
+# only at the last size does "finished" stand. Returns, per case, the size,
+# P, and the outcome at each chosen poll ("interrupted", "finished", "lock
+# held", or an error's message). The ceiling only guards against a hang (the
+# table takes seconds): a child stopped by it names the case and poll it was
+# on.
+interrupt_inside <- function(names, sizes = c(3e5, 3e6), ceiling = 600) {
   plan <- lapply(sizes, function(n) interrupt_cases(n)[names])
   plan_file <- tempfile(fileext = ".rds")
   result <- tempfile(fileext = ".rds")
+  progress <- tempfile()
   saveRDS(list(plan = plan, sizes = sizes, names = names), plan_file)
   script <- tempfile(fileext = ".R")
   writeLines(c(
     "library(morvi)", poll_hook_code(),
     sprintf("p <- readRDS(%s)", deparse(plan_file)),
+    sprintf("progress <- file(%s, 'w')", deparse(progress)),
+    "attempt <- function(call, env, at) {",
+    "  arm_hook(if (at > 0L) 'signal' else 'count', at)",
+    "  outcome <- tryCatch({ eval(call, env); 'finished' }, interrupt = function(i) 'interrupted',",
+    "                      error = conditionMessage)",
+    "  state <- hook_state()",
+    "  arm_hook('count')",
+    "  if (outcome == 'interrupted' && !identical(length(morvi:::uuid_core_v4(1L, FALSE)), 1L)) outcome <- 'lock held'",
+    "  list(outcome = outcome, polls = state[[1L]], fired = state[[2L]] == 1L)",
+    "}",
     "results <- list()",
     "for (name in p$names) {",
     "  for (k in seq_along(p$sizes)) {",
@@ -78,17 +93,23 @@ interrupt_inside <- function(names, sizes = c(3e5, 3e6), at = 3L, ceiling = 900)
     "    env <- new.env()",
     "    eval(parse(text = case[[1L]]), env)",
     "    call <- parse(text = case[[2L]])[[1L]]",
-    sprintf("    arm_hook('signal', %dL)", at),
-    "    outcome <- tryCatch({ eval(call, env); 'finished' }, interrupt = function(i) 'interrupted',",
-    "                        error = conditionMessage)",
-    "    state <- hook_state()",
-    "    arm_hook('count')",
+    "    writeLines(paste(name, 'at size', p$sizes[[k]], 'counting'), progress); flush(progress)",
+    "    polls <- attempt(call, env, 0L)$polls",
+    "    at <- sort(unique(c(3L, as.integer(ceiling(polls * c(0.25, 0.5, 0.75))), as.integer(polls))))",
+    "    outcomes <- character()",
+    "    early <- polls < 4",
+    "    for (i in if (early) integer() else at) {",
+    "      writeLines(paste(name, 'at size', p$sizes[[k]], 'signalled at poll', i), progress); flush(progress)",
+    "      r <- attempt(call, env, i)",
+    "      if (r$outcome == 'finished' && !r$fired) early <- TRUE",
+    "      outcomes[[paste('poll', i)]] <- r$outcome",
+    "    }",
     "    rm(env)",
     "    invisible(gc())",
-    "    if (outcome != 'finished' || state[[2L]] == 1L) break",
+    "    if (!early || k == length(p$sizes)) break",
     "  }",
-    "  results[[name]] <- list(outcome = outcome, size = p$sizes[[k]], polls = state[[1L]],",
-    "                          fired = state[[2L]] == 1L)",
+    "  if (length(outcomes) == 0L) outcomes <- c(never = 'finished')",
+    "  results[[name]] <- list(size = p$sizes[[k]], polls = polls, outcomes = outcomes)",
     "}",
     sprintf("saveRDS(results, %s)", deparse(result))
   ), script)
@@ -96,7 +117,9 @@ interrupt_inside <- function(names, sizes = c(3e5, 3e6), at = 3L, ceiling = 900)
   status <- system2("timeout", c(ceiling, file.path(R.home("bin"), "Rscript"), "--vanilla", script),
                     stdout = log, stderr = log, env = child_env(FALSE, character()))
   if (status != 0L || !file.exists(result)) {
-    stop("the interrupt child failed (status ", status, "):\n", paste(readLines(log), collapse = "\n"))
+    stop("the interrupt child failed (status ", status, ") on ",
+         paste(utils::tail(readLines(progress), 1L), collapse = ""), ":\n",
+         paste(readLines(log), collapse = "\n"))
   }
   readRDS(result)
 }

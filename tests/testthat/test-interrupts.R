@@ -1,6 +1,7 @@
 # Ctrl-C in the middle of a long call of any exported function ends the call
 # with R's interrupt. The signal comes from inside the call (the poll hook of
-# helper-interrupt.R), so no machine is too fast or too loaded for the test;
+# helper-interrupt.R), at polls spread over all of it, so no machine is too
+# fast or too loaded for the test;
 # bench/interrupt.R prints how long each call takes to answer a real Ctrl-C.
 
 test_that("every exported function answers an interrupt in the middle of a long call", {
@@ -18,11 +19,12 @@ test_that("every exported function answers an interrupt in the middle of a long 
   covered <- vapply(exports, function(f) any(startsWith(calls, paste0(f, "("))), TRUE)
   expect_true(all(covered), label = paste("cases for", paste(exports[!covered], collapse = ", ")))
   # Each call polls for an interrupt as it works and stops at the poll that
-  # finds one: the hook's SIGINT at the third poll inside the call ends it.
+  # finds one, in every phase of its work, and leaves the session working.
   results <- interrupt_inside(names(cases))
   for (name in names(cases)) {
     r <- results[[name]]
-    expect_identical(r$outcome, "interrupted",
-                     label = sprintf("%s (%d polls inside the call at n = %.0f)", name, r$polls, r$size))
+    expect_identical(unname(r$outcomes), rep("interrupted", length(r$outcomes)),
+                     label = sprintf("%s at n = %.0f (%d polls; %s)", name, r$size, r$polls,
+                                     paste(names(r$outcomes), r$outcomes, sep = ": ", collapse = ", ")))
   }
 })
