@@ -75,8 +75,9 @@ run_child <- function(code, preload = FALSE, env = character()) {
 
 # Starts `code` in a child Rscript without waiting for it. Returns the child's
 # pid once it has loaded the package and is about to run `code`, and the paths
-# of its standard output and error.
-start_child <- function(code, preload = FALSE, env = character(), timeout = 30) {
+# of its standard output and error. `timeout` only guards against a child that
+# never starts: minutes, which R meets on any machine however busy.
+start_child <- function(code, preload = FALSE, env = character(), timeout = 300) {
   script <- tempfile(fileext = ".R")
   pid_file <- tempfile()
   out <- tempfile()
