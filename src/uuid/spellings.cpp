@@ -203,6 +203,49 @@ template <class Digit>
   return value;
 }
 
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// The digits at p[first..first + Count) as one number, most significant
+// first, and the OR of their table values (0x80 set when one is no digit).
+template <std::size_t Count>
+[[gnu::always_inline]] inline std::uint64_t base58_group(const unsigned char* p, std::size_t first,
+                                                         std::uint8_t& seen) noexcept {
+  std::uint64_t g = 0;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const std::uint8_t d = kBase58.value[p[first + i]];
+    seen |= d;
+    g = g * 58 + d;
+  }
+  return g;
+}
+
+// The padded text of 22 characters: digits 0-1, 2-11 and 12-21 as three
+// 64-bit numbers (58^10 < 2^64), joined in 128 bits, where only the last
+// product and sum can pass 2^128 - 1, which is refused.
+std::optional<UuidBytes> base58_padded(const unsigned char* p) noexcept {
+  constexpr std::uint64_t k58To10 = 430804206899405824ull;  // 58^10
+  std::uint8_t seen = 0;
+  const std::uint64_t g0 = base58_group<2>(p, 0, seen);
+  const std::uint64_t g1 = base58_group<10>(p, 2, seen);
+  const std::uint64_t g2 = base58_group<10>(p, 12, seen);
+  if (seen & 0x80) return std::nullopt;
+  const Uint128 top = Uint128{g0} * k58To10 + g1;  // below 58^12 < 2^71
+  const Uint128 low = Uint128{static_cast<std::uint64_t>(top)} * k58To10;
+  const Uint128 high = Uint128{static_cast<std::uint64_t>(top >> 64)} * k58To10;  // below 2^66
+  if ((high >> 64) != 0) return std::nullopt;
+  const Uint128 shifted = high << 64;
+  Uint128 value = low + shifted;
+  if (value < low) return std::nullopt;
+  value += g2;
+  if (value < g2) return std::nullopt;
+  UuidBytes out;
+  store_big_endian(static_cast<std::uint64_t>(value >> 64), out.data());
+  store_big_endian(static_cast<std::uint64_t>(value), out.data() + 8);
+  return out;
+}
+#endif
+
 // Reads the padded text of 22 characters, or the text of `length` 16 to 21
 // characters that base58 tools write for 16 bytes: one '1' per leading zero
 // byte, then the digits of the number. Either is read as the number it
@@ -212,12 +255,9 @@ template <class Digit>
 // padded text, the common one, is read where it stands.
 std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
-  if (length == 22) {
-    std::uint8_t seen = 0;
-    for (std::size_t i = 0; i < 22; ++i) seen |= kBase58.value[p[i]];
-    if (seen & 0x80) return std::nullopt;
-    return base58_number([p](int i) { return kBase58.value[p[i]]; });
-  }
+#if defined(__SIZEOF_INT128__)
+  if (length == 22) return base58_padded(p);
+#endif
   const std::size_t pad = 22 - length;
   std::uint8_t digits[22] = {};
   std::uint8_t seen = 0;
