@@ -5,8 +5,10 @@
 # routines' validate and version. Each against its floor (bench/floor.c,
 # bench/floor_spellings.c), interleaved, at each n given.
 #
-#   taskset -c 3 Rscript bench/ratios.R [--n=1e6] [--rounds=7] [--md=file]
+#   taskset -c 3 Rscript bench/ratios.R [--n=1e6,1e7] [--rounds=7] [--md=file] [--only=regex]
 #
+# --only keeps the groups whose names match (so that the rows at 1e7, a
+# second or more per call, can be split over processes on separate cores).
 # Pin it to one core (taskset) on a loaded machine: the medians then move by
 # a few per cent between runs, not tens. Uses the installed morvi (run with
 # R_LIBS pointing at the library to test). Times are medians of interleaved
@@ -20,6 +22,7 @@ args <- commandArgs(trailingOnly = TRUE)
 sizes <- as.numeric(strsplit(sub("^--n=", "", c(grep("^--n=", args, value = TRUE), "--n=1e6")[1]), ",")[[1]])
 rounds <- as.integer(bench_option("rounds", 7))
 md_file <- sub("^--md=", "", grep("^--md=", args, value = TRUE))
+only <- sub("^--only=", "", c(grep("^--only=", args, value = TRUE), "--only=.")[1])
 work <- tempfile("morvi-ratios-")
 fl <- load_floor(root, "floor", work)
 fs <- load_floor(root, "floor_spellings", work)
@@ -91,7 +94,7 @@ for (n in as.integer(sizes)) {
   groups[["decode typeid"]] <- list(
     "decode typeid" = quote(.Call(ns$wrap__morvi_read, typeids, "uuid", "typeid", "user", "rfc")),
     floor = quote(.Call(fs("floor_unspell"), typeids)))
-  for (g in names(groups)) {
+  for (g in grep(only, names(groups), value = TRUE)) {
     say(" ", g)
     t <- interleave(groups[[g]], rounds = rounds)
     calls <- setdiff(names(t), "floor")
