@@ -42,8 +42,10 @@ for (n in as.integer(sizes)) {
   texts <- ns$uuid_core_v4(n, FALSE)
   uuids <- as_uuid(texts)
   times <- 1700000000 + seq_len(n) / 1000
-  spelled <- lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
-  typeids <- uuid_typeid(uuids, "user")
+  # The spelled texts only where a decoder is timed (at 1e7 they take GBs).
+  decoding <- any(grepl(only, paste("decode", c(styles, "typeid"))))
+  spelled <- if (decoding) lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
+  typeids <- if (decoding) uuid_typeid(uuids, "user")
   # Each group: the calls interleaved, the floor last; a row per call.
   groups <- list(
     "clock, as raw" = list(
