@@ -25,6 +25,23 @@
  *                         call or vDSO), version 7 and variant bits, text
  *                         as floor_random_text: the floor of v7 at given
  *                         times, which reads no clock
+ *   floor_clock_raw(n), floor_clock_raw_vdso(n)
+ *                         per value one clock_gettime(CLOCK_REALTIME) and one
+ *                         16-byte draw (system call or vDSO) into a fresh
+ *                         RAWSXP(16) in a preallocated list, the reading
+ *                         mixed into its first bytes: the floor of versions
+ *                         1, 6 and 7 at the clock's time with as_raw = TRUE
+ *   floor_clock_record(n), floor_clock_record_vdso(n)
+ *                         the same clock read and draw per value, stored as
+ *                         the three doubles of a morvi_uuid record (bytes
+ *                         1-6, 7-12 and 13-16 as big-endian integers): the
+ *                         floor of versions 1, 6 and 7 with as = "uuid"
+ *   floor_v7_at_raw(t), floor_v7_at_raw_vdso(t)
+ *   floor_v7_at_record(t), floor_v7_at_record_vdso(t)
+ *                         per time one draw with the time's millisecond
+ *                         over its first six bytes, as raw vectors or as a
+ *                         record: the floors of v7 at given times with
+ *                         as_raw = TRUE and with as = "uuid"
  *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
  *                         index mixed in (distinct texts, the same set on
  *                         every call, as name-based UUIDs are), mkCharLenCE:
@@ -60,6 +77,7 @@
  */
 #include <math.h>
 #include <string.h>
+#include <time.h>
 #include <sys/random.h>
 #if defined(__linux__) && defined(__x86_64__)
 #include <elf.h>
@@ -198,6 +216,79 @@ static SEXP draw_only(SEXP n_, void (*draw)(unsigned char *)) {
   }
   return Rf_ScalarRaw(sink);
 }
+
+/* n values of one clock reading and one draw each, as raw vectors or as a
+ * record's three fields; with `times`, each time's millisecond in place of
+ * the clock. */
+static void clock_draw(unsigned char *b, const double *times, R_xlen_t i, void (*draw)(unsigned char *)) {
+  draw(b);
+  unsigned long long v;
+  if (times) {
+    v = (unsigned long long)floor(times[i] * 1000);
+  } else {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    v = (unsigned long long)now.tv_sec * 10000000ULL + (unsigned long long)now.tv_nsec / 100;
+  }
+  for (int k = 5; k >= 0; --k, v >>= 8) b[k] ^= (unsigned char)v;
+}
+
+static SEXP clock_raw(SEXP n_, void (*draw)(unsigned char *)) {
+  R_xlen_t n = (R_xlen_t)Rf_asInteger(n_);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    clock_draw(RAW(raw), NULL, i, draw);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+static SEXP v7_at_raw(SEXP t, void (*draw)(unsigned char *)) {
+  R_xlen_t n = XLENGTH(t);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    clock_draw(RAW(raw), REAL(t), i, draw);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+static double big_endian(const unsigned char *b, int bytes) {
+  unsigned long long v = 0;
+  for (int k = 0; k < bytes; ++k) v = v << 8 | b[k];
+  return (double)v;
+}
+
+static SEXP clock_record(R_xlen_t n, const double *times, void (*draw)(unsigned char *)) {
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 3));
+  double *f[3];
+  for (int k = 0; k < 3; ++k) {
+    SET_VECTOR_ELT(out, k, Rf_allocVector(REALSXP, n));
+    f[k] = REAL(VECTOR_ELT(out, k));
+  }
+  unsigned char b[16];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    clock_draw(b, times, i, draw);
+    f[0][i] = big_endian(b, 6);
+    f[1][i] = big_endian(b + 6, 6);
+    f[2][i] = big_endian(b + 12, 4);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_clock_raw(SEXP n) { return clock_raw(n, draw16); }
+SEXP floor_clock_raw_vdso(SEXP n) { find_vdso(); return clock_raw(n, draw16_vdso); }
+SEXP floor_clock_record(SEXP n) { return clock_record(Rf_asInteger(n), NULL, draw16); }
+SEXP floor_clock_record_vdso(SEXP n) { find_vdso(); return clock_record(Rf_asInteger(n), NULL, draw16_vdso); }
+SEXP floor_v7_at_raw(SEXP t) { return v7_at_raw(t, draw16); }
+SEXP floor_v7_at_raw_vdso(SEXP t) { find_vdso(); return v7_at_raw(t, draw16_vdso); }
+SEXP floor_v7_at_record(SEXP t) { return clock_record(XLENGTH(t), REAL(t), draw16); }
+SEXP floor_v7_at_record_vdso(SEXP t) { find_vdso(); return clock_record(XLENGTH(t), REAL(t), draw16_vdso); }
 
 SEXP floor_random_text(SEXP n) { return random_text(Rf_asInteger(n), NULL, draw16); }
 SEXP floor_random_raw(SEXP n) { return random_raw(n, draw16); }

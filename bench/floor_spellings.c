@@ -11,8 +11,13 @@
  *                          the compiler vectorises) and writes three doubles
  *                          per element into a record's fields: the floor of
  *                          decoding into a morvi_uuid vector
+ *   floor_unspell_bytes(x) reads every byte of every string once, as above,
+ *                          stores 16 bytes per element (a chunk of 512 at a
+ *                          time) and one logical: the floor of decoding
+ *                          into 16 bytes, with no R object per element
  */
 #include <stdint.h>
+#include <string.h>
 #include <R.h>
 #include <Rinternals.h>
 
@@ -54,6 +59,27 @@ SEXP floor_unspell(SEXP x) {
     f[0][i] = seen;
     f[1][i] = m;
     f[2][i] = 0;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_unspell_bytes(SEXP x) {
+  enum { chunk = 512 };
+  static unsigned char bytes[chunk][16];
+  const R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(allocVector(LGLSXP, n));
+  int *o = LOGICAL(out);
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const unsigned char *p = (const unsigned char *)CHAR(s[i]);
+    const int m = LENGTH(s[i]);
+    unsigned char seen = 0;
+    for (int j = 0; j < m; ++j) seen |= p[j];
+    unsigned char *b = bytes[i % chunk];
+    memset(b, seen, 16);
+    b[0] = (unsigned char)m;
+    o[i] = b[(i >> 9) & 15] != 0;
   }
   UNPROTECT(1);
   return out;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -63,7 +64,12 @@ class UuidWriter {
   // order; each element is stored once.
   void put(std::size_t at, const UuidBytes& value) {
     if (kind_ == Kind::kRecord) return put_record(at, &value);
-    pending_[pending_count_++] = Pending{at, value, false};
+    // Field by field, the value in one 16-byte copy (GCC builds a Pending
+    // temporary byte by byte).
+    Pending& slot = pending_[pending_count_++];
+    slot.at = at;
+    std::memcpy(slot.value.data(), value.data(), value.size());
+    slot.missing = false;
     if (pending_count_ == kChunk) flush();
   }
   void put_missing(std::size_t at) {
@@ -160,6 +166,22 @@ SEXP build_generated(std::int32_t n, OutForm form, Generate&& generate) {
 template <class Generate>
 SEXP build_generated(std::int32_t n, bool as_raw, Generate&& generate) {
   return build_generated(n, flag_form(as_raw), generate);
+}
+
+// The same from generate(out, count), which fills out[0..count) with the
+// next `count` values: one call per chunk, so that the per-UUID work is one
+// inlined loop.
+template <class GenerateEach>
+SEXP build_generated_each(std::int32_t n, OutForm form, GenerateEach&& generate) {
+  const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  UuidWriter out(form, count);
+  UuidBytes values[kChunk];
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t span = count - first < kChunk ? count - first : kChunk;
+    generate(values, span);
+    for (std::size_t k = 0; k < span; ++k) out.put(first + k, values[k]);
+  }
+  return out.finish();
 }
 
 // Sets the class of a morvi_uuid vector on a list of its three fields,

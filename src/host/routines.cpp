@@ -40,10 +40,10 @@ SEXP constant_value(const UuidBytes& value, bool as_raw) {
 
 // ---- Extension bodies: what the exported R functions call. ----------------
 
-SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7_in_field); }
-SEXP morvi_v4(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v4); }
-SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6_in_field); }
-SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1_in_field); }
+SEXP morvi_v7(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v7_in_field_each); }
+SEXP morvi_v4(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v4_each); }
+SEXP morvi_v6(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v6_in_field_each); }
+SEXP morvi_v1(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v1_in_field_each); }
 SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
@@ -60,18 +60,18 @@ SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.for
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
 // Generators whose result is a morvi_uuid vector's fields.
-template <UuidBytes (*Generate)()>
+template <void (*GenerateEach)(UuidBytes*, std::size_t)>
 SEXP generated_fields(Count n) {
-  return build_generated(n.value, OutForm::kRecord, Generate);
+  return build_generated_each(n.value, OutForm::kRecord, GenerateEach);
 }
 
-SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7_in_field>(n); }
-SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6_in_field>(n); }
-SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1_in_field>(n); }
+SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7_in_field_each>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6_in_field_each>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1_in_field_each>(n); }
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
-  return build_generated(n.value, result_form(as_raw, as, 1), process_v4);
+  return build_generated_each(n.value, result_form(as_raw, as, 1), process_v4_each);
 }
 // A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }

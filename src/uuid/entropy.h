@@ -56,12 +56,12 @@ struct OsRandom {
 // Draws `length` bytes from `random` or aborts with
 // "could not retrieve random bytes for uuid: OS Error: <code>".
 template <class Random>
-void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length);
+[[gnu::always_inline]] inline void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length);
 
 [[noreturn]] void abort_entropy(const EntropyError& error, const char* file, int line);
 
 template <class Random>
-void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length) {
+[[gnu::always_inline]] inline void draw_or_abort(Random& random, std::uint8_t* data, std::size_t length) {
   if (std::optional<EntropyError> error = random(data, length)) {
     abort_entropy(*error, __FILE__, __LINE__);
   }

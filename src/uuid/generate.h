@@ -29,6 +29,12 @@ UuidBytes generate_v4(Random& random) {
   return layout_v4(d);
 }
 
+// `count` UUIDs of generate_v4 into out[0..count), one draw each.
+template <class Random>
+void generate_v4_each(Random& random, UuidBytes* out, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) out[k] = generate_v4(random);
+}
+
 // How many values pass between two calls of a batch's `poll`, the host's
 // interrupt check.
 inline constexpr std::int32_t kPollInterval = 1 << 16;

@@ -121,6 +121,34 @@ UuidBytes process_v7_in_field() {
   return generate_v7_in_field(v7_state, session_random, wall_clock);
 }
 
+// The layouts as objects, so that the chunk loops inline them (a function
+// pointer is called through).
+constexpr auto kLayoutV1 = [](std::uint64_t ticks, std::uint16_t seq, const NodeId& node) {
+  return layout_v1(ticks, seq, node);
+};
+constexpr auto kLayoutV6 = [](std::uint64_t ticks, std::uint16_t seq, const NodeId& node) {
+  return layout_v6(ticks, seq, node);
+};
+
+void process_v4_each(UuidBytes* out, std::size_t count) { generate_v4_each(session_random, out, count); }
+
+void process_v1_in_field_each(UuidBytes* out, std::size_t count) {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  generate_gregorian_each(clock_sequence_state, session_random, clock, kLayoutV1, out, count);
+}
+
+void process_v6_in_field_each(UuidBytes* out, std::size_t count) {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  generate_gregorian_each(clock_sequence_state, session_random, clock, kLayoutV6, out, count);
+}
+
+void process_v7_in_field_each(UuidBytes* out, std::size_t count) {
+  require_fork_handlers();
+  generate_v7_in_field_each(v7_state, session_random, wall_clock, out, count);
+}
+
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   generate_v7_at_each(n, millis, session_random, emit);

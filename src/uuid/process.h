@@ -26,6 +26,14 @@ UuidBytes process_v1_in_field();
 UuidBytes process_v6_in_field();
 UuidBytes process_v7_in_field();
 
+// `count` UUIDs of process_v4, process_v1_in_field, process_v6_in_field or
+// process_v7_in_field into out[0..count), as `count` calls of it give them:
+// the exported generators' loop over a chunk.
+void process_v4_each(UuidBytes* out, std::size_t count);
+void process_v1_in_field_each(UuidBytes* out, std::size_t count);
+void process_v6_in_field_each(UuidBytes* out, std::size_t count);
+void process_v7_in_field_each(UuidBytes* out, std::size_t count);
+
 // Version 7 UUIDs for given milliseconds (generate_v7_at_each) from the OS
 // random source; the session's version 7 state is not touched.
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,

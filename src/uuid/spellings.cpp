@@ -54,17 +54,23 @@ static_assert(kBase58.of('1') == 0 && kBase58.of('z') == 57 && kBase58.of('0') =
 static_assert(kBase64Url.of('_') == 63 && kBase64Url.of('+') == kNotDigit &&
               kBase64Url.of('=') == kNotDigit);
 
-inline std::uint64_t load_big_endian(const std::uint8_t* p) noexcept {
-  std::uint64_t x = 0;
-  for (int i = 0; i < 8; ++i) x = (x << 8) | p[i];
-  return x;
+// Written out byte by byte with constant shifts, which both compilers turn
+// into one load or store and one byte swap (a loop stays a loop at -O2).
+[[gnu::always_inline]] inline std::uint64_t load_big_endian(const std::uint8_t* p) noexcept {
+  return (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) | (std::uint64_t{p[2]} << 40) |
+         (std::uint64_t{p[3]} << 32) | (std::uint64_t{p[4]} << 24) | (std::uint64_t{p[5]} << 16) |
+         (std::uint64_t{p[6]} << 8) | std::uint64_t{p[7]};
 }
 
-inline void store_big_endian(std::uint64_t x, std::uint8_t* out) noexcept {
-  for (int i = 7; i >= 0; --i) {
-    out[i] = static_cast<std::uint8_t>(x);
-    x >>= 8;
-  }
+[[gnu::always_inline]] inline void store_big_endian(std::uint64_t x, std::uint8_t* out) noexcept {
+  out[0] = static_cast<std::uint8_t>(x >> 56);
+  out[1] = static_cast<std::uint8_t>(x >> 48);
+  out[2] = static_cast<std::uint8_t>(x >> 40);
+  out[3] = static_cast<std::uint8_t>(x >> 32);
+  out[4] = static_cast<std::uint8_t>(x >> 24);
+  out[5] = static_cast<std::uint8_t>(x >> 16);
+  out[6] = static_cast<std::uint8_t>(x >> 8);
+  out[7] = static_cast<std::uint8_t>(x);
 }
 
 // Digits of W bits, N of them, read from the 128-bit number hi:lo shifted
@@ -90,24 +96,6 @@ struct PowerOfTwo {
     }
   }
 
-  // ORs digit d into hi:lo; false when one of its bits falls outside the 128.
-  template <int Q>
-  [[gnu::always_inline]] static bool put(std::uint64_t d, std::uint64_t& hi,
-                                         std::uint64_t& lo) noexcept {
-    if constexpr (Q < 0) {
-      lo |= d >> -Q;
-      return (d & ((1u << -Q) - 1)) == 0;
-    } else if constexpr (Q >= 64) {
-      hi |= d << (Q - 64);
-      if constexpr (Q + W > 128) return (d >> (128 - Q)) == 0;
-      return true;
-    } else {
-      lo |= d << Q;
-      if constexpr (Q + W > 64) hi |= d >> (64 - Q);
-      return true;
-    }
-  }
-
   template <std::size_t... I>
   static void encode(const UuidBytes& value, const Alphabet& a, char* out,
                      std::index_sequence<I...>) noexcept {
@@ -116,18 +104,36 @@ struct PowerOfTwo {
     ((out[I] = a.digit[take<q(static_cast<int>(I))>(hi, lo)]), ...);
   }
 
+  // The digits as a number of N * W bits in three groups of G, G and R
+  // digits, each a 64-bit word built from independent table reads (no
+  // chain from digit to digit): g0 holds the top G * W bits.
+  static constexpr int kG = 60 / W;
+  static constexpr int kR = N - 2 * kG;
+  static constexpr int kShift1 = W * kR - Tail;          // where g1 starts in the 128
+  static constexpr int kShift0 = W * (N - kG) - Tail;    // where g0 starts
+  static constexpr int kLead = N * W - 128 - Tail;       // zero bits on top of the number
+  static_assert(kR > 0 && kR <= kG && kShift1 > 0 && kShift1 < 64 && kShift0 >= 64 &&
+                kShift0 < 128 && kLead >= 0 && kLead < W);
+
   template <std::size_t... I>
-  static std::optional<UuidBytes> decode(const unsigned char* p, const Alphabet& a,
-                                         std::index_sequence<I...>) noexcept {
-    std::uint8_t digits[N];
+  [[gnu::always_inline]] static std::uint64_t group(const unsigned char* p, const Alphabet& a,
+                                                    std::uint8_t& seen, std::index_sequence<I...>) noexcept {
+    std::uint64_t g = 0;
+    ((g |= std::uint64_t{a.value[p[I]]} << (W * (sizeof...(I) - 1 - I))), ...);
+    ((seen |= a.value[p[I]]), ...);
+    return g;
+  }
+
+  static std::optional<UuidBytes> decode(const unsigned char* p, const Alphabet& a) noexcept {
     std::uint8_t seen = 0;
-    ((seen |= digits[I] = a.value[p[I]]), ...);
+    const std::uint64_t g0 = group(p, a, seen, std::make_index_sequence<kG>{});
+    const std::uint64_t g1 = group(p + kG, a, seen, std::make_index_sequence<kG>{});
+    const std::uint64_t g2 = group(p + 2 * kG, a, seen, std::make_index_sequence<kR>{});
     if (seen & 0x80) return std::nullopt;
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-    // Every digit is placed (no short circuit); any one that does not fit refuses.
-    const unsigned fits = (static_cast<unsigned>(put<q(static_cast<int>(I))>(digits[I], hi, lo)) & ...);
-    if (!fits) return std::nullopt;
+    // The padding bits at the end and the zero bits on top must be zero.
+    if ((g2 & ((std::uint64_t{1} << Tail) - 1)) != 0 || (g0 >> (kG * W - kLead)) != 0) return std::nullopt;
+    const std::uint64_t lo = (g2 >> Tail) | (g1 << kShift1);
+    const std::uint64_t hi = (g1 >> (64 - kShift1)) | (g0 << (kShift0 - 64));
     UuidBytes value;
     store_big_endian(hi, value.data());
     store_big_endian(lo, value.data() + 8);
@@ -138,7 +144,7 @@ struct PowerOfTwo {
     encode(value, a, out, std::make_index_sequence<N>{});
   }
   static std::optional<UuidBytes> decode(const char* data, const Alphabet& a) noexcept {
-    return decode(reinterpret_cast<const unsigned char*>(data), a, std::make_index_sequence<N>{});
+    return decode(reinterpret_cast<const unsigned char*>(data), a);
   }
 };
 
@@ -176,23 +182,14 @@ void encode_base58(const UuidBytes& value, char* out) noexcept {
   *--end = kBase58.digit[limb[3] / 58];
 }
 
-// Reads the padded text of 22 characters, or the text of `length` 16 to 21
-// characters that base58 tools write for 16 bytes: one '1' per leading zero
-// byte, then the digits of the number. Either is read as the number it
-// spells (the short text as if padded with '1's to 22), and the short one
-// only where its '1's are exactly the value's leading zero bytes, so that
-// each text a tool writes is read and no other text of that length is.
-std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  const std::size_t pad = 22 - length;
-  std::uint8_t digits[22] = {};
-  std::uint8_t seen = 0;
-  for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
-  if (seen & 0x80) return std::nullopt;
-  std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digits[0] * 58u + digits[1])};
+// The number that digits 0 to 21, digit(i), spell (digit 0 the most
+// significant), or nothing when it is 2^128 or more.
+template <class Digit>
+[[gnu::always_inline]] inline std::optional<UuidBytes> base58_number(Digit&& digit) noexcept {
+  std::uint32_t limb[4] = {0, 0, 0, static_cast<std::uint32_t>(digit(0) * 58u + digit(1))};
   for (int group = 0; group < 4; ++group) {
     std::uint64_t carry = 0;
-    for (int j = 0; j < 5; ++j) carry = carry * 58 + digits[2 + 5 * group + j];
+    for (int j = 0; j < 5; ++j) carry = carry * 58 + digit(2 + 5 * group + j);
     for (int k = 3; k >= 0; --k) {
       const std::uint64_t current = limb[k] * kBase58Group + carry;
       limb[k] = static_cast<std::uint32_t>(current);
@@ -201,16 +198,78 @@ std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noe
     if (carry != 0) return std::nullopt;  // 2^128 or more
   }
   UuidBytes value;
-  for (std::size_t k = 0; k < 4; ++k) {
-    for (std::size_t j = 0; j < 4; ++j) value[4 * k + j] = static_cast<std::uint8_t>(limb[k] >> (24 - 8 * j));
+  store_big_endian((std::uint64_t{limb[0]} << 32) | limb[1], value.data());
+  store_big_endian((std::uint64_t{limb[2]} << 32) | limb[3], value.data() + 8);
+  return value;
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 Uint128;
+
+// The digits at p[first..first + Count) as one number, most significant
+// first, and the OR of their table values (0x80 set when one is no digit).
+template <std::size_t Count>
+[[gnu::always_inline]] inline std::uint64_t base58_group(const unsigned char* p, std::size_t first,
+                                                         std::uint8_t& seen) noexcept {
+  std::uint64_t g = 0;
+  for (std::size_t i = 0; i < Count; ++i) {
+    const std::uint8_t d = kBase58.value[p[first + i]];
+    seen |= d;
+    g = g * 58 + d;
   }
-  if (pad > 0) {
-    std::size_t ones = 0;
-    while (ones < length && p[ones] == '1') ++ones;
-    std::size_t zero_bytes = 0;
-    while (zero_bytes < value.size() && value[zero_bytes] == 0) ++zero_bytes;
-    if (ones != zero_bytes) return std::nullopt;
-  }
+  return g;
+}
+
+// The padded text of 22 characters: digits 0-1, 2-11 and 12-21 as three
+// 64-bit numbers (58^10 < 2^64), joined in 128 bits, where only the last
+// product and sum can pass 2^128 - 1, which is refused.
+std::optional<UuidBytes> base58_padded(const unsigned char* p) noexcept {
+  constexpr std::uint64_t k58To10 = 430804206899405824ull;  // 58^10
+  std::uint8_t seen = 0;
+  const std::uint64_t g0 = base58_group<2>(p, 0, seen);
+  const std::uint64_t g1 = base58_group<10>(p, 2, seen);
+  const std::uint64_t g2 = base58_group<10>(p, 12, seen);
+  if (seen & 0x80) return std::nullopt;
+  const Uint128 top = Uint128{g0} * k58To10 + g1;  // below 58^12 < 2^71
+  const Uint128 low = Uint128{static_cast<std::uint64_t>(top)} * k58To10;
+  const Uint128 high = Uint128{static_cast<std::uint64_t>(top >> 64)} * k58To10;  // below 2^66
+  if ((high >> 64) != 0) return std::nullopt;
+  const Uint128 shifted = high << 64;
+  Uint128 value = low + shifted;
+  if (value < low) return std::nullopt;
+  value += g2;
+  if (value < g2) return std::nullopt;
+  UuidBytes out;
+  store_big_endian(static_cast<std::uint64_t>(value >> 64), out.data());
+  store_big_endian(static_cast<std::uint64_t>(value), out.data() + 8);
+  return out;
+}
+#endif
+
+// Reads the padded text of 22 characters, or the text of `length` 16 to 21
+// characters that base58 tools write for 16 bytes: one '1' per leading zero
+// byte, then the digits of the number. Either is read as the number it
+// spells (the short text as if padded with '1's to 22), and the short one
+// only where its '1's are exactly the value's leading zero bytes, so that
+// each text a tool writes is read and no other text of that length is. The
+// padded text, the common one, is read where it stands.
+std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+#if defined(__SIZEOF_INT128__)
+  if (length == 22) return base58_padded(p);
+#endif
+  const std::size_t pad = 22 - length;
+  std::uint8_t digits[22] = {};
+  std::uint8_t seen = 0;
+  for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
+  if (seen & 0x80) return std::nullopt;
+  const std::optional<UuidBytes> value = base58_number([&digits](int i) { return digits[i]; });
+  if (!value) return std::nullopt;
+  std::size_t ones = 0;
+  while (ones < length && p[ones] == '1') ++ones;
+  std::size_t zero_bytes = 0;
+  while (zero_bytes < value->size() && (*value)[zero_bytes] == 0) ++zero_bytes;
+  if (ones != zero_bytes) return std::nullopt;
   return value;
 }
 

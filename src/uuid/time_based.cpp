@@ -29,17 +29,6 @@ constexpr GregorianLayout kVersion1Layout{{24, 16, 8, 0, 40, 32, 56, 48}, 0x10};
 // the version.
 constexpr GregorianLayout kVersion6Layout{{52, 44, 36, 28, 20, 12, 8, 0}, 0x60};
 
-UuidBytes layout_gregorian(std::uint64_t ticks, std::uint16_t seq, const NodeId& node,
-                           const GregorianLayout& layout) {
-  UuidBytes out{};
-  for (std::size_t k = 0; k < 8; ++k) out[k] = byte_of(ticks, layout.shift[k]);
-  out[6] = static_cast<std::uint8_t>(layout.version | (out[6] & 0x0f));
-  out[8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
-  out[9] = static_cast<std::uint8_t>(seq);
-  for (std::size_t k = 0; k < 6; ++k) out[10 + k] = node[k];
-  return out;
-}
-
 std::uint64_t ticks_of(const UuidBytes& value, const GregorianLayout& layout) {
   std::uint64_t ticks = 0;
   for (std::size_t k = 0; k < 8; ++k) {
@@ -84,43 +73,11 @@ std::uint64_t gregorian_ticks(const UnixTime& time) noexcept {
   return time.seconds * 10000000u + time.nanoseconds / 100u + kGregorianUnixOffset;
 }
 
-UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
-  return layout_gregorian(ticks, seq, node, kVersion1Layout);
-}
-
-UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
-  return layout_gregorian(ticks, seq, node, kVersion6Layout);
-}
-
 std::uint64_t unix_millis(const UnixTime& time) noexcept {
   const std::uint64_t whole = time.seconds * 1000u;
   const std::uint64_t fraction = time.nanoseconds / 1000000u;
   const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - whole;
   return fraction > room ? std::numeric_limits<std::uint64_t>::max() : whole + fraction;
-}
-
-UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
-                    const std::uint8_t (&d)[16]) noexcept {
-  UuidBytes out{};
-  for (std::size_t k = 0; k < 6; ++k) out[k] = byte_of(millis, 40 - 8 * static_cast<int>(k));  // unix_ts_ms
-  out[6] = static_cast<std::uint8_t>(0x70 | (byte_of(counter, 38) & 0x0f));
-  out[7] = byte_of(counter, 30);
-  out[8] = static_cast<std::uint8_t>(0x80 | (byte_of(counter, 24) & 0x3f));
-  out[9] = byte_of(counter, 16);
-  out[10] = byte_of(counter, 8);
-  out[11] = byte_of(counter, 0);
-  for (std::size_t k = 12; k < 16; ++k) out[k] = d[k];
-  return out;
-}
-
-V7Stamp stamp_of_v7(const UuidBytes& u) noexcept {
-  std::uint64_t millis = 0;
-  for (std::size_t k = 0; k < 6; ++k) millis = (millis << 8) | u[k];
-  const std::uint64_t counter =
-      (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
-      (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |
-      (std::uint64_t{u[10]} << 8) | u[11];
-  return V7Stamp{millis, counter};
 }
 
 std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -73,11 +74,45 @@ std::uint64_t gregorian_ticks(const UnixTime& time) noexcept;
 inline constexpr FieldEnd kGregorianFieldEnd{
     {103072857660u, 684697599u}, "the 60-bit time field of versions 1 and 6 (5236-03-31T21:21:00.6846975Z)"};
 
-// RFC 9562 section 5.1. Only ticks[59..0] and seq[13..0] enter the value.
-UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
+namespace detail {
 
-// RFC 9562 section 5.6. Only ticks[59..0] and seq[13..0] enter the value.
-UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
+// Bytes 8 to 15 of versions 1 and 6: variant 10 over seq[13..8], seq[7..0],
+// the node.
+inline void put_sequence_and_node(UuidBytes& out, std::uint16_t seq, const NodeId& node) noexcept {
+  out[8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
+  out[9] = static_cast<std::uint8_t>(seq);
+  for (std::size_t k = 0; k < 6; ++k) out[10 + k] = node[k];
+}
+
+// The `count` low bytes of `value` at out[first..], most significant first.
+inline void put_big_endian(UuidBytes& out, std::size_t first, std::size_t count, std::uint64_t value) noexcept {
+  for (std::size_t k = count; k-- > 0; value >>= 8) out[first + k] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace detail
+
+// RFC 9562 section 5.1: time_low (ticks[31..0]), time_mid (ticks[47..32]),
+// then version 1 over time_high (ticks[59..48]). Only ticks[59..0] and
+// seq[13..0] enter the value. Inline, as the generators' loops call it per
+// UUID.
+inline UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
+  UuidBytes out;
+  detail::put_big_endian(out, 0, 4, ticks);
+  detail::put_big_endian(out, 4, 2, ticks >> 32);
+  detail::put_big_endian(out, 6, 2, 0x1000 | ((ticks >> 48) & 0x0fff));
+  detail::put_sequence_and_node(out, seq, node);
+  return out;
+}
+
+// RFC 9562 section 5.6: ticks[59..12], then version 6 over ticks[11..0].
+// Only ticks[59..0] and seq[13..0] enter the value.
+inline UuidBytes layout_v6(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept {
+  UuidBytes out;
+  detail::put_big_endian(out, 0, 6, ticks >> 12);
+  detail::put_big_endian(out, 6, 2, 0x6000 | (ticks & 0x0fff));
+  detail::put_sequence_and_node(out, seq, node);
+  return out;
+}
 
 // The inverses of the two layouts: the 60-bit tick count that a version 1 or
 // version 6 layout holds, whatever the version and variant bits say.
@@ -118,6 +153,30 @@ UuidBytes generate_v6(ClockSequenceState& state, Random& random, Clock& clock) {
   return detail::generate_gregorian(state, random, clock, layout_v6);
 }
 
+// `count` UUIDs of version 1 or 6 into out[0..count): the values that
+// `count` calls of generate_v1 or generate_v6 give where no other thread
+// takes a clock sequence meanwhile. Per UUID a node draw and a clock
+// reading, the seed after the first node; then the `count` clock sequences
+// in one atomic step, so a failure leaves the counter unadvanced by the
+// whole batch, as a failed generate_gregorian leaves it by its UUID. The
+// generators' chunk loop, with every per-UUID step inlined.
+template <class Random, class Clock, class Layout>
+void generate_gregorian_each(ClockSequenceState& state, Random& random, Clock& clock, Layout layout,
+                             UuidBytes* out, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const NodeId node = random_node_id(random);
+    if (k == 0) seed_clock_sequence(state, random);
+    const UnixTime time = time_or_abort(clock());
+    out[k] = layout(gregorian_ticks(time), 0, node);
+  }
+  const auto first = static_cast<std::uint16_t>(state.counter.fetch_add(static_cast<std::uint16_t>(count)));
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto seq = static_cast<std::uint16_t>(first + k);
+    out[k][8] = static_cast<std::uint8_t>(0x80 | ((seq >> 8) & 0x3f));
+    out[k][9] = static_cast<std::uint8_t>(seq);
+  }
+}
+
 // ---- version 7 ---------------------------------------------------------------
 
 // The version-7 counter. `last_millis` never decreases; `counter` stays below
@@ -154,8 +213,17 @@ std::uint64_t unix_millis(const UnixTime& time) noexcept;
 // it runs under the lock: if it fails the abort leaves `last_millis` already
 // moved, `counter` unchanged and the mutex free.
 template <class Random>
+V7Stamp advance_v7_counter_locked(V7CounterState& state, std::uint64_t millis, Random& random);
+
+template <class Random>
 V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& random) {
   std::lock_guard<std::mutex> lock(state.mutex);
+  return advance_v7_counter_locked(state, millis, random);
+}
+
+// The same with `state.mutex` held by the caller.
+template <class Random>
+V7Stamp advance_v7_counter_locked(V7CounterState& state, std::uint64_t millis, Random& random) {
   bool reseed = true;
   if (millis > state.last_millis) {
     state.last_millis = millis;
@@ -178,11 +246,26 @@ V7Stamp advance_v7_counter(V7CounterState& state, std::uint64_t millis, Random& 
 // RFC 9562 section 5.7 with a 42-bit counter: ms[47..0], then version 7 over
 // counter[41..30], variant 10 over counter[29..0], then d[12] to d[15] as
 // the last four bytes, where a 16-byte draw laid out in order has them.
-UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
-                    const std::uint8_t (&d)[16]) noexcept;
+inline UuidBytes layout_v7(std::uint64_t millis, std::uint64_t counter,
+                           const std::uint8_t (&d)[16]) noexcept {
+  UuidBytes out;
+  detail::put_big_endian(out, 0, 6, millis);                                    // unix_ts_ms
+  detail::put_big_endian(out, 6, 2, 0x7000 | ((counter >> 30) & 0x0fff));      // ver, counter[41..30]
+  detail::put_big_endian(out, 8, 4, 0x80000000u | (counter & 0x3fffffff));     // var, counter[29..0]
+  for (std::size_t k = 12; k < 16; ++k) out[k] = d[k];
+  return out;
+}
 
 // The inverse of layout_v7 for the 48-bit millisecond and the 42-bit counter.
-V7Stamp stamp_of_v7(const UuidBytes& value) noexcept;
+inline V7Stamp stamp_of_v7(const UuidBytes& u) noexcept {
+  std::uint64_t millis = 0;
+  for (std::size_t k = 0; k < 6; ++k) millis = (millis << 8) | u[k];
+  const std::uint64_t counter =
+      (std::uint64_t{u[6] & 0x0fu} << 38) | (std::uint64_t{u[7]} << 30) |
+      (std::uint64_t{u[8] & 0x3fu} << 24) | (std::uint64_t{u[9]} << 16) |
+      (std::uint64_t{u[10]} << 8) | u[11];
+  return V7Stamp{millis, counter};
+}
 
 // The largest millisecond a version 7 UUID holds: its field has 48 bits.
 inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
@@ -304,6 +387,35 @@ UuidBytes generate_v7_in_field(V7CounterState& state, Random& random, Clock& clo
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
   return layout_v7(stamp.millis, stamp.counter, d);
+}
+
+// `count` UUIDs of generate_v7_in_field into out[0..count), as `count` calls
+// give them where no other thread takes a pair meanwhile, with the draws in
+// the same order, in two passes: every clock reading, before the state is
+// locked (a ClockError leaves it untouched, out[k] holds the millisecond
+// meanwhile); then under one lock, per UUID, its pair and its 16-byte draw
+// (a reseed draw, a millisecond past the field or a failed final draw
+// aborts as there, the state moved and the pair spent).
+template <class Random, class Clock>
+void generate_v7_in_field_each(V7CounterState& state, Random& random, Clock& clock, UuidBytes* out,
+                               std::size_t count) {
+  FieldClock<Clock> bounded{clock, kV7FieldEnd};
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t millis = unix_millis(time_or_abort(bounded()));
+    std::memcpy(out[k].data(), &millis, sizeof millis);
+  }
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uint64_t millis;
+      std::memcpy(&millis, out[k].data(), sizeof millis);
+      const V7Stamp stamp = advance_v7_counter_locked(state, millis, random);
+      if (stamp.millis > kV7MillisMax) abort_keys_past(kV7FieldEnd);
+      std::uint8_t d[16];
+      draw_or_abort(random, d, sizeof d);
+      out[k] = layout_v7(stamp.millis, stamp.counter, d);
+    }
+  }
 }
 
 // ---- after fork() -------------------------------------------------------------

@@ -137,6 +137,7 @@ TEST(Spellings, InvalidTextsAreRefused) {
       {Spelling::kUlid, "8ZZZZZZZZZZZZZZZZZZZZZZZZZ", "over 128 bits"},
       {Spelling::kUlid, "01H455VB4PEX5VSKNK084SN02", "25 characters"},
       {Spelling::kBase58, "YcVfxkQb6JRzqk5kF2tNLw", "2^128"},
+      {Spelling::kBase58, "YcVfxkQb6JS11111111111", "over 2^128 by its top twelve digits alone"},
       {Spelling::kBase58, "zzzzzzzzzzzzzzzzzzzzzz", "far over 128 bits"},
       {Spelling::kBase58, "0111111111111111111111", "0 is outside the alphabet"},
       {Spelling::kBase58, "I111111111111111111111", "I is outside the alphabet"},

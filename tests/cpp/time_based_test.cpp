@@ -542,6 +542,104 @@ TEST(V7Generate, BatchIsStrictlyIncreasingOnTheRealClock) {
   }
 }
 
+// ---- the chunk loops ----------------------------------------------------------
+
+// Bytes counting up from `next`, so that every draw differs and two sources
+// started alike give the same draws.
+struct CountingRandom {
+  std::uint8_t next = 1;
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) data[k] = next++;
+    return std::nullopt;
+  }
+};
+
+// Readings in turn from a list (the last one repeats), any of them an error.
+struct ListClock {
+  std::vector<ClockReading> readings;
+  std::size_t calls = 0;
+  ClockReading operator()() { return readings[std::min(calls++, readings.size() - 1)]; }
+};
+
+// Readings that stand still, step by a tick or a millisecond, and jump: the
+// clock sequence counts on and wraps, the version-7 counter counts on
+// and reseeds.
+ListClock stepping_clock() {
+  ListClock clock;
+  const std::uint32_t steps[] = {0, 0, 100, 100, 1000000, 1000000, 1000000, 3000000, 3000100, 0};
+  for (const std::uint32_t ns : steps) clock.readings.push_back(UnixTime{1700000000, 123000000 + ns});
+  return clock;
+}
+
+// A batch gives what as many single calls give, and leaves the state where
+// they leave it: versions 1 and 6 from a seeded and from a fresh state
+// (whose seed the first node's draw precedes), across a wrap of the 16-bit
+// counter; version 7 across reseeds and runs within a millisecond.
+TEST(ChunkLoops, BatchEqualsSingleCalls) {
+  using Layout = UuidBytes (*)(std::uint64_t, std::uint16_t, const NodeId&);
+  const Layout layouts[] = {layout_v1, layout_v6};
+  for (const std::uint16_t start : {std::uint16_t{0}, std::uint16_t{0xfffb}}) {
+    for (int v = 0; v < 2; ++v) {
+      SCOPED_TRACE(testing::Message() << "v" << (v == 0 ? 1 : 6) << " from " << start);
+      ClockSequenceState one, batch;
+      if (start != 0) {
+        one.seeded = 1;
+        one.counter = start;
+        batch.seeded = 1;
+        batch.counter = start;
+      }
+      CountingRandom random_one, random_batch;
+      ListClock clock_one = stepping_clock(), clock_batch = stepping_clock();
+      std::vector<UuidBytes> singles;
+      for (int k = 0; k < 10; ++k) {
+        singles.push_back(v == 0 ? generate_v1(one, random_one, clock_one) : generate_v6(one, random_one, clock_one));
+      }
+      std::vector<UuidBytes> out(10);
+      generate_gregorian_each(batch, random_batch, clock_batch, layouts[v], out.data(), out.size());
+      EXPECT_EQ(out, singles);
+      EXPECT_EQ(batch.counter.load(), one.counter.load());
+      EXPECT_EQ(clock_batch.calls, 10u);
+    }
+  }
+  V7CounterState one, batch;
+  CountingRandom random_one, random_batch;
+  ListClock clock_one = stepping_clock(), clock_batch = stepping_clock();
+  std::vector<UuidBytes> singles;
+  for (int k = 0; k < 10; ++k) singles.push_back(generate_v7_in_field(one, random_one, clock_one));
+  std::vector<UuidBytes> out(10);
+  generate_v7_in_field_each(batch, random_batch, clock_batch, out.data(), out.size());
+  EXPECT_EQ(out, singles);
+  EXPECT_EQ(batch.last_millis, one.last_millis);
+  EXPECT_EQ(batch.counter, one.counter);
+}
+
+// A clock that fails within a batch ends it leaving the states as they were
+// before it: the clock sequence unadvanced (its seed kept), the version-7
+// pair untouched and its mutex free, nothing drawn for it.
+TEST(ChunkLoops, FailedReadingLeavesTheStateAsBeforeTheBatch) {
+  ListClock clock = stepping_clock();
+  clock.readings[3] = ClockError{12, 345};
+  ClockSequenceState sequence;
+  CountingRandom random;
+  std::vector<UuidBytes> out(6);
+  EXPECT_EQ(abort_message([&] { generate_gregorian_each(sequence, random, clock, layout_v1, out.data(), 6); }),
+            kCausalityAbort);
+  EXPECT_EQ(sequence.seeded.load(), 1);
+  EXPECT_EQ(sequence.counter.load(), 0x1112);  // the seed: the two bytes after the first node's 16
+  V7CounterState state;
+  state.last_millis = kExampleMillis;
+  state.counter = 7;
+  clock.calls = 0;
+  random.next = 1;
+  EXPECT_EQ(abort_message([&] { generate_v7_in_field_each(state, random, clock, out.data(), 6); }),
+            kCausalityAbort);
+  EXPECT_EQ(state.last_millis, kExampleMillis);
+  EXPECT_EQ(state.counter, 7u);
+  EXPECT_EQ(random.next, 1);
+  ASSERT_TRUE(state.mutex.try_lock());
+  state.mutex.unlock();
+}
+
 TEST(V7Concurrency, ThreadsGetDistinctIncreasingStamps) {
   constexpr int kThreads = 8;
   constexpr int kPerThread = 20000;

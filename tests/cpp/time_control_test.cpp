@@ -126,7 +126,7 @@ std::int64_t rule_oracle(double t, std::uint32_t per_second) {
 
 // floor_count is the rule, checked against the oracle for times of every size
 // and sign on every grid, half of them a count's own double (the times that
-// a floor of the double itself gets wrong).
+// a floor of the double itself gets wrong) or the double beside it.
 TEST(FloorCount, IsTheShortestDecimalFloored) {
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> unit(-1, 1);
@@ -135,6 +135,8 @@ TEST(FloorCount, IsTheShortestDecimalFloored) {
       for (int i = 0; i < 2000; ++i) {
         double t = unit(gen) * scale;
         if (i % 2) t = oracle(static_cast<std::int64_t>(t * q), q);
+        // The doubles beside a count's own, on either side.
+        if (i % 4 == 3) t = std::nextafter(t, i % 8 == 3 ? INFINITY : -INFINITY);
         const std::optional<std::int64_t> k = floor_count(t, q);
         ASSERT_TRUE(k.has_value()) << t;
         ASSERT_EQ(*k, rule_oracle(t, q)) << std::hexfloat << t << " per " << q;
