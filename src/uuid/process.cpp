@@ -104,23 +104,6 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, session_random, wall_clock);
 }
 
-UuidBytes process_v1_in_field() {
-  require_fork_handlers();
-  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
-  return generate_v1(clock_sequence_state, session_random, clock);
-}
-
-UuidBytes process_v6_in_field() {
-  require_fork_handlers();
-  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
-  return generate_v6(clock_sequence_state, session_random, clock);
-}
-
-UuidBytes process_v7_in_field() {
-  require_fork_handlers();
-  return generate_v7_in_field(v7_state, session_random, wall_clock);
-}
-
 // The layouts as objects, so that the chunk loops inline them (a function
 // pointer is called through).
 constexpr auto kLayoutV1 = [](std::uint64_t ticks, std::uint16_t seq, const NodeId& node) {

@@ -17,18 +17,14 @@ UuidBytes process_v1();
 UuidBytes process_v6();
 UuidBytes process_v7();
 
-// As process_v1, process_v6 and process_v7, for the exported functions: a
-// clock reading past the end of the layout's time field (kGregorianFieldEnd,
-// kV7FieldEnd) aborts as the clock's fault, as one before 1970 does, instead
-// of wrapping, and so do version 7 keys that ran on past the field's last
-// millisecond. The fixed routines keep the plain ones above.
-UuidBytes process_v1_in_field();
-UuidBytes process_v6_in_field();
-UuidBytes process_v7_in_field();
-
-// `count` UUIDs of process_v4, process_v1_in_field, process_v6_in_field or
-// process_v7_in_field into out[0..count), as `count` calls of it give them:
-// the exported generators' loop over a chunk.
+// `count` UUIDs of process_v4, or of process_v1, process_v6 and process_v7
+// as the exported functions make them, into out[0..count), as `count` calls
+// give them: the exported generators' loop over a chunk. For the time-based
+// ones a clock reading past the end of the layout's time field
+// (kGregorianFieldEnd, kV7FieldEnd) aborts as the clock's fault, as one
+// before 1970 does, instead of wrapping, and so do version 7 keys that ran on
+// past the field's last millisecond. The fixed routines keep the plain ones
+// above.
 void process_v4_each(UuidBytes* out, std::size_t count);
 void process_v1_in_field_each(UuidBytes* out, std::size_t count);
 void process_v6_in_field_each(UuidBytes* out, std::size_t count);
@@ -41,7 +37,7 @@ void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)
 
 // Version 7 with the clock's sub-millisecond fraction in the 12 bits after
 // the millisecond (uuid/time_control.h), from the session's version 7 state;
-// a clock reading or a step past kV7FieldEnd aborts as in process_v7_in_field.
+// a clock reading or a step past kV7FieldEnd aborts as in process_v7_in_field_each.
 UuidBytes process_v7_fraction();
 
 // Version 7 in the order of every process of the host (uuid/host_order.h),
