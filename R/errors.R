@@ -145,16 +145,20 @@ word_not_uuid_text <- function(arg, value, element, detail) {
 word_uuid_missing <- function(arg, value, element, detail) {
   what <- if (is.list(value) && !inherits(value, "morvi_uuid")) "NULL" else "NA"
   # Missing as the native reader sees it: NA text, an NA factor code or
-  # level, a NULL list element, a missing record.
+  # level, a NULL list element, NA in a morvi_uuid vector.
   missing <- which(is.na(.Call(wrap__morvi_validate, value)))
   paste0(arg_must(arg), "not contain ", what, ", but ", describe_positions(missing),
          if (length(missing) == 1L) " is " else " are ", what, ".")
 }
-word_uuid_record_invalid <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but ",
-         if (element > 0) paste0("element ", element, " has a field outside its range")
-         else "its fields are not three double vectors of one length",
-         "; make it with as_uuid().")
+word_uuid_vector_invalid <- function(arg, value, element, detail) {
+  if (element == 0) {
+    return(paste0(arg_must(arg), "be a valid <morvi_uuid> vector, a character vector of ",
+                  "canonical UUID text, but it is ", describe(unclass(value)), "; make it with as_uuid()."))
+  }
+  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but element ", element, " holds ",
+         quote_text(unclass(value)[[element]]), ", which is not canonical UUID text: ",
+         "a function that keeps the class (such as toupper(), substr() or sub()) changed it. ",
+         "Read it again with as_uuid(), or take the text with unclass().")
 }
 word_not_spelled_uuid <- function(arg, value, element, detail) {
   from <- sub(":.*", "", detail)

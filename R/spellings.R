@@ -100,7 +100,7 @@ uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
   }
   if (min(n) == 0L) n <- c(0L, 0L)
   halves <- lapply(list(msb, lsb), function(h) rep_len(as.double(unclass(h)), max(n)))
-  uuids <- new_uuid_vector(.Call(wrap__morvi_from_int64, halves[[1L]], halves[[2L]]))
+  uuids <- .Call(wrap__morvi_from_int64, halves[[1L]], halves[[2L]])
   switch(as,
     uuid = uuids,
     string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),

@@ -211,7 +211,7 @@ SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPr
     case Kind::kString: return format_uuids(x, TextStyle::kHyphenated, false);
     case Kind::kRaw: return uuid_raw_list(x, order.guid);
     case Kind::kFields: return uuid_field_columns(x);
-    case Kind::kUuid: return uuid_fields_of(x);
+    case Kind::kUuid: return uuid_vector_of(x);
     case Kind::kInt64: return int64_halves(x);
   }
   return R_NilValue;
@@ -244,7 +244,7 @@ SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
     halves[0] = REAL_RO(msb.object);
     halves[1] = REAL_RO(lsb.object);
   });
-  UuidWriter out(OutForm::kRecord, msb.count);
+  UuidWriter out(OutForm::kUuid, msb.count);
   for (std::size_t i = 0; i < msb.count; ++i) {
     std::int64_t m = 0;
     std::int64_t l = 0;

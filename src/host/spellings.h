@@ -55,8 +55,8 @@ inline Conversion<ByteOrder> convert(SEXP object, ByteOrder*) { return convert_b
 
 // What a read gives: "valid" and "strict" (logical), "version" (integer),
 // "string" (canonical text), "raw" (a list of raw vectors in the byte
-// order), "fields" (the field columns), "uuid" (the morvi_uuid record's
-// fields), "int64" (the list of the two halves as integer64 payloads).
+// order), "fields" (the field columns), "uuid" (a morvi_uuid vector
+// of canonical text), "int64" (the list of the two halves as integer64 payloads).
 struct ReadView {
   enum class Kind : std::uint8_t { kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64 };
   Kind kind = Kind::kString;
@@ -90,7 +90,7 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid record's fields of the halves `msb` and `lsb` (equal
+// The morvi_uuid vector of the halves `msb` and `lsb` (equal
 // lengths); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 

@@ -4,6 +4,10 @@
 
 namespace morvi::host {
 
-SEXP uuid_fields_of(const UuidInput& x) { return write_uuids(x, UuidWriter(OutForm::kRecord, x.size())); }
+SEXP uuid_vector_of(const UuidInput& x) {
+  UuidWriter out(OutForm::kUuid, x.size());
+  out.reuse_texts_of(x);
+  return write_uuids(x, std::move(out));
+}
 
 }  // namespace morvi::host
