@@ -129,13 +129,17 @@ as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid
   # The common call, text or bytes in the RFC byte order, takes no check in R.
   if (missing(from) && missing(prefix) && missing(byte_order)) {
     if (inherits(x, "UUID")) return(uuid_from_complex(x))
+    if (is.character(x) && .Call(wrap__morvi_uuid_canonical, x)) return(classed_text(x))
     return(.Call(wrap__morvi_uuid, text_of_uuids(x)))
   }
   call <- sys.call()
   from <- check_from(from, prefix, call)
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   # A vector of the class is its UUIDs, whatever `from` and `byte_order` say.
-  if (inherits(x, "morvi_uuid")) return(.Call(wrap__morvi_uuid, text_of_uuids(x)))
+  if (inherits(x, "morvi_uuid")) {
+    if (is.character(x) && .Call(wrap__morvi_uuid_canonical, x)) return(classed_text(x))
+    return(.Call(wrap__morvi_uuid, text_of_uuids(x)))
+  }
   if (inherits(x, "UUID")) return(uuid_from_complex(x))
   if (plain_reading(from, byte_order)) return(.Call(wrap__morvi_uuid, x))
   .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
@@ -152,6 +156,15 @@ uuid_class <- c("morvi_uuid", "vctrs_vctr", "character")
 # `text` must be canonical text (lower case, hyphenated) or NA: what the
 # native writer makes, or a subset of a vector of the class.
 new_uuid_vector <- function(text) `class<-`(text, uuid_class)
+
+# Canonical text (checked) as the class, its other attributes dropped. A
+# vector of the class without names is itself; otherwise attributes<- lends
+# the text (for a long vector R wraps it rather than copying it).
+classed_text <- function(x) {
+  if (identical(attributes(x), list(class = uuid_class))) return(x)
+  attributes(x) <- list(class = uuid_class)
+  x
+}
 
 # as_uuid() reads a vector of the class again as text, so that one whose text
 # a base function rewrote (toupper(), sub()) is read strictly, never passed
@@ -394,25 +407,31 @@ vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
 # (`call` is the method's, which names the method in place of the operator).
 uuid_operands <- function(e1, e2, call, operator) {
   # Two vectors that vctrs recycles without a word go to it as they are.
-  if (inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
-      (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)) {
-    return(list(e1, e2))
-  }
+  if (plainly_paired(e1, e2)) return(list(e1, e2))
   call[[1L]] <- as.name(operator)
   operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
   vctrs::vec_recycle_common(!!!operands, .call = call)
 }
 
+# Equal UUIDs are equal canonical strings: two vectors of the class that
+# recycle plainly are compared by base R's own operator on the text.
 #' @export
 `==.morvi_uuid` <- function(e1, e2) {
+  if (plainly_paired(e1, e2)) return(NextMethod())
   o <- uuid_operands(e1, e2, sys.call(), "==")
   vctrs::vec_equal(o[[1L]], o[[2L]])
 }
 
 #' @export
 `!=.morvi_uuid` <- function(e1, e2) {
+  if (plainly_paired(e1, e2)) return(NextMethod())
   o <- uuid_operands(e1, e2, sys.call(), "!=")
   !vctrs::vec_equal(o[[1L]], o[[2L]])
+}
+
+plainly_paired <- function(e1, e2) {
+  inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
+    (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)
 }
 
 #' @export

@@ -61,7 +61,8 @@
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
-  EXTENSION(morvi_tables, "")
+  EXTENSION(morvi_tables, "")                              \
+  EXTENSION(morvi_uuid_canonical, "x")
 
 namespace morvi::host {
 

@@ -10,4 +10,8 @@ SEXP uuid_vector_of(const UuidInput& x) {
   return write_uuids(x, std::move(out));
 }
 
+SEXP uuid_text_is_canonical(const UuidInput& x) {
+  return build_logical(std::vector<std::uint8_t>{static_cast<std::uint8_t>(x.all_canonical())});
+}
+
 }  // namespace morvi::host

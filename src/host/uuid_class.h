@@ -17,4 +17,8 @@ namespace morvi::host {
 // that is canonical already is kept, string for string.
 SEXP uuid_vector_of(const UuidInput& x);
 
+// TRUE when every element of `x` is canonical text or NA (so that R may
+// class the vector as it is), else FALSE.
+SEXP uuid_text_is_canonical(const UuidInput& x);
+
 }  // namespace morvi::host

@@ -246,6 +246,25 @@ void UuidInput::refuse_at(std::size_t i) const {
   refuse(i, item);
 }
 
+bool UuidInput::all_canonical() const {
+  if (!(source_ == Source::kCanonical || (source_ == Source::kText && !text_.is_factor()))) return false;
+  bool all = true;
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count_ && all; first += kChunk) {
+    const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+    call_protected([&] {
+      text_.walk(first, count, [&](std::size_t, SEXP string) {
+        if (string != NA_STRING &&
+            !parse_canonical_text(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)))) {
+          all = false;
+        }
+      });
+    });
+    poll.done(count);
+  }
+  return all;
+}
+
 SEXP UuidInput::string_at(std::size_t i) const {
   return source_ == Source::kText || source_ == Source::kCanonical ? text_.at(i) : nullptr;
 }

@@ -154,6 +154,12 @@ class UuidInput {
   // Call inside a call_protected region; `result` must be as long as the input.
   void attach_names(SEXP result) const;
 
+  // Whether every element is canonical text (lower case, hyphenated) or NA,
+  // read by the canonical decoder alone: true of a character vector or a
+  // morvi_uuid vector that the class may hold as it is, false of any other
+  // form. Stops at the chunk of the first other element.
+  bool all_canonical() const;
+
   // The string element i (0-based) of a text argument, the label for a
   // factor or a morvi_uuid vector, NA_STRING for a missing one; null for
   // bytes. Call

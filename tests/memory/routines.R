@@ -498,6 +498,12 @@ check("format the vector", call_routine(native("morvi_format", uuid_vector(c(exa
       function(o) identical(o$value, c(gsub("-", "", example), NA)))
 check("version of the vector", call_routine(native("morvi_version", uuid_vector("00000000-0000-7000-8000-000000000000"))),
       function(o) identical(o$value, 7L))
+check("uuid canonical", call_routine(native("morvi_uuid_canonical", c(example, NA))),
+      function(o) identical(o$value, TRUE))
+check("uuid canonical, upper case", call_routine(native("morvi_uuid_canonical", c(example, toupper(example)))),
+      function(o) identical(o$value, FALSE))
+check("uuid canonical, bytes", call_routine(native("morvi_uuid_canonical", list(example_raw))),
+      function(o) identical(o$value, FALSE))
 check("order of the vector", call_routine(native("morvi_uuid_order", uuid_vector(c(uuid_max(), NA, example)), FALSE, 2L)),
       function(o) identical(o$value, c(3L, 1L, 2L)))
 

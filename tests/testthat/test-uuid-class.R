@@ -54,6 +54,21 @@ test_that("adversarial bit patterns round trip, are present, distinct and sorted
   expect_identical(unclass(u), text)
 })
 
+test_that("canonical text becomes the vector as it is; other text, late in a long vector, is rewritten", {
+  x <- uuid_v4(3000)  # distinct, and longer than a chunk of the native walk
+  u <- as_uuid(x)
+  expect_identical(unclass(u), x)
+  expect_identical(uuid_format(u, "simple"), uuid_format(x, "simple"))
+  expect_identical(order(u), order(x, method = "radix"))
+  expect_identical(as_uuid(setNames(x, x)), u)
+  expect_identical(as_uuid(u[1:2]), u[1:2])
+  for (at in c(1L, 2999L)) {
+    y <- x
+    y[at] <- toupper(y[at])
+    expect_identical(unclass(as_uuid(y)), x, label = paste("upper case at", at))
+  }
+})
+
 test_that("sort, order, unique and duplicated follow the bytes over 1e5 UUIDs of every version", {
   # Drawn with replacement from every version, so that ties occur.
   pool <- c(uuid_v1(2e4), uuid_v4(2e4), uuid_v6(2e4), uuid_v7(2e4),
