@@ -413,18 +413,16 @@ uuid_operands <- function(e1, e2, call, operator) {
   vctrs::vec_recycle_common(!!!operands, .call = call)
 }
 
-# Equal UUIDs are equal canonical strings: two vectors of the class that
-# recycle plainly are compared by base R's own operator on the text.
+# Equal UUIDs are equal canonical strings, which vctrs compares as base R
+# does.
 #' @export
 `==.morvi_uuid` <- function(e1, e2) {
-  if (plainly_paired(e1, e2)) return(NextMethod())
   o <- uuid_operands(e1, e2, sys.call(), "==")
   vctrs::vec_equal(o[[1L]], o[[2L]])
 }
 
 #' @export
 `!=.morvi_uuid` <- function(e1, e2) {
-  if (plainly_paired(e1, e2)) return(NextMethod())
   o <- uuid_operands(e1, e2, sys.call(), "!=")
   !vctrs::vec_equal(o[[1L]], o[[2L]])
 }
