@@ -137,6 +137,8 @@ word_uuid_bytes_not_16 <- function(arg, value, element, detail) {
          first, if (first == 1L) " byte." else " bytes.")
 }
 word_not_uuid_text <- function(arg, value, element, detail) {
+  # as_uuid() reads a vector of the class whose text was rewritten as text.
+  if (inherits(value, "morvi_uuid")) value <- unclass(value)
   bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
   paste0(arg_must(arg), "contain only UUID text, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",

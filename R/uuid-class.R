@@ -17,8 +17,8 @@
 #' and base R, data.table, jsonlite and DBI drivers, which take character
 #' vectors, take the vector as the UUIDs' text. A column costs what a
 #' character column of the same text costs: 8 bytes per element for the
-#' pointer, and about 88 bytes per distinct UUID for R's cached string, so
-#' about 96 bytes per UUID; see the README.
+#' pointer and 96 bytes per distinct UUID for R's cached string of 36
+#' characters, so 104 bytes per UUID (`lobstr::obj_size()`); see the README.
 #'
 #' @section Working with the vector:
 #' `as.character()`, `format()` and `print()` give the canonical text, with
@@ -129,17 +129,13 @@ as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid
   # The common call, text or bytes in the RFC byte order, takes no check in R.
   if (missing(from) && missing(prefix) && missing(byte_order)) {
     if (inherits(x, "UUID")) return(uuid_from_complex(x))
-    if (is.character(x) && .Call(wrap__morvi_uuid_canonical, x)) return(classed_text(x))
-    return(.Call(wrap__morvi_uuid, text_of_uuids(x)))
+    return(.Call(wrap__morvi_uuid, x))
   }
   call <- sys.call()
   from <- check_from(from, prefix, call)
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   # A vector of the class is its UUIDs, whatever `from` and `byte_order` say.
-  if (inherits(x, "morvi_uuid")) {
-    if (is.character(x) && .Call(wrap__morvi_uuid_canonical, x)) return(classed_text(x))
-    return(.Call(wrap__morvi_uuid, text_of_uuids(x)))
-  }
+  if (inherits(x, "morvi_uuid")) return(.Call(wrap__morvi_uuid, x))
   if (inherits(x, "UUID")) return(uuid_from_complex(x))
   if (plain_reading(from, byte_order)) return(.Call(wrap__morvi_uuid, x))
   .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
@@ -156,25 +152,6 @@ uuid_class <- c("morvi_uuid", "vctrs_vctr", "character")
 # `text` must be canonical text (lower case, hyphenated) or NA: what the
 # native writer makes, or a subset of a vector of the class.
 new_uuid_vector <- function(text) `class<-`(text, uuid_class)
-
-# Canonical text (checked) as the class, its other attributes dropped. A
-# vector of the class without names is itself; otherwise attributes<- lends
-# the text (for a long vector R wraps it rather than copying it).
-classed_text <- function(x) {
-  if (identical(attributes(x), list(class = uuid_class))) return(x)
-  attributes(x) <- list(class = uuid_class)
-  x
-}
-
-# as_uuid() reads a vector of the class again as text, so that one whose text
-# a base function rewrote (toupper(), sub()) is read strictly, never passed
-# on; one that is not character (a list, as older versions of the package
-# made) stays classed, and the native reader refuses it.
-text_of_uuids <- function(x) {
-  if (!inherits(x, "morvi_uuid") || !is.character(x)) return(x)
-  attributes(x) <- NULL
-  x
-}
 
 # The `uuid` package's class holds each UUID's 16 bytes, in order, in one
 # complex number; its NA is R's NA_complex_, bit for bit.

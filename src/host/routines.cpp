@@ -74,7 +74,6 @@ SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
 }
 // A morvi_uuid vector from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_vector_of(x); }
-SEXP morvi_uuid_canonical(UuidInput x) { return uuid_text_is_canonical(x); }
 
 // The inspectors over text or bytes (host/uuid_views.h).
 SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }

@@ -61,8 +61,7 @@
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
-  EXTENSION(morvi_tables, "")                              \
-  EXTENSION(morvi_uuid_canonical, "x")
+  EXTENSION(morvi_tables, "")
 
 namespace morvi::host {
 

@@ -14,11 +14,9 @@ namespace morvi::host {
 
 // The morvi_uuid vector of every UUID of `x`, NA for a missing one; an
 // element that is no UUID is refused (as the inspectors refuse it). Text
-// that is canonical already is kept, string for string.
-SEXP uuid_vector_of(const UuidInput& x);
-
-// TRUE when every element of `x` is canonical text or NA (so that R may
-// class the vector as it is), else FALSE.
-SEXP uuid_text_is_canonical(const UuidInput& x);
+// that is canonical already is kept, string for string, in one pass of the
+// canonical decoder; a morvi_uuid vector whose text is not canonical is read
+// again as text in any form.
+SEXP uuid_vector_of(UuidInput x);
 
 }  // namespace morvi::host

@@ -246,18 +246,23 @@ void UuidInput::refuse_at(std::size_t i) const {
   refuse(i, item);
 }
 
-bool UuidInput::all_canonical() const {
+bool UuidInput::copy_canonical(SEXP into) const {
   if (!(source_ == Source::kCanonical || (source_ == Source::kText && !text_.is_factor()))) return false;
   bool all = true;
   InterruptPoll poll;
   for (std::size_t first = 0; first < count_ && all; first += kChunk) {
     const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
     call_protected([&] {
-      text_.walk(first, count, [&](std::size_t, SEXP string) {
+      const auto at = static_cast<R_xlen_t>(first);
+      // Each string is stored while it is at hand; a chunk that holds any
+      // other text ends the copy, and the caller drops `into`.
+      all = text_.walk(first, count, [&](std::size_t k, SEXP string) {
         if (string != NA_STRING &&
             !parse_canonical_text(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)))) {
-          all = false;
+          return false;
         }
+        SET_STRING_ELT(into, at + static_cast<R_xlen_t>(k), string);
+        return true;
       });
     });
     poll.done(count);

@@ -157,8 +157,16 @@ class UuidInput {
   // Whether every element is canonical text (lower case, hyphenated) or NA,
   // read by the canonical decoder alone: true of a character vector or a
   // morvi_uuid vector that the class may hold as it is, false of any other
-  // form. Stops at the chunk of the first other element.
-  bool all_canonical() const;
+  // form. Stops at the first other element. Meanwhile stores each string
+  // read, as it is, into `into` (a character vector as long as the input,
+  // held by the caller), which is complete only when the answer is true.
+  bool copy_canonical(SEXP into) const;
+
+  // Reads a morvi_uuid vector as text in any accepted form from now on, as
+  // a character vector is read; a no-op for any other input.
+  void read_class_as_text() noexcept {
+    if (source_ == Source::kCanonical) source_ = Source::kText;
+  }
 
   // The string element i (0-based) of a text argument, the label for a
   // factor or a morvi_uuid vector, NA_STRING for a missing one; null for

@@ -490,7 +490,9 @@ check("uuid from the vector", call_routine(native("morvi_uuid", uuid_vector(c(NA
       function(o) identical(unclass(o$value), c(NA, example)))
 check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
       is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
-check("uuid vector not canonical", call_routine(native("morvi_uuid", uuid_vector(c(example, toupper(example))))),
+check("uuid vector not canonical", call_routine(native("morvi_version", uuid_vector(c(example, toupper(example))))),
+      function(o) identical(o$value, c(4L, NA)))
+check("uuid vector not canonical, refused", call_routine(native("morvi_format", uuid_vector(c(example, "x")), "simple", FALSE)),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 2 holds"))
 check("uuid vector not character", call_routine(native("morvi_format", uuid_vector(list(1, 2)), "simple", FALSE)),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, a character vector of canonical UUID text"))
@@ -498,12 +500,8 @@ check("format the vector", call_routine(native("morvi_format", uuid_vector(c(exa
       function(o) identical(o$value, c(gsub("-", "", example), NA)))
 check("version of the vector", call_routine(native("morvi_version", uuid_vector("00000000-0000-7000-8000-000000000000"))),
       function(o) identical(o$value, 7L))
-check("uuid canonical", call_routine(native("morvi_uuid_canonical", c(example, NA))),
-      function(o) identical(o$value, TRUE))
-check("uuid canonical, upper case", call_routine(native("morvi_uuid_canonical", c(example, toupper(example)))),
-      function(o) identical(o$value, FALSE))
-check("uuid canonical, bytes", call_routine(native("morvi_uuid_canonical", list(example_raw))),
-      function(o) identical(o$value, FALSE))
+check("uuid of a rewritten vector, read again", call_routine(native("morvi_uuid", uuid_vector(c(NA, toupper(example))))),
+      function(o) identical(unclass(o$value), c(NA, example)))
 check("order of the vector", call_routine(native("morvi_uuid_order", uuid_vector(c(uuid_max(), NA, example)), FALSE, 2L)),
       function(o) identical(o$value, c(3L, 1L, 2L)))
 
