@@ -11,8 +11,8 @@
 #'
 #' @param time The times: a `POSIXct` vector, a `Date` vector (midnight UTC
 #'   of each day), or a numeric vector (double or integer) of seconds since
-#'   1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
-#'   [uuid_v7()]. `NA`, times before 1970 and times beyond the 48-bit
+#'   1970-01-01 00:00:00 UTC. Each is floored to its millisecond by the rule
+#'   of [uuid_v7()]'s "Given times". `NA`, times before 1970 and times beyond the 48-bit
 #'   millisecond field (about the year 10889) are errors that name the
 #'   element.
 #' @param as The form of the columns: `"string"` (the default) for canonical
@@ -62,9 +62,9 @@ as_seconds <- function(time) {
 }
 
 # The range of the 60-bit tick field of versions 1 and 6, in seconds since
-# 1970: tick 0 is 1582-10-15, and the last time in range is the double of the
-# last tick, 2^60 - 1, which is also that of tick 2^60 (doubles lie 150 ticks
-# apart there). 2^60 minus the offset is an exact double, so the division
-# rounds once, as in native code.
+# 1970: tick 0 is 1582-10-15, and the last time in range is the largest
+# double whose tick under the rule for given times is in the field,
+# 103072857660.68468 (tick 2^60 - 176; the double above it, that of tick
+# 2^60, reads as a tick past the field).
 gregorian_time_start <- -12219292800
-gregorian_time_end <- (2^60 - 122192928 * 1e9) / 1e7
+gregorian_time_end <- 103072857660.68468

@@ -43,8 +43,11 @@ describe_value <- function(x) {
            complex = "a complex vector", raw = "a raw vector", list = "a list",
            paste("an object of type", typeof(x)))
   }
-  if (is.vector(x) || is.factor(x)) paste(kind, "of length", length(x)) else kind
+  if (is.vector(x) || is.factor(x)) paste(kind, "of length", plain_length(x)) else kind
 }
+
+# The length of the vector itself: a length() method of its class never runs.
+plain_length <- function(x) if (is.object(x)) length(unclass(x)) else length(x)
 
 # A symbol or call as the code it would be, in backquotes.
 deparse_quoted <- function(x) {
@@ -79,8 +82,17 @@ quote_text <- function(text) {
   quoted
 }
 
+# One-of-names and scalar arguments are read by their type alone
+# (typeof(), is.object()), before anything else reads them: a value with a
+# class is refused whatever its class, so that no method of it (`[[`,
+# length(), as.character(), is.na(), ...) runs. The native conversions keep
+# the same rule (src/host/convert.h and the files beside it).
+
+# TRUE or FALSE, plain.
+is_flag <- function(x) !is.object(x) && typeof(x) == "logical" && length(x) == 1L && !is.na(x)
+
 check_flag <- function(x, arg, call = sys.call(-1L)) {
-  if (!isTRUE(x) && !isFALSE(x)) {
+  if (!is_flag(x)) {
     abort_arg(paste0("`", arg, "` must be TRUE or FALSE, not ", describe(x), "."), call)
   }
   invisible(x)
@@ -89,9 +101,12 @@ check_flag <- function(x, arg, call = sys.call(-1L)) {
 # `as = c("a", "b")` left at its default means its first choice.
 check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
   if (identical(x, choices)) return(choices[[1L]])
-  # One element read by `[[`, so that a vector R serves element by element
-  # is read as any other.
-  value <- if (is.character(x) && length(x) == 1L) x[[1L]] else NA_character_
+  value <- NA_character_
+  if (!is.object(x) && typeof(x) == "character" && length(x) == 1L) {
+    # One element read by `[[` (a plain vector has no method), so that a
+    # vector R serves element by element is read as any other.
+    value <- x[[1L]]
+  }
   if (is.na(value) || !(value %in% choices)) {
     abort_arg(paste0("`", arg, "` must be one of ",
                      paste0("\"", choices, "\"", collapse = ", "), ", not ",

@@ -17,6 +17,13 @@
 #'   for a list of raw vectors of 16 bytes, `"uuid"` for a `morvi_uuid`
 #'   vector. By default a `morvi_uuid` vector for a `morvi_uuid` vector, and
 #'   text for any other `x`.
+#' @param from How text in `x` is spelled, as for [uuid_validate()]:
+#'   `"text"` (the default), a style of [uuid_format()], or `"typeid"` (any
+#'   prefix). The result is canonical text, bytes or a `morvi_uuid` vector
+#'   all the same; [uuid_format()] spells it again.
+#' @param byte_order How bytes in `x` are laid out, and bytes of the result
+#'   with `as = "raw"`: `"rfc"` (the default) or `"guid"` (see
+#'   [uuid_format()]).
 #' @return The UUIDs in the other layout, one per element of `x`, in the form
 #'   `as` chooses; text keeps the names of `x`.
 #' @seealso [uuid_v1()], [uuid_v6()]
@@ -34,12 +41,28 @@
 #'
 #' # The vector class stays the vector class.
 #' uuid_v1_to_v6(as_uuid(v1))
-uuid_v1_to_v6 <- function(x, as = NULL) {
-  .Call(wrap__morvi_v1_to_v6, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as)
+#'
+#' # GUID bytes in, GUID bytes out:
+#' guid <- uuid_parse(v1, as = "raw", byte_order = "guid")
+#' uuid_v1_to_v6(guid, as = "raw", byte_order = "guid")
+uuid_v1_to_v6 <- function(x, as = NULL, from = "text", byte_order = c("rfc", "guid")) {
+  if (missing(from) && missing(byte_order)) {
+    return(.Call(wrap__morvi_v1_to_v6, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as))
+  }
+  from <- check_from(from, NULL, sys.call())
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  .Call(wrap__morvi_v1_to_v6_read, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as, from,
+        byte_order)
 }
 
 #' @rdname uuid_v1_to_v6
 #' @export
-uuid_v6_to_v1 <- function(x, as = NULL) {
-  .Call(wrap__morvi_v6_to_v1, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as)
+uuid_v6_to_v1 <- function(x, as = NULL, from = "text", byte_order = c("rfc", "guid")) {
+  if (missing(from) && missing(byte_order)) {
+    return(.Call(wrap__morvi_v6_to_v1, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as))
+  }
+  from <- check_from(from, NULL, sys.call())
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  .Call(wrap__morvi_v6_to_v1_read, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as, from,
+        byte_order)
 }

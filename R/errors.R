@@ -68,7 +68,7 @@ word_random_source_failed <- function(arg, value, element, detail) {
          detail, ").")
 }
 word_clock_failed <- function(arg, value, element, detail) {
-  paste0("The system clock could not be read as a time after 1970, so no UUID was made (",
+  paste0("The system clock could not be read as a time this UUID can hold, so no UUID was made (",
          detail, ").")
 }
 word_out_of_memory <- function(arg, value, element, detail) "Not enough memory for this call."
@@ -86,7 +86,7 @@ word_time_outside_gregorian <- function(arg, value, element, detail) {
   time_failure(arg, value, gregorian_range)
 }
 word_time_length_mismatch <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(value), ".")
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", plain_length(value), ".")
 }
 
 word_not_names <- function(arg, value, element, detail) {
@@ -187,9 +187,53 @@ word_not_v6_uuid <- function(arg, value, element, detail) {
   not_version_message(arg, value, 6L, detail, element)
 }
 
+
 word_int64_na_half <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "not hold a UUID with a half of -2^63, which bit64::integer64 keeps as NA, ",
          "but element ", element, " is ", quote_text(detail), ".")
+}
+word_int64_lengths_mismatch <- function(arg, value, element, detail) {
+  lengths <- strsplit(detail, " ", fixed = TRUE)[[1L]]
+  paste0("`msb` and `lsb` must have the same length, or one of them length 1, ",
+         "not lengths ", lengths[[1L]], " and ", lengths[[2L]], ".")
+}
+
+node_forms <- paste0("12 hexadecimal digits, bare or in six pairs joined by \":\" or \"-\" ",
+                     "(\"01:23:45:67:89:ab\")")
+word_not_a_node <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a character vector of nodes of ", node_forms, ", a raw vector of 6 ",
+         "bytes or a list of such raw vectors, not ", describe(value), ".")
+}
+word_node_invalid <- function(arg, value, element, detail) {
+  switch(detail,
+    bytes = paste0(arg_must(arg), "be a raw vector of 6 bytes, not ", describe(value), "."),
+    element = paste0(arg_must(arg), "be a list of raw vectors of 6 bytes, but element ", element,
+                     " is ", describe(.subset2(value, element)), "."),
+    {
+      text <- if (is.factor(value)) levels(value)[.subset2(value, element)] else .subset2(value, element)
+      paste0(arg_must(arg), "hold nodes of ", node_forms, ", but element ", element,
+             if (detail == "NA") " is NA." else paste0(" is not: ", quote_text(text), "."))
+    })
+}
+word_not_a_clock_seq <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a numeric vector of whole numbers from 0 to 16383, not ",
+         describe(value), ".")
+}
+word_clock_seq_invalid <- function(arg, value, element, detail) {
+  seq <- as.double(.subset(value))
+  bad <- which(is.na(seq) | seq < 0 | seq > 16383 | seq != trunc(seq))
+  if (length(bad) == 0L) bad <- element
+  paste0(arg_must(arg), "hold whole numbers from 0 to 16383, but ", describe_positions(bad),
+         if (length(bad) == 1L) " is " else " are not; the first is ",
+         format(seq[[bad[[1L]]]], digits = 15), ".")
+}
+word_argument_length_mismatch <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", length(.subset(value)), ".")
+}
+
+word_host_state_unavailable <- function(arg, value, element, detail) {
+  paste0("The host's shared version 7 state could not be used, so no UUID was made (", detail,
+         "). `scope = \"host\"` never falls back to the session's own order.")
 }
 
 # An R error caught in a large native call (src/host/frame.h): an R
@@ -201,6 +245,22 @@ native_r_error <- function(condition) {
     abort_arg(word_out_of_memory(), exported_call(sys.nframe()))
   }
   stop(condition)
+}
+
+# Evaluates `expr`; R's report of exhausted memory inside it (an allocation
+# of R's or of vctrs) becomes the package's memory error with `call`, the
+# call the user wrote. Any other condition passes through untouched.
+with_memory_error <- function(call, expr) {
+  withCallingHandlers(expr, error = function(e) {
+    if (is_memory_exhaustion(conditionMessage(e))) abort_arg(word_out_of_memory(), call)
+  })
+}
+
+# The call of a method that R dispatched from an internal generic (`==`, c(),
+# `[<-`) as the user wrote it: sys.call() there names the method.
+generic_call <- function(call, generic) {
+  call[[1L]] <- as.name(generic)
+  call
 }
 
 # R's own messages for exhausted memory (src/main/memory.c), in English and
@@ -241,7 +301,9 @@ exported_call <- function(from) {
   k <- from - 1L
   while (k > 0L && !own(k)) k <- k - 1L
   if (k == 0L) return(NULL)
-  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k))) k <- k - 1L
+  # The handler frame of with_memory_error() belongs to the run too.
+  handling <- function(k) k > 1L && identical(sys.function(k), withCallingHandlers) && own(k - 1L)
+  while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k) || handling(k - 1L))) k <- k - 1L
   sys.call(k)
 }
 
@@ -268,7 +330,7 @@ time_failure <- function(arg, value, range = v7_range) {
   bad <- which(!range$holds(seconds))
   first <- seconds[[bad[[1L]]]]
   shown <- if (inherits(value, "Date")) {
-    format(value[[bad[[1L]]]])
+    format(.Date(first / 86400))
   } else if (inherits(value, "POSIXct")) {
     paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
   } else {
@@ -283,11 +345,16 @@ time_failure <- function(arg, value, range = v7_range) {
 # included; `first` is the canonical text of the first UUID of another
 # version or variant. The lenient inspectors tell which: a version 1 or 6
 # UUID of that variant is one with that version and a time.
+# `first` may be followed, after a newline, by how `value` was read: "from
+# byte_order" (uuid_v1_to_v6(from =, byte_order =)).
 not_version_message <- function(arg, value, version, first, element) {
+  parts <- strsplit(first, "\n", fixed = TRUE)[[1L]]
+  first <- parts[[1L]]
+  reading <- if (length(parts) > 1L) strsplit(parts[[2L]], " ", fixed = TRUE)[[1L]] else c("text", "rfc")
+  read <- function(view) .Call(wrap__morvi_read, value, view, reading[[1L]], NULL, reading[[2L]])
   ok <- tryCatch({
-    valid <- .Call(wrap__morvi_validate, value)
-    is.na(valid) | (.Call(wrap__morvi_version, value) %in% version &
-                      !is.na(.Call(wrap__morvi_timestamp, value)))
+    valid <- read("valid")
+    is.na(valid) | (read("version") %in% version & !is.na(read("timestamp")))
   }, error = function(e) NULL)
   bad <- if (is.null(ok) || all(ok)) element else which(!ok)
   paste0("`", arg, "` must contain only version ", version, " UUIDs of the RFC 9562 ",

@@ -47,17 +47,32 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' @section Given times:
 #' With `time`, each UUID carries that time's millisecond instead of the
 #' clock's, for instance to key rows by when they were really made, or to
-#' make UUIDs for tests at fixed times. Each time is floored to its
-#' millisecond: the last millisecond whose own time is not after it, so that
-#' `uuid_timestamp(uuid_v7(time = t))` gives back `t` when `t` is a whole
-#' millisecond (as `1.005` is meant to be, though the double lies a little
-#' below it). The UUIDs of one call that share a millisecond rise in the
-#' order of `time`, wherever they stand in it, and all UUIDs of a call
-#' differ; their counter is seeded afresh in each call, so UUIDs of two calls
-#' for the same millisecond do not sort by call. A call with `time` leaves
-#' the session's own counter alone: a later call without `time` still gives
-#' UUIDs above all those made earlier without it. [uuid_v7_bounds()] gives
-#' the range of UUIDs each millisecond can hold.
+#' make UUIDs for tests at fixed times. The UUIDs of one call that share a
+#' millisecond rise in the order of `time`, wherever they stand in it, and
+#' all UUIDs of a call differ; their counter is seeded afresh in each call,
+#' so UUIDs of two calls for the same millisecond do not sort by call. A call
+#' with `time` leaves the session's own counter alone: a later call without
+#' `time` still gives UUIDs above all those made earlier without it.
+#' [uuid_v7_bounds()] gives the range of UUIDs each millisecond can hold.
+#'
+#' One rule turns a given time into the count a UUID holds, for every
+#' function that takes `time`: the millisecond here and in
+#' [uuid_v7_bounds()], the 1/4096-ms step of `precision = "fraction"`, the
+#' 100-ns tick of [uuid_v6()] and [uuid_v1()]. A time given as a double
+#' stands for the shortest decimal that reads back as the same double (the
+#' number as it was typed or printed in full), and that decimal is floored
+#' to the grid, exactly. So every time that is a whole millisecond, step or
+#' tick when written in decimal gets exactly that one, even where the double
+#' lies a little below it or several ticks share one double. For example,
+#' `1.005` is millisecond 1005 (its double lies below 1.005), and
+#' `1700000000.1234567` is the tick ending in 1234567 (the tick after it has
+#' the same double) and step 1870 of its millisecond (`floor(0.4567 *
+#' 4096)`). Integer seconds and `POSIXct` times follow the same rule; a
+#' `Date` is its day times 86400 seconds, exactly. A time before 1970, which
+#' versions 1 and 6 take back to 1582-10-15, floors to the earlier tick.
+#' [uuid_timestamp()] reads back a time that the rule maps to the same
+#' count, so `uuid_v7(time = uuid_timestamp(x))` lands on the millisecond of
+#' `x` again.
 #'
 #' @section Precision:
 #' With `precision = "counter"` (the default) the 12 bits after the
@@ -84,24 +99,71 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' Both settings draw on one state per session, so UUIDs made with either
 #' increase together.
 #'
-#' With `time`, the fraction comes from each given time: its 12 bits are
-#' `floor(f * 4096)` for the fraction `f` of its millisecond, by the same
-#' flooring as the millisecond, and UUIDs of one call that share a step rise
-#' in the order of `time`. A double near the present resolves about 0.24
-#' microseconds, one step, so a time computed in R carries its fraction to
-#' about a step.
+#' With `time`, the fraction comes from each given time, by the rule of
+#' "Given times", and UUIDs of one call that share a step rise in the order
+#' of `time`. A double near the present resolves about 0.24 microseconds,
+#' one step, so a time computed in R carries its fraction to about a step.
+#'
+#' From the clock, each key takes a step of its own, so keys run ahead of
+#' the clock while a process makes them faster than one per step, 4,096 per
+#' millisecond, and the clock catches up once it makes them more slowly.
+#' `uuid_v7(1e6, precision = "fraction")` takes 10^6 steps, 244 ms of them,
+#' so its last key can stand up to 244 ms ahead of the clock, less the time
+#' the keys took to make. On one machine (15 cores shared with other work)
+#' that call took 1.0 to 1.2 s and its last key read 0.1 ms behind the clock
+#' when the call returned; with `as_raw = TRUE` the call took 0.40 to 0.46 s
+#' and its last key read 121 to 128 ms ahead.
+#'
+#' @section Host scope:
+#' With `scope = "host"` the UUIDs of every process of the user on this host
+#' form one order: each UUID is greater than every UUID made before it with
+#' `scope = "host"` anywhere on the host, by forked workers, a PSOCK
+#' cluster, `future` sessions or separate R sessions alike, with either
+#' precision. The processes share one 64-bit state in memory that only the
+#' user can map, `/dev/shm/morvi-v7-host.<uid>` (mode 0600; the environment
+#' variable `MORVI_HOST_STATE_DIR`, read when a process first maps the state,
+#' names another directory, for instance one that several containers share).
+#' It is made at the first use, outlives the processes that use it, needs
+#' no server and is updated by one atomic compare-and-swap per UUID, so a
+#' process killed at any moment leaves it usable. A clock that steps back or
+#' stands still never breaks the order: the UUIDs then count on from the
+#' last one of the host.
+#'
+#' Each UUID takes the millisecond and the 16 bits after it (with the
+#' counter, the top of the counter from a random start in each millisecond;
+#' with the fraction, the step of the clock and a count of 4 bits within it)
+#' from the shared state; the other 58 bits are random. Past 32768 to 65536
+#' UUIDs in one millisecond with the counter (from its random start), or 16
+#' in one step with the fraction, the UUIDs run ahead of the clock, as the
+#' session's counter does when it overflows. Inside [with_uuid_seed()] the
+#' random bits come from the seed, but the positions come from the host, so
+#' host-scope UUIDs are never reproducible.
+#'
+#' The host scope and the session's own order are separate: UUIDs made with
+#' `scope = "process"` are not ordered against those made with `scope =
+#' "host"`. Given times are not part of it (`time` must be `NULL`): they are
+#' ordered within their call only. Where the shared state cannot be had (a
+#' file of that name that belongs to another user or grants others access,
+#' a platform without the form: only Linux has it today), the call fails with
+#' a `morvi_error` of kind `"host_state_unavailable"` that says why; it never
+#' falls back to the session's order.
 #'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
 #'   UUIDs: a `POSIXct` vector, a `Date` vector (midnight UTC of each day),
 #'   or a numeric vector (double or integer) of seconds since 1970-01-01
 #'   00:00:00 UTC, of length 1 (the same time for all) or `n`.
-#'   When `time` is given and `n` is not, `n` is `length(time)`. `NA`, times
-#'   before 1970 and times past the 48-bit millisecond field (after
-#'   10889-08-02 05:31:50.655 UTC) are errors that name the element.
+#'   When `time` is given and `n` is not, `n` is `length(time)`. Each time
+#'   is floored to its millisecond (or step) by the rule of "Given times".
+#'   `NA`, times before 1970 and times past the 48-bit millisecond field
+#'   (after 10889-08-02 05:31:50.655 UTC) are errors that name the element,
+#'   and so is a clock that reads past that field.
 #' @param precision What the 12 bits after the millisecond hold: `"counter"`
 #'   (the default) for the top of the counter, `"fraction"` for the fraction
 #'   of the millisecond (see "Precision").
+#' @param scope `"process"` (the default) for UUIDs in the order of this R
+#'   session, `"host"` for one order across every process of the user on
+#'   this host (see "Host scope").
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -120,17 +182,35 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' # Three UUIDs of one millisecond rise in call order.
 #' with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 #'
+#' # The rule for given times: the decimal as written, floored to the grid.
+#' substr(uuid_v7(time = 1.005), 1, 13)               # millisecond 1005, hex 3ed
+#' substr(uuid_v6(time = 1700000000.1234567), 1, 18)  # tick ...1234567, hex ...687
+#'
 #' # The fraction of the millisecond, for keys that sort across processes.
 #' x <- uuid_v7(2, precision = "fraction")
 #' format(uuid_timestamp(x, precision = "fraction"), "%H:%M:%OS6")
 #'
+#' # One order across the workers of a host (Linux):
+#' \dontrun{
+#' keys <- parallel::mclapply(1:4, function(i) uuid_v7(3, scope = "host"))
+#' }
+#'
 #' # Reproducible UUIDs at fixed times, for tests and documents:
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
-                    precision = c("counter", "fraction")) {
+                    precision = c("counter", "fraction"), scope = c("process", "host")) {
   # The common calls go to their routine at once (see time_based_uuids()).
-  if (is.null(as) && is.null(time) && missing(precision)) return(.Call(wrap__morvi_v7, n, as_raw))
+  if (is.null(as) && is.null(time) && missing(precision) && missing(scope)) {
+    return(.Call(wrap__morvi_v7, n, as_raw))
+  }
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
+  if (!missing(scope) && check_choice(scope, c("process", "host"), "scope") == "host") {
+    if (!is.null(time)) {
+      abort_arg("`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL.",
+                sys.call())
+    }
+    return(.Call(wrap__morvi_v7_host, n, as_raw, as, precision == "fraction"))
+  }
   if (is.null(as) && is.null(time)) {
     if (precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
     return(.Call(wrap__morvi_v7_fraction, n, as_raw))
@@ -157,8 +237,13 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 time_based_uuids <- function(clock, vector, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
   if (!is.null(time)) {
-    if (n_missing) n <- length(time)
-    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), as_seconds(time)), form))
+    # Rebound only when converted, so that a promise given as `time` stays unforced.
+    if (inherits(time, "POSIXlt")) time <- as_seconds(time)
+    # The length of the vector itself: a plain vector has no length() method,
+    # and that of a classed one is read natively, where no method of its
+    # class runs and anything that is no time is refused.
+    if (n_missing) n <- if (is.object(time)) .Call(wrap__morvi_time_length, time) else length(time)
+    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), time), form))
   }
   if (is.null(form)) return(time_routine(clock, n, as_raw))
   if (form == "uuid" && !is.null(vector)) return(time_routine(vector, n))
@@ -184,11 +269,12 @@ time_routine <- function(name, n, as_raw, time) {
 #'
 #' Generates version 6 UUIDs: a 60-bit count of 100-nanosecond intervals since
 #' 1582-10-15 00:00:00 UTC, most significant bits first, a 14-bit clock
-#' sequence and a 48-bit node identifier. The node is random, fresh for every
-#' UUID, with its multicast bit set as RFC 9562 prescribes for random nodes; no
-#' network address is read. The clock sequence starts at a random value in
-#' each R session and rises by one with every version 1 or 6 UUID, so UUIDs
-#' made within one clock tick still differ.
+#' sequence and a 48-bit node identifier. Unless `node` is given, the node is
+#' random, fresh for every UUID, with its multicast bit set as RFC 9562
+#' prescribes for random nodes; no network address is read. Unless
+#' `clock_seq` is given, the clock sequence starts at a random value in each R
+#' session and rises by one with every version 1 or 6 UUID, so UUIDs made
+#' within one clock tick still differ.
 #'
 #' Version 6 holds the same fields as version 1 with the time stored in an
 #' order that makes the text sort by time. For new systems RFC 9562 recommends
@@ -197,21 +283,61 @@ time_routine <- function(name, n, as_raw, time) {
 #' @section Given times:
 #' With `time`, each UUID carries that time's 100-nanosecond tick instead of
 #' the clock's, for instance to backfill keys of rows made earlier, or to
-#' make UUIDs for tests at fixed times. Each time is floored to its tick as
-#' [uuid_v7()] floors to the millisecond: the last tick whose own time is not
-#' after it, so that [uuid_timestamp()] gives back a time that is a whole
-#' tick. The clock sequence of such a call is drawn at random for the call
+#' make UUIDs for tests at fixed times. Each time is floored to its tick by
+#' the rule of [uuid_v7()]'s "Given times" (its shortest decimal, floored),
+#' so that `1700000000.1234567` is the tick ending in 1234567 and
+#' [uuid_timestamp()] gives back a time of the same tick. The clock sequence of such a call is drawn at random for the call
 #' and rises by one per UUID; the session's clock sequence is left alone.
 #' Versions 1 and 6 made at the same times convert into each other with
 #' [uuid_v1_to_v6()].
+#'
+#' @section Node and clock sequence:
+#' `node` and `clock_seq` fix those fields, to make again the UUIDs another
+#' system made, or to stamp a machine's own identity into its keys. With
+#' `time`, `node` and `clock_seq` all given, each UUID is fully determined:
+#' exactly those three fields, the same bytes that Python's
+#' `uuid.uuid1(node, clock_seq)` and npm `uuid`'s `v1()` and `v6()` with
+#' `node`, `clockseq`, `msecs` and `nsecs` make for that time, so the same
+#' three given twice give the same UUID twice. A given node is taken as it
+#' is: its multicast bit is the caller's to choose (RFC 9562 section 6.10
+#' keeps the bit clear for a network card's address and set for any other
+#' node).
+#'
+#' A call that fixes the clock sequence and takes the clock's time cannot
+#' change the sequence when the clock stands still or goes back, so the tick
+#' steps on instead, as RFC 9562 allows: each such UUID of the session takes
+#' the clock's tick, or the one after the last such tick if the clock has not
+#' passed it, so these UUIDs never repeat and those of one call rise strictly
+#' in call order. A call that gives its own clock sequence leaves the
+#' session's alone; one that gives only `node` draws on the session's
+#' sequence as calls without it do.
+#'
+#' Beside morvi: Python's `uuid.uuid1(node, clock_seq)` reads the clock
+#' itself (so a time of one's own means replacing `time.time_ns()`), and its
+#' version 6, `uuid.uuid6()`, arrived in Python 3.14; npm `uuid`'s `v1()` and
+#' `v6()` take `node` as 6 bytes, `clockseq`, `msecs` and `nsecs` (the 100 ns
+#' ticks within the millisecond); Go's `uuid` package sets the node
+#' and the clock sequence for the whole process with `SetNodeID()` and
+#' `SetClockSequence()`. The R packages `uuid` and `ids` take neither.
 #'
 #' @inheritParams uuid_v4
 #' @param time `NULL` (the default) for the clock's time, or the times of the
 #'   UUIDs, as for [uuid_v7()]: a `POSIXct` vector or seconds since
 #'   1970-01-01 00:00:00 UTC, of length 1 or `n`; without `n`, one UUID per
-#'   time. The range is that of the 60-bit tick field, from 1582-10-15
+#'   time, each floored to its tick by the rule of [uuid_v7()]'s "Given
+#'   times". The range is that of the 60-bit tick field, from 1582-10-15
 #'   00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; `NA` and times outside it
-#'   are errors that name the element.
+#'   are errors that name the element, and so is a clock that reads past it.
+#' @param node `NULL` (the default) for a fresh random node per UUID, or the
+#'   nodes: a character vector of 12 hexadecimal digits each, in either case,
+#'   bare or in six pairs joined by `:` or by `-` (`"01:23:45:67:89:ab"`), a
+#'   raw vector of 6 bytes (one node), or a list of such raw vectors; of
+#'   length 1 (the same node for all) or `n`.
+#' @param clock_seq `NULL` (the default) for the drawn clock sequence, or
+#'   the clock sequences: whole numbers from 0 to 16383, integer or double,
+#'   of length 1 or `n`. Without `n`, one UUID per element of the longest of
+#'   `time`, `node` and `clock_seq`. A `node` or `clock_seq` that is not one
+#'   of these, `NA` included, is an error that names the element.
 #' @inherit uuid_v4 return
 #' @family generators
 #' @export
@@ -224,8 +350,20 @@ time_routine <- function(name, n, as_raw, time) {
 #' ids <- with_uuid_seed(1, uuid_v6(time = made))
 #' ids
 #' format(uuid_timestamp(ids), "%Y-%m-%d %H:%M:%OS6")
-uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v6, n, as_raw))
+#'
+#' # Fully determined: a time, a node and a clock sequence of one's own.
+#' uuid_v6(time = 1700000000.1234567, node = "01:23:45:67:89:ab", clock_seq = 4660)
+#'
+#' # A machine's node in every key, the clock sequence drawn:
+#' uuid_v6(3, node = "02005e1000aa")
+uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
+                    clock_seq = NULL) {
+  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
+    return(.Call(wrap__morvi_v6, n, as_raw))
+  }
+  if (!is.null(node) || !is.null(clock_seq)) {
+    return(fixed_gregorian_uuids(6L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
+  }
   time_based_uuids("v6", "v6_uuid", "v6_at", n, missing(n), as_raw, as, time, sys.call())
 }
 
@@ -233,16 +371,17 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #'
 #' Generates version 1 UUIDs: a 60-bit count of 100-nanosecond intervals since
 #' 1582-10-15 00:00:00 UTC, least significant bits first, a 14-bit clock
-#' sequence and a 48-bit node identifier. As in [uuid_v6()], the node is
-#' random and fresh for every UUID (multicast bit set; no network address is
-#' read), and the clock sequence, shared with version 6, rises by one with
-#' every UUID.
+#' sequence and a 48-bit node identifier. As in [uuid_v6()], unless `node` is
+#' given the node is random and fresh for every UUID (multicast bit set; no
+#' network address is read), and unless `clock_seq` is given the clock
+#' sequence, shared with version 6, rises by one with every UUID.
 #'
 #' Version 1 is the legacy time-based layout; its text does not sort by time.
 #' Prefer [uuid_v7()] or [uuid_v6()] unless a system asks for version 1.
 #' [uuid_timestamp()] recovers the time.
 #'
 #' @inheritSection uuid_v6 Given times
+#' @inheritSection uuid_v6 Node and clock sequence
 #' @inheritParams uuid_v6
 #' @inherit uuid_v4 return
 #' @family generators
@@ -255,9 +394,41 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
 #' v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
 #' v1
 #' uuid_v1_to_v6(v1)
-uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL) {
-  if (is.null(as) && is.null(time)) return(.Call(wrap__morvi_v1, n, as_raw))
+#'
+#' # The UUID that Python's uuid.uuid1(0x0123456789ab, 4660) makes at that time:
+#' uuid_v1(time = 1700000000.1234567, node = "0123456789ab", clock_seq = 4660)
+uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
+                    clock_seq = NULL) {
+  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
+    return(.Call(wrap__morvi_v1, n, as_raw))
+  }
+  if (!is.null(node) || !is.null(clock_seq)) {
+    return(fixed_gregorian_uuids(1L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
+  }
   time_based_uuids("v1", "v1_uuid", "v1_at", n, missing(n), as_raw, as, time, sys.call())
+}
+
+# uuid_v1() and uuid_v6() with a node or clock sequence of the caller's: one
+# routine checks every argument and makes them, at the clock's time when
+# `time` is NULL. Without `n`, one UUID per element of the longest of
+# `time`, `node` and `clock_seq` (a raw vector is one node); a value with a
+# class other than a time's counts as one element, read by type, so that no
+# method of it runs, and the routine refuses it. The caller's values are
+# passed on as they are, never rebound, so that none is forced.
+fixed_gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, node, clock_seq, call) {
+  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
+  if (n_missing) {
+    sizes <- c(if (!is.null(time)) length(as_seconds(time)),
+               if (!is.null(node)) if (is.raw(node) || is.object(node) && !is.factor(node)) 1L else length(node),
+               if (!is.null(clock_seq)) if (is.object(clock_seq)) 1L else length(clock_seq))
+    n <- if (any(sizes != 1L)) sizes[sizes != 1L][[1L]] else 1L
+  }
+  values <- if (version == 1L) {
+    .Call(wrap__morvi_v1_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
+  } else {
+    .Call(wrap__morvi_v6_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
+  }
+  as_generated(values, form)
 }
 
 #' The nil and max UUIDs

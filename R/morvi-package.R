@@ -70,6 +70,22 @@
 #' names the argument and says what was expected, and whose call is the
 #' call of the function you used.
 #'
+#' Arguments that name one of a few choices (`as`, `from`, `style`,
+#' `byte_order`, `precision`, `version`, a TypeID `prefix`) and scalar
+#' arguments (counts such as `n`, flags such as `as_raw`, `upper`, `strict`,
+#' a `seed`) are read by their type alone: a plain character string, a plain
+#' `TRUE` or `FALSE`, a plain number. A value with a class, a factor or a
+#' string of a class of its own, is refused with a `morvi_error` naming the
+#' argument, whatever its methods would answer, and none of its methods
+#' runs; pass `as.character(x)` or `unclass(x)` instead. Times may be of
+#' class `POSIXct` or `Date`, and the number of times is the length of the
+#' vector itself, never what a `length()` method of a subclass says.
+#'
+#' Exhausted memory, whether in the package's native code, in R's or in
+#' vctrs' allocations on the way (as in `c()`, `==`, `unique()`, `match()`
+#' and `[<-` of a `morvi_uuid` vector), is one `morvi_error`, "Not enough
+#' memory for this call.", whose call is the one you wrote.
+#'
 #' @section Processes:
 #' Versions 1, 6 and 7 keep state between calls: the clock sequence of
 #' versions 1 and 6, the counter of version 7. A child process made by

@@ -36,12 +36,18 @@
 #' \eqn{1 - e^{-\lambda}} (the birthday bound; it never exceeds
 #' \eqn{\lambda}). A year is 365.25 days.
 #'
-#' @param hosts The number of hosts.
+#' @param hosts The number of hosts, at least 1.
 #' @param keys_per_ms The keys each process makes per millisecond, every
-#'   millisecond of the period.
-#' @param years The length of the period, in years.
-#' @param processes The processes making keys on each host.
+#'   millisecond of the period, at least 1.
+#' @param years The length of the period, in years, at least 0.
+#' @param processes The processes making keys on each host, at least 1.
 #' @param version `"7"` or `"4"`.
+#' @details `hosts`, `keys_per_ms`, `years` and `processes` are plain numeric
+#'   vectors of finite numbers (recycled to the longest); `NA`, `Inf` and
+#'   values below their least are errors. The probability always lies
+#'   between 0 and 1: inputs so large that a product overflows give `Inf` expected
+#'   pairs and a probability of 1, and a factor of 0 (no time, a single
+#'   process) gives 0.
 #' @param precision For version 7, `"counter"` or `"fraction"` (see
 #'   [uuid_v7()]); ignored for version 4.
 #' @return A data frame with one row per element of the recycled arguments:
@@ -59,10 +65,18 @@ uuid_collision_risk <- function(hosts, keys_per_ms, years = 1, processes = 1,
   call <- sys.call()
   version <- check_choice(version, c("7", "4"), "version", call)
   precision <- check_choice(precision, c("counter", "fraction"), "precision", call)
-  check_amounts(hosts, "hosts", call)
-  check_amounts(keys_per_ms, "keys_per_ms", call)
-  check_amounts(years, "years", call)
-  check_amounts(processes, "processes", call)
+  # The checks of long amounts allocate too.
+  with_memory_error(call, {
+    check_amounts(hosts, "hosts", 1, call)
+    check_amounts(keys_per_ms, "keys_per_ms", 1, call)
+    check_amounts(years, "years", 0, call)
+    check_amounts(processes, "processes", 1, call)
+    collision_frame(hosts, keys_per_ms, years, processes, version, precision)
+  })
+}
+
+# The data frame of uuid_collision_risk(), from its checked arguments.
+collision_frame <- function(hosts, keys_per_ms, years, processes, version, precision) {
   n <- max(length(hosts), length(keys_per_ms), length(years), length(processes))
   hosts <- rep_len(as.double(hosts), n)
   keys_per_ms <- rep_len(as.double(keys_per_ms), n)
@@ -74,30 +88,43 @@ uuid_collision_risk <- function(hosts, keys_per_ms, years = 1, processes = 1,
   if (version == "4") {
     precision <- NA_character_
     bits <- 122
-    keys <- fleet * keys_per_ms * millis
-    lambda <- keys * (keys - 1) / 2 * 2^-bits
+    keys <- product(fleet, keys_per_ms, millis)
+    # Fewer than two keys (a period shorter than two milliseconds) make no pair.
+    lambda <- pmax(keys * (keys - 1) / 2, 0) * 2^-bits
   } else if (precision == "counter") {
     bits <- v7_counter_seed_bits + 32
-    keys <- fleet * keys_per_ms * millis
-    lambda <- millis * process_pairs * equal_counters(keys_per_ms, v7_counter_seed_bits) * 2^-32
+    keys <- product(fleet, keys_per_ms, millis)
+    lambda <- product(millis, process_pairs, equal_counters(keys_per_ms, v7_counter_seed_bits), 2^-32)
   } else {
     bits <- 62 + 12
-    keys <- fleet * keys_per_ms * millis
-    lambda <- millis * process_pairs * keys_per_ms^2 * 2^-bits
+    keys <- product(fleet, keys_per_ms, millis)
+    lambda <- product(millis, process_pairs, keys_per_ms^2, 2^-bits)
   }
   data.frame(version = version, precision = precision, hosts = hosts, processes = processes,
              keys_per_ms = keys_per_ms, years = years, random_bits = bits, keys = keys,
              expected_pairs = lambda, probability = -expm1(-lambda))
 }
 
-# Refuses `x` unless it is a plain numeric vector of finite non-negative
-# numbers. Read as an argument, never rebound, so that nothing forces it.
-check_amounts <- function(x, arg, call) {
-  if (!is.numeric(x) || is.object(x) || length(x) == 0L || anyNA(x) || any(x < 0) ||
-      any(!is.finite(x))) {
-    abort_arg(paste0("`", arg, "` must be a numeric vector of non-negative numbers, not ",
-                     describe(x), "."), call)
+# Refuses `x` unless it is a plain numeric vector of finite numbers of at
+# least `least`. Read by its type first, so that no method of a class runs,
+# and as an argument, never rebound, so that nothing forces it.
+check_amounts <- function(x, arg, least, call) {
+  plain <- !is.object(x) && typeof(x) %in% c("double", "integer") && length(x) > 0L
+  if (!plain || anyNA(x) || !all(is.finite(x)) || any(x < least)) {
+    what <- if (least > 0) paste("at least", least) else "non-negative"
+    abort_arg(paste0("`", arg, "` must be a numeric vector of finite numbers ", what,
+                     ", not ", describe(x), "."), call)
   }
+}
+
+# The product of the factors, multiplied left to right as written, and 0
+# wherever one of them is 0 even where another overflowed to Inf: no time, or
+# a single process, makes no pair however large the rest.
+product <- function(...) {
+  factors <- list(...)
+  out <- Reduce(`*`, factors)
+  for (f in factors) out[f == 0] <- 0
+  out
 }
 
 ms_per_year <- 365.25 * 86400 * 1000
@@ -108,12 +135,19 @@ v7_counter_seed_bits <- 41
 
 # The expected number of equal values between two runs of k consecutive
 # counters, each starting at a seed uniform on [0, 2^bits):
-# sum over |d| < min(k, S) of (k - |d|)(S - |d|) / S^2, in closed form.
+# sum over the integers |d| < min(k, S) of (k - |d|)(S - |d|) / S^2, in
+# closed form with m the largest integer below min(k, S), so that a rate
+# between whole numbers of keys sums the terms of the next whole one.
 equal_counters <- function(k, bits) {
   s <- 2^bits
-  m <- pmax(pmin(k, s) - 1, 0)
+  m <- pmax(ceiling(pmin(k, s)) - 1, 0)
   sum_d <- m * k * s - (k + s) * m * (m + 1) / 2 + m * (m + 1) * (2 * m + 1) / 6
-  ifelse(k >= 1, (k * s + 2 * sum_d) / s^2, 0)
+  e <- (k * s + 2 * sum_d) / s^2
+  # Past about 1e283 the sum overflows (Inf - Inf). There k >= S, and the same
+  # sum at m = S - 1 is k - (S^2 - 1) / (3 S), which does not.
+  huge <- !is.finite(e)
+  e[huge] <- k[huge] - (s^2 - 1) / (3 * s)
+  e
 }
 
 # The "At scale" section of ?morvi: the table is computed when the help is

@@ -60,13 +60,24 @@ uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
   .Call(wrap__morvi_typeid, x, prefix, byte_order)
 }
 
-# Refuses `half` unless it is an integer64 vector. The value is read as an
-# argument, never rebound, so that nothing forces it.
+# Refuses `half` unless it is a bit64::integer64 vector as bit64 makes them:
+# doubles holding the numbers' bits, without dimensions. Read by its type and
+# attributes alone (no method of its class runs), as an argument, never
+# rebound, so that nothing forces it.
 check_int64 <- function(half, arg, call) {
-  if (!inherits(half, "integer64")) {
-    abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", describe(half), "."),
-              call)
+  if (typeof(half) == "double" && inherits(half, "integer64") && is.null(attr(half, "dim"))) {
+    return(invisible())
   }
+  what <- if (!inherits(half, "integer64")) {
+    describe(half)
+  } else if (!is.null(attr(half, "dim"))) {
+    "an integer64 matrix or array"
+  } else {
+    stored <- c(integer = "integers", character = "strings", list = "a list", logical = "logicals")
+    paste("an integer64 object stored as", if (typeof(half) %in% names(stored)) stored[[typeof(half)]]
+                                           else typeof(half))
+  }
+  abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", what, "."), call)
 }
 
 #' UUIDs from two 64-bit halves
@@ -76,8 +87,11 @@ check_int64 <- function(half, arg, call) {
 #' 1 to 8 and `lsb` bytes 9 to 16, each read big-endian as a two's
 #' complement number. [uuid_parse()] with `as = "int64"` gives the halves.
 #'
-#' @param msb,lsb [bit64::integer64] vectors of one length (or one of them
-#'   of length 1). `NA` in either gives a missing UUID.
+#' @param msb,lsb [bit64::integer64] vectors as bit64 makes them (doubles,
+#'   without dimensions), of one length (or one of them of length 1). `NA`
+#'   in either gives a missing UUID. Anything else, an `integer64` object
+#'   stored as integers, strings or a list or with dimensions included, is an
+#'   error.
 #' @param as The form of the result: `"string"` (canonical text), `"raw"` (a
 #'   list of raw vectors of 16 bytes) or `"uuid"` (a `morvi_uuid` vector).
 #' @return UUIDs in the form `as` names, one per pair of halves.
@@ -93,16 +107,12 @@ uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
   check_bit64("`uuid_from_int64()`", call)
   check_int64(msb, "msb", call)
   check_int64(lsb, "lsb", call)
-  n <- c(length(msb), length(lsb))
-  if (n[[1L]] != n[[2L]] && min(n) != 1L) {
-    abort_arg(paste0("`msb` and `lsb` must have the same length, or one of them length 1, ",
-                     "not lengths ", n[[1L]], " and ", n[[2L]], "."), call)
-  }
-  if (min(n) == 0L) n <- c(0L, 0L)
-  halves <- lapply(list(msb, lsb), function(h) rep_len(as.double(unclass(h)), max(n)))
-  uuids <- .Call(wrap__morvi_from_int64, halves[[1L]], halves[[2L]])
-  switch(as,
-    uuid = uuids,
-    string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),
-    raw = .Call(wrap__morvi_parse_raw, uuids))
+  # The halves go to the routine as they are: it recycles one of length 1.
+  with_memory_error(call, {
+    uuids <- .Call(wrap__morvi_from_int64, msb, lsb)
+    switch(as,
+      uuid = uuids,
+      string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),
+      raw = .Call(wrap__morvi_parse_raw, uuids))
+  })
 }

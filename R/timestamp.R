@@ -9,7 +9,10 @@
 #'
 #' The time is decoded in native code: the tick count is shifted to 1970 as
 #' an integer, and only the final division is rounded, so each result is the
-#' double nearest to the exact time. A `POSIXct` value near the present
+#' double nearest to the exact time. The rule for given times ([uuid_v7()],
+#' "Given times") reads that double as the same tick or millisecond again,
+#' so a UUID made at a given time reads back as a time that makes the same
+#' UUID time again. A `POSIXct` value near the present
 #' resolves about a quarter of a microsecond, so the seventh decimal of a
 #' version 1 or 6 time is as close as a double can hold it, while a version 7
 #' time is the nearest double to its millisecond. A version 7 UUID made while
@@ -29,14 +32,31 @@
 #' With `precision = "fraction"`, a version 7 time also counts the 12 bits
 #' after the millisecond as a fraction of it in 1/4096 ms, as
 #' [uuid_v7()]`(precision = "fraction")` and PostgreSQL 18's `uuidv7()` write
-#' them; the result is the double nearest to that step. Made with the counter
+#' them; the result is the double nearest to that step, or, where the rule
+#' for given times reads that double as the step below (or above), the
+#' double next to it, which it reads as this step. Made with the counter
 #' (the default of [uuid_v7()]), those bits are the top of the counter and
 #' carry no time. Versions 1 and 6 are read as with `"counter"`.
+#'
+#' @section ULIDs:
+#' A ULID holds a 48-bit count of milliseconds since 1970 in its first 48
+#' bits, as version 7 does, and 80 random bits after it, with no version or
+#' variant: about one ULID in sixteen happens to show the version digit 7
+#' and the RFC 9562 variant, and only those would give a time as UUIDs.
+#' With `from = "ulid"` every element is read as a ULID, text in its
+#' spelling or 16 bytes, and gives the time of its millisecond whatever its
+#' other bits hold, as npm `ulid`'s `decodeTime()` does. `precision =
+#' "fraction"` is for version 7 only and cannot go with it.
 #'
 #' @inheritParams uuid_validate
 #' @param precision `"counter"` (the default) to read a version 7 time to its
 #'   millisecond, `"fraction"` to add the fraction in the 12 bits after it
 #'   (see "Fraction").
+#' @param from How text is spelled, as for [uuid_validate()]: `"text"` (the
+#'   default), a style of [uuid_format()], or `"typeid"` (any prefix).
+#'   `"ulid"` also reads every value as a ULID (see "ULIDs").
+#' @param byte_order How bytes in `x` are laid out: `"rfc"` (the default) or
+#'   `"guid"` (see [uuid_format()]).
 #' @return A `POSIXct` vector with one element per UUID, in the time zone UTC.
 #'   It is `NA` where `x` is `NA` (or `NULL` in a list) or not UUID text, and
 #'   for UUIDs of other versions or of another variant (see "Variants").
@@ -54,12 +74,31 @@
 #' x <- with_uuid_seed(1, uuid_v7(time = 1700000000.1234567, precision = "fraction"))
 #' format(uuid_timestamp(x, precision = "fraction"), "%OS7")
 #'
-#' # Bytes work as well as text.
+#' # Bytes work as well as text, in either byte order.
 #' uuid_timestamp(uuid_v7(2, as_raw = TRUE))
-uuid_timestamp <- function(x, precision = c("counter", "fraction")) {
+#' uuid_timestamp(uuid_parse(uuid_v1(), as = "raw", byte_order = "guid"), byte_order = "guid")
+#'
+#' # A ULID's millisecond, whatever its version digit:
+#' uuid_timestamp("01HQ6ZJ4W3ZXKQ0B4M8N2P5R7T", from = "ulid")
+uuid_timestamp <- function(x, precision = c("counter", "fraction"), from = "text",
+                           byte_order = c("rfc", "guid")) {
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  # Called here, not inside .POSIXct(), so that an error names this call.
-  seconds <- if (precision == "fraction") .Call(wrap__morvi_timestamp_fraction, x)
-             else .Call(wrap__morvi_timestamp, x)
+  if (missing(from) && missing(byte_order)) {
+    # Called here, not inside .POSIXct(), so that an error names this call.
+    seconds <- if (precision == "fraction") .Call(wrap__morvi_timestamp_fraction, x)
+               else .Call(wrap__morvi_timestamp, x)
+    return(.POSIXct(seconds, tz = "UTC"))
+  }
+  call <- sys.call()
+  from <- check_from(from, NULL, call)
+  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
+  if (from == "ulid" && precision == "fraction") {
+    abort_arg(paste0("`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs, which ",
+                     "hold whole milliseconds; leave `precision` at \"counter\" with ",
+                     "`from = \"ulid\"`."), call)
+  }
+  view <- if (from == "ulid") "ulid_timestamp" else if (precision == "fraction") "timestamp_fraction"
+          else "timestamp"
+  seconds <- .Call(wrap__morvi_read, x, view, from, NULL, byte_order)
   .POSIXct(seconds, tz = "UTC")
 }

@@ -205,7 +205,7 @@ uuid_ptype <- function() new_uuid_vector(character())
 generated_form <- function(as_raw, as, call) {
   if (is.null(as)) return(NULL)
   as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
-  if (!identical(as_raw, FALSE) && !(isTRUE(as_raw) && as == "raw")) {
+  if (!(is_flag(as_raw) && (!as_raw || as == "raw"))) {
     abort_arg(paste0("`as_raw` must be FALSE when `as` is \"", as, "\", not ",
                      describe(as_raw), "."), call)
   }
@@ -277,7 +277,7 @@ vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 # values. Positions and sizes follow vctrs::vec_assign(): a missing position
 # assigns nothing.
 #' @export
-`[<-.morvi_uuid` <- function(x, i, value) {
+`[<-.morvi_uuid` <- function(x, i, value) with_memory_error(assign_call(sys.call()), {
   call <- as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value)))
   value <- uuid_from(value, "value", call)
   text <- unclass(x)
@@ -300,7 +300,7 @@ vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
   }
   text[at] <- value
   new_uuid_vector(text)
-}
+})
 
 # The positions `i` of a vector of `size` elements, as vctrs::vec_assign()
 # reads them, with its errors.
@@ -310,6 +310,14 @@ assigned_locations <- function(i, size, call) {
              if (identical(e$subscript_action, "subset")) e$subscript_action <- "assign"
              stop(e)
            })
+}
+
+# The call of `[<-` as the user wrote it, with `value` by name: R puts the
+# value itself into the call, which printing the error would deparse whole.
+assign_call <- function(call) {
+  call <- generic_call(call, "[<-")
+  call$value <- quote(value)
+  call
 }
 
 # Levels would make the text read as factor codes: refused.
@@ -322,8 +330,10 @@ assigned_locations <- function(i, size, call) {
 # dense integer ranks.
 #' @export
 sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
-  if (!(is.logical(na.last) && length(na.last) == 1L)) {
-    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."), sys.call())
+  if (is.object(na.last) || typeof(na.last) != "logical" || length(na.last) != 1L) {
+    # The call of sort() as the user wrote it: dispatch names this method in sys.call().
+    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."),
+              exported_call(sys.nframe() + 1L))
   }
   # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
   x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
@@ -336,7 +346,8 @@ xtfrm.morvi_uuid <- function(x) .Call(wrap__morvi_uuid_rank, x)
 # the text, the class set again on what unique() keeps.
 #' @export
 unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
-  new_uuid_vector(unique.default(x, incomparables = incomparables, ...))
+  with_memory_error(generic_call(sys.call(), "unique"),
+                    new_uuid_vector(unique.default(x, incomparables = incomparables, ...)))
 }
 
 #' @export
@@ -393,16 +404,16 @@ uuid_operands <- function(e1, e2, call, operator) {
 # Equal UUIDs are equal canonical strings, which vctrs compares as base R
 # does.
 #' @export
-`==.morvi_uuid` <- function(e1, e2) {
+`==.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "=="), {
   o <- uuid_operands(e1, e2, sys.call(), "==")
   vctrs::vec_equal(o[[1L]], o[[2L]])
-}
+})
 
 #' @export
-`!=.morvi_uuid` <- function(e1, e2) {
+`!=.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "!="), {
   o <- uuid_operands(e1, e2, sys.call(), "!=")
   !vctrs::vec_equal(o[[1L]], o[[2L]])
-}
+})
 
 plainly_paired <- function(e1, e2) {
   inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
@@ -410,28 +421,28 @@ plainly_paired <- function(e1, e2) {
 }
 
 #' @export
-`<.morvi_uuid` <- function(e1, e2) {
+`<.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "<"), {
   o <- uuid_operands(e1, e2, sys.call(), "<")
   vctrs::vec_compare(o[[1L]], o[[2L]]) < 0L
-}
+})
 
 #' @export
-`<=.morvi_uuid` <- function(e1, e2) {
+`<=.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "<="), {
   o <- uuid_operands(e1, e2, sys.call(), "<=")
   vctrs::vec_compare(o[[1L]], o[[2L]]) <= 0L
-}
+})
 
 #' @export
-`>.morvi_uuid` <- function(e1, e2) {
+`>.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), ">"), {
   o <- uuid_operands(e1, e2, sys.call(), ">")
   vctrs::vec_compare(o[[1L]], o[[2L]]) > 0L
-}
+})
 
 #' @export
-`>=.morvi_uuid` <- function(e1, e2) {
+`>=.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), ">="), {
   o <- uuid_operands(e1, e2, sys.call(), ">=")
   vctrs::vec_compare(o[[1L]], o[[2L]]) >= 0L
-}
+})
 
 # c() reads text strictly as UUIDs, as vctrs::vec_c() does; a refusal names
 # the argument by its name or position ("Argument 2") and gives the user's
@@ -441,10 +452,10 @@ c.morvi_uuid <- function(..., recursive = FALSE, use.names = TRUE) {
   if (!identical(recursive, FALSE) || !identical(use.names, TRUE)) return(NextMethod())
   call <- sys.call()
   call[[1L]] <- quote(c)
-  tryCatch(vctrs::vec_c(..., .error_call = call), vctrs_error_incompatible_type = function(e) {
+  with_memory_error(call, tryCatch(vctrs::vec_c(..., .error_call = call), vctrs_error_incompatible_type = function(e) {
     abort_arg(paste0("Can't combine ", uncombined(e$x_arg, e$x), " and ",
                      uncombined(e$y_arg, e$y), "."), call)
-  })
+  }))
 }
 
 uncombined <- function(arg, x) {

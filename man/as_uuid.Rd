@@ -64,8 +64,8 @@ in order are the text's bytes in order, so equal UUIDs are equal strings
 and base R, data.table, jsonlite and DBI drivers, which take character
 vectors, take the vector as the UUIDs' text. A column costs what a
 character column of the same text costs: 8 bytes per element for the
-pointer, and about 88 bytes per distinct UUID for R's cached string, so
-about 96 bytes per UUID; see the README.
+pointer and 96 bytes per distinct UUID for R's cached string of 36
+characters, so 104 bytes per UUID (\code{lobstr::obj_size()}); see the README.
 }
 
 \section{Working with the vector}{

@@ -53,10 +53,11 @@ system's generator in this process.
 
 \section{A UUID vector}{
 
-\code{\link[=as_uuid]{as_uuid()}} makes a compact \code{morvi_uuid} vector from text or bytes (and
-every generator makes one with \code{as = "uuid"}): exact, 24 bytes per UUID,
-sorted and compared as the bytes, a column of a data frame or tibble. The
-inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
+\code{\link[=as_uuid]{as_uuid()}} makes a \code{morvi_uuid} vector from text or bytes (and every
+generator makes one with \code{as = "uuid"}): canonical text in a classed
+character vector, exact, sorted and compared as the bytes, a column of a
+data frame, a tibble or a data.table that base R, jsonlite and databases
+take as text. The inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
 }
 
 \section{Accepted text forms}{
@@ -91,6 +92,22 @@ the same UUID give the same answer.
 Invalid arguments raise an error of class \code{morvi_error} whose message
 names the argument and says what was expected, and whose call is the
 call of the function you used.
+
+Arguments that name one of a few choices (\code{as}, \code{from}, \code{style},
+\code{byte_order}, \code{precision}, \code{version}, a TypeID \code{prefix}) and scalar
+arguments (counts such as \code{n}, flags such as \code{as_raw}, \code{upper}, \code{strict},
+a \code{seed}) are read by their type alone: a plain character string, a plain
+\code{TRUE} or \code{FALSE}, a plain number. A value with a class, a factor or a
+string of a class of its own, is refused with a \code{morvi_error} naming the
+argument, whatever its methods would answer, and none of its methods
+runs; pass \code{as.character(x)} or \code{unclass(x)} instead. Times may be of
+class \code{POSIXct} or \code{Date}, and the number of times is the length of the
+vector itself, never what a \code{length()} method of a subclass says.
+
+Exhausted memory, whether in the package's native code, in R's or in
+vctrs' allocations on the way (as in \code{c()}, \code{==}, \code{unique()}, \code{match()}
+and \verb{[<-} of a \code{morvi_uuid} vector), is one \code{morvi_error}, "Not enough
+memory for this call.", whose call is the one you wrote.
 }
 
 \section{Processes}{

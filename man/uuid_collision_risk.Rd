@@ -14,14 +14,14 @@ uuid_collision_risk(
 )
 }
 \arguments{
-\item{hosts}{The number of hosts.}
+\item{hosts}{The number of hosts, at least 1.}
 
 \item{keys_per_ms}{The keys each process makes per millisecond, every
-millisecond of the period.}
+millisecond of the period, at least 1.}
 
-\item{years}{The length of the period, in years.}
+\item{years}{The length of the period, in years, at least 0.}
 
-\item{processes}{The processes making keys on each host.}
+\item{processes}{The processes making keys on each host, at least 1.}
 
 \item{version}{\code{"7"} or \code{"4"}.}
 
@@ -39,6 +39,14 @@ Computes, for keys made on many hosts over years, the expected number of
 pairs of equal keys and the probability that there is any, for random
 UUIDs (version 4) and for version 7 UUIDs as \code{\link[=uuid_v7]{uuid_v7()}} makes them. It is
 the budget behind the table in the "At scale" section of \link{morvi-package}.
+}
+\details{
+\code{hosts}, \code{keys_per_ms}, \code{years} and \code{processes} are plain numeric
+vectors of finite numbers (recycled to the longest); \code{NA}, \code{Inf} and
+values below their least are errors. The probability always lies
+between 0 and 1: inputs so large that a product overflows give \code{Inf} expected
+pairs and a probability of 1, and a factor of 0 (no time, a single
+process) gives 0.
 }
 \section{What is random in each layout}{
 

@@ -7,8 +7,11 @@
 uuid_from_int64(msb, lsb, as = c("string", "raw", "uuid"))
 }
 \arguments{
-\item{msb, lsb}{\link[bit64:bit64-package]{bit64::integer64} vectors of one length (or one of them
-of length 1). \code{NA} in either gives a missing UUID.}
+\item{msb, lsb}{\link[bit64:bit64-package]{bit64::integer64} vectors as bit64 makes them (doubles,
+without dimensions), of one length (or one of them of length 1). \code{NA}
+in either gives a missing UUID. Anything else, an \code{integer64} object
+stored as integers, strings or a list or with dimensions included, is an
+error.}
 
 \item{as}{The form of the result: \code{"string"} (canonical text), \code{"raw"} (a
 list of raw vectors of 16 bytes) or \code{"uuid"} (a \code{morvi_uuid} vector).}

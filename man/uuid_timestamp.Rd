@@ -4,7 +4,12 @@
 \alias{uuid_timestamp}
 \title{Creation time of time-based UUIDs}
 \usage{
-uuid_timestamp(x, precision = c("counter", "fraction"))
+uuid_timestamp(
+  x,
+  precision = c("counter", "fraction"),
+  from = "text",
+  byte_order = c("rfc", "guid")
+)
 }
 \arguments{
 \item{x}{UUIDs as text or as bytes:
@@ -25,6 +30,13 @@ Text and bytes of the same UUID give the same answer.}
 \item{precision}{\code{"counter"} (the default) to read a version 7 time to its
 millisecond, \code{"fraction"} to add the fraction in the 12 bits after it
 (see "Fraction").}
+
+\item{from}{How text is spelled, as for \code{\link[=uuid_validate]{uuid_validate()}}: \code{"text"} (the
+default), a style of \code{\link[=uuid_format]{uuid_format()}}, or \code{"typeid"} (any prefix).
+\code{"ulid"} also reads every value as a ULID (see "ULIDs").}
+
+\item{byte_order}{How bytes in \code{x} are laid out: \code{"rfc"} (the default) or
+\code{"guid"} (see \code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 A \code{POSIXct} vector with one element per UUID, in the time zone UTC.
@@ -44,7 +56,10 @@ generating machine's clock gave when the UUID was made.
 
 The time is decoded in native code: the tick count is shifted to 1970 as
 an integer, and only the final division is rounded, so each result is the
-double nearest to the exact time. A \code{POSIXct} value near the present
+double nearest to the exact time. The rule for given times (\code{\link[=uuid_v7]{uuid_v7()}},
+"Given times") reads that double as the same tick or millisecond again,
+so a UUID made at a given time reads back as a time that makes the same
+UUID time again. A \code{POSIXct} value near the present
 resolves about a quarter of a microsecond, so the seventh decimal of a
 version 1 or 6 time is as close as a double can hold it, while a version 7
 time is the nearest double to its millisecond. A version 7 UUID made while
@@ -67,9 +82,22 @@ or 7.
 With \code{precision = "fraction"}, a version 7 time also counts the 12 bits
 after the millisecond as a fraction of it in 1/4096 ms, as
 \code{\link[=uuid_v7]{uuid_v7()}}\code{(precision = "fraction")} and PostgreSQL 18's \code{uuidv7()} write
-them; the result is the double nearest to that step. Made with the counter
+them; the result is the double nearest to that step, or, where the rule
+for given times reads that double as the step below (or above), the
+double next to it, which it reads as this step. Made with the counter
 (the default of \code{\link[=uuid_v7]{uuid_v7()}}), those bits are the top of the counter and
 carry no time. Versions 1 and 6 are read as with \code{"counter"}.
+}
+
+\section{ULIDs}{
+
+A ULID holds a 48-bit count of milliseconds since 1970 in its first 48
+bits, as version 7 does, and 80 random bits after it, with no version or
+variant: about one ULID in sixteen happens to show the version digit 7
+and the RFC 9562 variant, and only those would give a time as UUIDs.
+With \code{from = "ulid"} every element is read as a ULID, text in its
+spelling or 16 bytes, and gives the time of its millisecond whatever its
+other bits hold, as npm \code{ulid}'s \code{decodeTime()} does. \code{precision = "fraction"} is for version 7 only and cannot go with it.
 }
 
 \examples{
@@ -84,8 +112,12 @@ format(t, "\%Y-\%m-\%d \%H:\%M:\%OS6")
 x <- with_uuid_seed(1, uuid_v7(time = 1700000000.1234567, precision = "fraction"))
 format(uuid_timestamp(x, precision = "fraction"), "\%OS7")
 
-# Bytes work as well as text.
+# Bytes work as well as text, in either byte order.
 uuid_timestamp(uuid_v7(2, as_raw = TRUE))
+uuid_timestamp(uuid_parse(uuid_v1(), as = "raw", byte_order = "guid"), byte_order = "guid")
+
+# A ULID's millisecond, whatever its version digit:
+uuid_timestamp("01HQ6ZJ4W3ZXKQ0B4M8N2P5R7T", from = "ulid")
 }
 \seealso{
 Other inspection: 

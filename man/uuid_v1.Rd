@@ -4,7 +4,14 @@
 \alias{uuid_v1}
 \title{Time-based UUIDs (version 1)}
 \usage{
-uuid_v1(n = 1L, as_raw = FALSE, as = NULL, time = NULL)
+uuid_v1(
+  n = 1L,
+  as_raw = FALSE,
+  as = NULL,
+  time = NULL,
+  node = NULL,
+  clock_seq = NULL
+)
 }
 \arguments{
 \item{n}{The number of UUIDs, a single non-negative whole number. With
@@ -20,9 +27,22 @@ be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 \item{time}{\code{NULL} (the default) for the clock's time, or the times of the
 UUIDs, as for \code{\link[=uuid_v7]{uuid_v7()}}: a \code{POSIXct} vector or seconds since
 1970-01-01 00:00:00 UTC, of length 1 or \code{n}; without \code{n}, one UUID per
-time. The range is that of the 60-bit tick field, from 1582-10-15
+time, each floored to its tick by the rule of \code{\link[=uuid_v7]{uuid_v7()}}'s "Given
+times". The range is that of the 60-bit tick field, from 1582-10-15
 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC; \code{NA} and times outside it
-are errors that name the element.}
+are errors that name the element, and so is a clock that reads past it.}
+
+\item{node}{\code{NULL} (the default) for a fresh random node per UUID, or the
+nodes: a character vector of 12 hexadecimal digits each, in either case,
+bare or in six pairs joined by \code{:} or by \code{-} (\code{"01:23:45:67:89:ab"}), a
+raw vector of 6 bytes (one node), or a list of such raw vectors; of
+length 1 (the same node for all) or \code{n}.}
+
+\item{clock_seq}{\code{NULL} (the default) for the drawn clock sequence, or
+the clock sequences: whole numbers from 0 to 16383, integer or double,
+of length 1 or \code{n}. Without \code{n}, one UUID per element of the longest of
+\code{time}, \code{node} and \code{clock_seq}. A \code{node} or \code{clock_seq} that is not one
+of these, \code{NA} included, is an error that names the element.}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -34,10 +54,10 @@ raw vectors of 16 bytes each, the most significant byte first. With
 \description{
 Generates version 1 UUIDs: a 60-bit count of 100-nanosecond intervals since
 1582-10-15 00:00:00 UTC, least significant bits first, a 14-bit clock
-sequence and a 48-bit node identifier. As in \code{\link[=uuid_v6]{uuid_v6()}}, the node is
-random and fresh for every UUID (multicast bit set; no network address is
-read), and the clock sequence, shared with version 6, rises by one with
-every UUID.
+sequence and a 48-bit node identifier. As in \code{\link[=uuid_v6]{uuid_v6()}}, unless \code{node} is
+given the node is random and fresh for every UUID (multicast bit set; no
+network address is read), and unless \code{clock_seq} is given the clock
+sequence, shared with version 6, rises by one with every UUID.
 }
 \details{
 Version 1 is the legacy time-based layout; its text does not sort by time.
@@ -48,13 +68,44 @@ Prefer \code{\link[=uuid_v7]{uuid_v7()}} or \code{\link[=uuid_v6]{uuid_v6()}} un
 
 With \code{time}, each UUID carries that time's 100-nanosecond tick instead of
 the clock's, for instance to backfill keys of rows made earlier, or to
-make UUIDs for tests at fixed times. Each time is floored to its tick as
-\code{\link[=uuid_v7]{uuid_v7()}} floors to the millisecond: the last tick whose own time is not
-after it, so that \code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time that is a whole
-tick. The clock sequence of such a call is drawn at random for the call
+make UUIDs for tests at fixed times. Each time is floored to its tick by
+the rule of \code{\link[=uuid_v7]{uuid_v7()}}'s "Given times" (its shortest decimal, floored),
+so that \code{1700000000.1234567} is the tick ending in 1234567 and
+\code{\link[=uuid_timestamp]{uuid_timestamp()}} gives back a time of the same tick. The clock sequence of such a call is drawn at random for the call
 and rises by one per UUID; the session's clock sequence is left alone.
 Versions 1 and 6 made at the same times convert into each other with
 \code{\link[=uuid_v1_to_v6]{uuid_v1_to_v6()}}.
+}
+
+\section{Node and clock sequence}{
+
+\code{node} and \code{clock_seq} fix those fields, to make again the UUIDs another
+system made, or to stamp a machine's own identity into its keys. With
+\code{time}, \code{node} and \code{clock_seq} all given, each UUID is fully determined:
+exactly those three fields, the same bytes that Python's
+\code{uuid.uuid1(node, clock_seq)} and npm \code{uuid}'s \code{v1()} and \code{v6()} with
+\code{node}, \code{clockseq}, \code{msecs} and \code{nsecs} make for that time, so the same
+three given twice give the same UUID twice. A given node is taken as it
+is: its multicast bit is the caller's to choose (RFC 9562 section 6.10
+keeps the bit clear for a network card's address and set for any other
+node).
+
+A call that fixes the clock sequence and takes the clock's time cannot
+change the sequence when the clock stands still or goes back, so the tick
+steps on instead, as RFC 9562 allows: each such UUID of the session takes
+the clock's tick, or the one after the last such tick if the clock has not
+passed it, so these UUIDs never repeat and those of one call rise strictly
+in call order. A call that gives its own clock sequence leaves the
+session's alone; one that gives only \code{node} draws on the session's
+sequence as calls without it do.
+
+Beside morvi: Python's \code{uuid.uuid1(node, clock_seq)} reads the clock
+itself (so a time of one's own means replacing \code{time.time_ns()}), and its
+version 6, \code{uuid.uuid6()}, arrived in Python 3.14; npm \code{uuid}'s \code{v1()} and
+\code{v6()} take \code{node} as 6 bytes, \code{clockseq}, \code{msecs} and \code{nsecs} (the 100 ns
+ticks within the millisecond); Go's \code{uuid} package sets the node
+and the clock sequence for the whole process with \code{SetNodeID()} and
+\code{SetClockSequence()}. The R packages \code{uuid} and \code{ids} take neither.
 }
 
 \examples{
@@ -65,6 +116,9 @@ uuid_timestamp(uuid_v1())
 v1 <- with_uuid_seed(1, uuid_v1(time = 1700000000.1234567))
 v1
 uuid_v1_to_v6(v1)
+
+# The UUID that Python's uuid.uuid1(0x0123456789ab, 4660) makes at that time:
+uuid_v1(time = 1700000000.1234567, node = "0123456789ab", clock_seq = 4660)
 }
 \seealso{
 Other generators: 

@@ -5,9 +5,9 @@
 \alias{uuid_v6_to_v1}
 \title{Convert between versions 1 and 6}
 \usage{
-uuid_v1_to_v6(x, as = NULL)
+uuid_v1_to_v6(x, as = NULL, from = "text", byte_order = c("rfc", "guid"))
 
-uuid_v6_to_v1(x, as = NULL)
+uuid_v6_to_v1(x, as = NULL, from = "text", byte_order = c("rfc", "guid"))
 }
 \arguments{
 \item{x}{UUIDs of the version converted from, of the RFC 9562 variant, as
@@ -20,6 +20,15 @@ other version, or another variant, is an error that names the element.}
 for a list of raw vectors of 16 bytes, \code{"uuid"} for a \code{morvi_uuid}
 vector. By default a \code{morvi_uuid} vector for a \code{morvi_uuid} vector, and
 text for any other \code{x}.}
+
+\item{from}{How text in \code{x} is spelled, as for \code{\link[=uuid_validate]{uuid_validate()}}:
+\code{"text"} (the default), a style of \code{\link[=uuid_format]{uuid_format()}}, or \code{"typeid"} (any
+prefix). The result is canonical text, bytes or a \code{morvi_uuid} vector
+all the same; \code{\link[=uuid_format]{uuid_format()}} spells it again.}
+
+\item{byte_order}{How bytes in \code{x} are laid out, and bytes of the result
+with \code{as = "raw"}: \code{"rfc"} (the default) or \code{"guid"} (see
+\code{\link[=uuid_format]{uuid_format()}}).}
 }
 \value{
 The UUIDs in the other layout, one per element of \code{x}, in the form
@@ -47,6 +56,10 @@ identical(order(uuid_v1_to_v6(x)), 1:3)
 
 # The vector class stays the vector class.
 uuid_v1_to_v6(as_uuid(v1))
+
+# GUID bytes in, GUID bytes out:
+guid <- uuid_parse(v1, as = "raw", byte_order = "guid")
+uuid_v1_to_v6(guid, as = "raw", byte_order = "guid")
 }
 \seealso{
 \code{\link[=uuid_v1]{uuid_v1()}}, \code{\link[=uuid_v6]{uuid_v6()}}

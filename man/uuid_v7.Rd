@@ -9,7 +9,8 @@ uuid_v7(
   as_raw = FALSE,
   time = NULL,
   as = NULL,
-  precision = c("counter", "fraction")
+  precision = c("counter", "fraction"),
+  scope = c("process", "host")
 )
 }
 \arguments{
@@ -22,9 +23,11 @@ uuid_v7(
 UUIDs: a \code{POSIXct} vector, a \code{Date} vector (midnight UTC of each day),
 or a numeric vector (double or integer) of seconds since 1970-01-01
 00:00:00 UTC, of length 1 (the same time for all) or \code{n}.
-When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. \code{NA}, times
-before 1970 and times past the 48-bit millisecond field (after
-10889-08-02 05:31:50.655 UTC) are errors that name the element.}
+When \code{time} is given and \code{n} is not, \code{n} is \code{length(time)}. Each time
+is floored to its millisecond (or step) by the rule of "Given times".
+\code{NA}, times before 1970 and times past the 48-bit millisecond field
+(after 10889-08-02 05:31:50.655 UTC) are errors that name the element,
+and so is a clock that reads past that field.}
 
 \item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
@@ -34,6 +37,10 @@ be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 \item{precision}{What the 12 bits after the millisecond hold: \code{"counter"}
 (the default) for the top of the counter, \code{"fraction"} for the fraction
 of the millisecond (see "Precision").}
+
+\item{scope}{\code{"process"} (the default) for UUIDs in the order of this R
+session, \code{"host"} for one order across every process of the user on
+this host (see "Host scope").}
 }
 \value{
 With \code{as_raw = FALSE}, a character vector of length \code{n} holding
@@ -58,17 +65,31 @@ time, which suits them as database keys.
 
 With \code{time}, each UUID carries that time's millisecond instead of the
 clock's, for instance to key rows by when they were really made, or to
-make UUIDs for tests at fixed times. Each time is floored to its
-millisecond: the last millisecond whose own time is not after it, so that
-\code{uuid_timestamp(uuid_v7(time = t))} gives back \code{t} when \code{t} is a whole
-millisecond (as \code{1.005} is meant to be, though the double lies a little
-below it). The UUIDs of one call that share a millisecond rise in the
-order of \code{time}, wherever they stand in it, and all UUIDs of a call
-differ; their counter is seeded afresh in each call, so UUIDs of two calls
-for the same millisecond do not sort by call. A call with \code{time} leaves
-the session's own counter alone: a later call without \code{time} still gives
-UUIDs above all those made earlier without it. \code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}} gives
-the range of UUIDs each millisecond can hold.
+make UUIDs for tests at fixed times. The UUIDs of one call that share a
+millisecond rise in the order of \code{time}, wherever they stand in it, and
+all UUIDs of a call differ; their counter is seeded afresh in each call,
+so UUIDs of two calls for the same millisecond do not sort by call. A call
+with \code{time} leaves the session's own counter alone: a later call without
+\code{time} still gives UUIDs above all those made earlier without it.
+\code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}} gives the range of UUIDs each millisecond can hold.
+
+One rule turns a given time into the count a UUID holds, for every
+function that takes \code{time}: the millisecond here and in
+\code{\link[=uuid_v7_bounds]{uuid_v7_bounds()}}, the 1/4096-ms step of \code{precision = "fraction"}, the
+100-ns tick of \code{\link[=uuid_v6]{uuid_v6()}} and \code{\link[=uuid_v1]{uuid_v1()}}. A time given as a double
+stands for the shortest decimal that reads back as the same double (the
+number as it was typed or printed in full), and that decimal is floored
+to the grid, exactly. So every time that is a whole millisecond, step or
+tick when written in decimal gets exactly that one, even where the double
+lies a little below it or several ticks share one double. For example,
+\code{1.005} is millisecond 1005 (its double lies below 1.005), and
+\code{1700000000.1234567} is the tick ending in 1234567 (the tick after it has
+the same double) and step 1870 of its millisecond (\code{floor(0.4567 * 4096)}). Integer seconds and \code{POSIXct} times follow the same rule; a
+\code{Date} is its day times 86400 seconds, exactly. A time before 1970, which
+versions 1 and 6 take back to 1582-10-15, floors to the earlier tick.
+\code{\link[=uuid_timestamp]{uuid_timestamp()}} reads back a time that the rule maps to the same
+count, so \code{uuid_v7(time = uuid_timestamp(x))} lands on the millisecond of
+\code{x} again.
 }
 
 \section{Precision}{
@@ -97,12 +118,55 @@ Keys made with the counter mix with them to the millisecond only.
 Both settings draw on one state per session, so UUIDs made with either
 increase together.
 
-With \code{time}, the fraction comes from each given time: its 12 bits are
-\code{floor(f * 4096)} for the fraction \code{f} of its millisecond, by the same
-flooring as the millisecond, and UUIDs of one call that share a step rise
-in the order of \code{time}. A double near the present resolves about 0.24
-microseconds, one step, so a time computed in R carries its fraction to
-about a step.
+With \code{time}, the fraction comes from each given time, by the rule of
+"Given times", and UUIDs of one call that share a step rise in the order
+of \code{time}. A double near the present resolves about 0.24 microseconds,
+one step, so a time computed in R carries its fraction to about a step.
+
+From the clock, each key takes a step of its own, so keys run ahead of
+the clock while a process makes them faster than one per step, 4,096 per
+millisecond, and the clock catches up once it makes them more slowly.
+\code{uuid_v7(1e6, precision = "fraction")} takes 10^6 steps, 244 ms of them,
+so its last key can stand up to 244 ms ahead of the clock, less the time
+the keys took to make. On one machine (15 cores shared with other work)
+that call took 1.0 to 1.2 s and its last key read 0.1 ms behind the clock
+when the call returned; with \code{as_raw = TRUE} the call took 0.40 to 0.46 s
+and its last key read 121 to 128 ms ahead.
+}
+
+\section{Host scope}{
+
+With \code{scope = "host"} the UUIDs of every process of the user on this host
+form one order: each UUID is greater than every UUID made before it with
+\code{scope = "host"} anywhere on the host, by forked workers, a PSOCK
+cluster, \code{future} sessions or separate R sessions alike, with either
+precision. The processes share one 64-bit state in memory that only the
+user can map, \verb{/dev/shm/morvi-v7-host.<uid>} (mode 0600; the environment
+variable \code{MORVI_HOST_STATE_DIR}, read when a process first maps the state,
+names another directory, for instance one that several containers share).
+It is made at the first use, outlives the processes that use it, needs
+no server and is updated by one atomic compare-and-swap per UUID, so a
+process killed at any moment leaves it usable. A clock that steps back or
+stands still never breaks the order: the UUIDs then count on from the
+last one of the host.
+
+Each UUID takes the millisecond and the 16 bits after it (with the
+counter, the top of the counter from a random start in each millisecond;
+with the fraction, the step of the clock and a count of 4 bits within it)
+from the shared state; the other 58 bits are random. Past 32768 to 65536
+UUIDs in one millisecond with the counter (from its random start), or 16
+in one step with the fraction, the UUIDs run ahead of the clock, as the
+session's counter does when it overflows. Inside \code{\link[=with_uuid_seed]{with_uuid_seed()}} the
+random bits come from the seed, but the positions come from the host, so
+host-scope UUIDs are never reproducible.
+
+The host scope and the session's own order are separate: UUIDs made with
+\code{scope = "process"} are not ordered against those made with \code{scope = "host"}. Given times are not part of it (\code{time} must be \code{NULL}): they are
+ordered within their call only. Where the shared state cannot be had (a
+file of that name that belongs to another user or grants others access,
+a platform without the form: only Linux has it today), the call fails with
+a \code{morvi_error} of kind \code{"host_state_unavailable"} that says why; it never
+falls back to the session's order.
 }
 
 \examples{
@@ -120,9 +184,18 @@ format(uuid_timestamp(backfill), "\%Y-\%m-\%d \%H:\%M:\%OS3")
 # Three UUIDs of one millisecond rise in call order.
 with_uuid_seed(1, uuid_v7(3, time = 1700000000.123))
 
+# The rule for given times: the decimal as written, floored to the grid.
+substr(uuid_v7(time = 1.005), 1, 13)               # millisecond 1005, hex 3ed
+substr(uuid_v6(time = 1700000000.1234567), 1, 18)  # tick ...1234567, hex ...687
+
 # The fraction of the millisecond, for keys that sort across processes.
 x <- uuid_v7(2, precision = "fraction")
 format(uuid_timestamp(x, precision = "fraction"), "\%H:\%M:\%OS6")
+
+# One order across the workers of a host (Linux):
+\dontrun{
+keys <- parallel::mclapply(1:4, function(i) uuid_v7(3, scope = "host"))
+}
 
 # Reproducible UUIDs at fixed times, for tests and documents:
 with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))

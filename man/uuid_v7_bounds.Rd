@@ -9,8 +9,8 @@ uuid_v7_bounds(time, as = NULL)
 \arguments{
 \item{time}{The times: a \code{POSIXct} vector, a \code{Date} vector (midnight UTC
 of each day), or a numeric vector (double or integer) of seconds since
-1970-01-01 00:00:00 UTC. Each is floored to its millisecond as in
-\code{\link[=uuid_v7]{uuid_v7()}}. \code{NA}, times before 1970 and times beyond the 48-bit
+1970-01-01 00:00:00 UTC. Each is floored to its millisecond by the rule
+of \code{\link[=uuid_v7]{uuid_v7()}}'s "Given times". \code{NA}, times before 1970 and times beyond the 48-bit
 millisecond field (about the year 10889) are errors that name the
 element.}
 

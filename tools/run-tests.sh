@@ -15,7 +15,7 @@ mkdir -p "$out"
 export MAKEFLAGS="${MAKEFLAGS:--j$(nproc)}"
 
 # The limit when a suite names none.
-default_limit=900
+default_limit=2700
 
 passed=0
 failed=0

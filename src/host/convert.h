@@ -5,7 +5,7 @@
 // caller sees one error in the package's own wording (R/errors.R):
 //   Count  a single non-negative whole number, at most 2147483647, as an
 //          integer or double without a class (not_a_count, count_too_large);
-//   Flag   TRUE or FALSE (not_a_flag).
+//   Flag   TRUE or FALSE without a class (not_a_flag).
 // They are defined in host/convert_user.cpp. The conversions of the other
 // extension argument types live beside the code that uses them
 // (host/uuid_input.h, host/versions.h, ...).

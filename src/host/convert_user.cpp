@@ -34,7 +34,9 @@ Conversion<Count> convert_user_count(SEXP object) {
 Conversion<Flag> convert_user_flag(SEXP object) {
   int value = NA_LOGICAL;
   call_protected([&] {
-    if (TYPEOF(object) == LGLSXP && Rf_xlength(object) == 1) value = LOGICAL_ELT(object, 0);
+    if (TYPEOF(object) == LGLSXP && !OBJECT(object) && Rf_xlength(object) == 1) {
+      value = LOGICAL_ELT(object, 0);
+    }
   });
   if (value == NA_LOGICAL) fail_not_a_flag();
   return Flag{value != 0};

@@ -62,7 +62,16 @@ namespace morvi {
   X(not_v1_uuid, word_not_v1_uuid)                /* detail: the canonical text */ \
   X(not_v6_uuid, word_not_v6_uuid)                /* detail: the canonical text */ \
   /* bit64::integer64 halves */                                                 \
-  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */
+  X(int64_na_half, word_int64_na_half)            /* detail: the canonical text */ \
+  /* nodes and clock sequences of versions 1 and 6 */                           \
+  X(not_a_node, word_not_a_node)                                                \
+  X(node_invalid, word_node_invalid)              /* detail: the fault */       \
+  X(not_a_clock_seq, word_not_a_clock_seq)                                      \
+  X(clock_seq_invalid, word_clock_seq_invalid)                                  \
+  X(argument_length_mismatch, word_argument_length_mismatch) /* detail: n */   \
+  X(int64_lengths_mismatch, word_int64_lengths_mismatch) /* detail: "n1 n2" */ \
+  /* the host's shared version 7 state */                                       \
+  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -152,5 +161,20 @@ struct Failure {
 [[noreturn]] void fail_not_v6_uuid(int arg, std::int64_t element, std::string text);
 
 [[noreturn]] void fail_int64_na_half(int arg, std::int64_t element, std::string text);
+// The halves were of lengths `msb` and `lsb`, neither equal nor one of them 1.
+[[noreturn]] void fail_int64_lengths_mismatch(int arg, std::size_t msb, std::size_t lsb);
+
+[[noreturn]] void fail_not_a_node();
+// `fault`: "text" (not a node's text), "NA", "bytes" (a raw vector not of
+// 6 bytes) or "element" (a list element that is no raw vector of 6 bytes).
+[[noreturn]] void fail_node_invalid(int arg, std::int64_t element, std::string fault);
+[[noreturn]] void fail_not_a_clock_seq();
+[[noreturn]] void fail_clock_seq_invalid(int arg, std::int64_t element);
+// A vector argument was not of length 1 or `n`.
+[[noreturn]] void fail_argument_length_mismatch(int arg, std::size_t n);
+
+// `message`: why the host's shared version 7 state could not be had (the
+// Abort's text, which names the file).
+[[noreturn]] void fail_host_state_unavailable(std::string&& message);
 
 }  // namespace morvi

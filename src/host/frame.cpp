@@ -179,6 +179,11 @@ bool is_large_call(SEXP const* args, std::size_t count) noexcept {
     }
     const R_xlen_t length = XLENGTH(arg);
     if (length >= kGuardedSize) return true;
+    // A morvi_uuid record is a short list of long fields.
+    if (type == VECSXP && length > 0 && length <= 3) {
+      SEXP first = VECTOR_ELT(arg, 0);
+      if (TYPEOF(first) == REALSXP && XLENGTH(first) >= kGuardedSize) return true;
+    }
     if (length != 1 || (type != INTSXP && type != REALSXP)) continue;
     if (ALTREP(arg)) return true;
     const double value = type == INTSXP ? INTEGER(arg)[0] : REAL(arg)[0];

@@ -136,6 +136,7 @@ FrameOutcome run_routine(const char* routine, const std::array<SEXP, N>& args) n
       if (interrupt_pending_now()) return {nullptr, Outcome::kJump};
       return report_failure([&] {
         if (caught.source == OsSource::kRandom) fail_random_source_failed(std::move(caught.message));
+        if (caught.source == OsSource::kHostState) fail_host_state_unavailable(std::move(caught.message));
         fail_clock_failed(std::move(caught.message));
       });
     }
@@ -186,8 +187,9 @@ namespace detail {
 // microseconds): their allocations are too small to fail alone.
 inline constexpr R_xlen_t kGuardedSize = R_xlen_t{1} << 16;
 
-// Whether the arguments ask for a large call: a long vector, or a single
-// number (a count) at least kGuardedSize. Reads no ALTREP element.
+// Whether the arguments ask for a large call: a long vector, a morvi_uuid
+// record of long fields, or a single number (a count) at least
+// kGuardedSize. Reads no ALTREP element.
 bool is_large_call(SEXP const* args, std::size_t count) noexcept;
 
 template <auto Body, std::size_t N>

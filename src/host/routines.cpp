@@ -8,6 +8,7 @@
 
 #include "host/convert.h"
 #include "host/frame.h"
+#include "host/gregorian_fields.h"
 #include "host/package_tables.h"
 #include "host/routines.h"
 #include "host/spellings.h"
@@ -39,10 +40,10 @@ SEXP constant_value(const UuidBytes& value, bool as_raw) {
 
 // ---- Extension bodies: what the exported R functions call. ----------------
 
-SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7); }
+SEXP morvi_v7(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v7_in_field); }
 SEXP morvi_v4(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v4); }
-SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6); }
-SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1); }
+SEXP morvi_v6(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v6_in_field); }
+SEXP morvi_v1(Count n, Flag as_raw) { return build_generated(n.value, as_raw.value, process_v1_in_field); }
 SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
@@ -64,9 +65,9 @@ SEXP generated_vector(Count n) {
   return build_generated(n.value, OutForm::kUuid, Generate);
 }
 
-SEXP morvi_v7_uuid(Count n) { return generated_vector<process_v7>(n); }
-SEXP morvi_v6_uuid(Count n) { return generated_vector<process_v6>(n); }
-SEXP morvi_v1_uuid(Count n) { return generated_vector<process_v1>(n); }
+SEXP morvi_v7_uuid(Count n) { return generated_vector<process_v7_in_field>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_vector<process_v6_in_field>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_vector<process_v1_in_field>(n); }
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
@@ -108,6 +109,17 @@ SEXP morvi_seed_close(Count depth) {
   return R_NilValue;
 }
 
+// The length of a `time` argument, for a call of a generator without `n`.
+SEXP morvi_time_length(TimeCount time) { return build_integer(std::vector<std::int32_t>{time.value}); }
+
+// Version 7 in the host's order (uuid/host_order.h), in the form that
+// `as_raw` and `as` choose, with the counter or (`fraction`) the fraction.
+SEXP morvi_v7_host(Count n, AsRaw as_raw, FormArg as, Flag fraction) {
+  const OutForm form = result_form(as_raw, as, 1);
+  const bool with_fraction = fraction.value;
+  return build_generated(n.value, form, [with_fraction] { return process_v7_host(with_fraction); });
+}
+
 // Other spellings, byte orders and the 64-bit halves (host/spellings.h).
 SEXP morvi_read(UuidInput x, ReadView view, FromName from, TypeIdPrefix prefix, ByteOrder order) {
   return read_uuids(std::move(x), view, from, prefix, order);
@@ -119,6 +131,21 @@ SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
   return typeids_of(std::move(x), prefix, order);
 }
 SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
+
+// Versions 1 and 6 with the caller's node and clock sequence, and their
+// converters over other spellings and byte orders (host/gregorian_fields.h).
+SEXP morvi_v1_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
+  return gregorian_fixed(1, n, as_raw, time, node, clock_seq);
+}
+SEXP morvi_v6_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
+  return gregorian_fixed(6, n, as_raw, time, node, clock_seq);
+}
+SEXP morvi_v1_to_v6_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
+  return convert_read_gregorian(std::move(x), as, from, order, 1);
+}
+SEXP morvi_v6_to_v1_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
+  return convert_read_gregorian(std::move(x), as, from, order, 6);
+}
 
 // sort(), order() and xtfrm() of the vector (host/uuid_order.h).
 // `missing` is 0 (drop), 1 (first) or 2 (last), as the R method maps na.last.

@@ -61,7 +61,13 @@
   EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
-  EXTENSION(morvi_tables, "")
+  EXTENSION(morvi_tables, "")                                                \
+  EXTENSION(morvi_v1_fixed, "n, as_raw, time, node, clock_seq")              \
+  EXTENSION(morvi_v6_fixed, "n, as_raw, time, node, clock_seq")              \
+  EXTENSION(morvi_v1_to_v6_read, "x, as, from, byte_order")                  \
+  EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")                    \
+  EXTENSION(morvi_time_length, "time")                                       \
+  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")
 
 namespace morvi::host {
 

@@ -20,11 +20,13 @@ namespace {
 
 constexpr std::int64_t kInt64Na = std::numeric_limits<std::int64_t>::min();
 
-// The string of a character scalar that is not NA, copied; nothing otherwise.
+// The string of a plain character scalar that is not NA, copied; nothing
+// otherwise. A value with a class is no name, whatever its methods would say.
 std::optional<std::string> string_scalar(SEXP object) {
   std::optional<std::string> text;
   call_protected([&] {
-    if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
+    if (TYPEOF(object) == STRSXP && !OBJECT(object) && Rf_xlength(object) == 1 &&
+        STRING_ELT(object, 0) != NA_STRING) {
       SEXP string = STRING_ELT(object, 0);
       text.emplace(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
     }
@@ -184,7 +186,8 @@ Conversion<ReadView> convert_read_view(SEXP object) {
   static constexpr Named<ReadView> kViews[] = {
       {"valid", {Kind::kValid}}, {"strict", {Kind::kStrict}}, {"version", {Kind::kVersion}},
       {"string", {Kind::kString}}, {"raw", {Kind::kRaw}}, {"fields", {Kind::kFields}},
-      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}};
+      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}, {"timestamp", {Kind::kTimestamp}},
+      {"timestamp_fraction", {Kind::kTimestampFraction}}, {"ulid_timestamp", {Kind::kUlidTimestamp}}};
   return choose(object, kViews);
 }
 
@@ -213,8 +216,25 @@ SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPr
     case Kind::kFields: return uuid_field_columns(x);
     case Kind::kUuid: return uuid_vector_of(x);
     case Kind::kInt64: return int64_halves(x);
+    case Kind::kTimestamp: return timestamps(x, false);
+    case Kind::kTimestampFraction: return timestamps(x, true);
+    case Kind::kUlidTimestamp: return timestamps(x, false, true);
   }
   return R_NilValue;
+}
+
+SEXP convert_read_gregorian(UuidInput x, FormArg as, const FromName& from, ByteOrder order,
+                            int from_version) {
+  const SpellingDecoder spelling(from.spelling, from.name);
+  const std::optional<std::string> any_prefix;
+  const TypeIdDecoder typeid_reader(any_prefix);
+  if (from.kind == FromName::Kind::kSpelling) x.read_text_with(&spelling);
+  if (from.kind == FromName::Kind::kTypeId) x.read_text_with(&typeid_reader);
+  x.read_bytes_as_guid(order.guid);
+  // The refusal's wording reads `x` again as it was read here.
+  const std::string reading = std::string(from.name) + (order.guid ? " guid" : " rfc");
+  return from_version == 1 ? convert_v1_to_v6(x, as.form, order.guid, reading)
+                           : convert_v6_to_v1(x, as.form, order.guid, reading);
 }
 
 SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order) {
@@ -238,18 +258,24 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
 }
 
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
-  if (msb.count != lsb.count) MORVI_ABORT("`msb` and `lsb` must have the same length");
+  if (msb.count != lsb.count && msb.count != 1 && lsb.count != 1) {
+    fail_int64_lengths_mismatch(0, msb.count, lsb.count);
+  }
+  // Lengths n and n, n and 1, or 1 and n (n may be 0): n UUIDs.
+  const std::size_t count = msb.count == 1 ? lsb.count : msb.count;
   const double* halves[2] = {};
   call_protected([&] {
     halves[0] = REAL_RO(msb.object);
     halves[1] = REAL_RO(lsb.object);
   });
-  UuidWriter out(OutForm::kUuid, msb.count);
-  for (std::size_t i = 0; i < msb.count; ++i) {
+  // A half of length 1 is read at 0 for every UUID.
+  const std::size_t step[2] = {msb.count == 1 ? 0u : 1u, lsb.count == 1 ? 0u : 1u};
+  UuidWriter out(OutForm::kUuid, count);
+  for (std::size_t i = 0; i < count; ++i) {
     std::int64_t m = 0;
     std::int64_t l = 0;
-    std::memcpy(&m, &halves[0][i], sizeof m);
-    std::memcpy(&l, &halves[1][i], sizeof l);
+    std::memcpy(&m, &halves[0][i * step[0]], sizeof m);
+    std::memcpy(&l, &halves[1][i * step[1]], sizeof l);
     if (m == kInt64Na || l == kInt64Na) {
       out.put_missing(i);
     } else {

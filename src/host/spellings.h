@@ -10,6 +10,7 @@
 
 #include "host/convert.h"
 #include "host/r_api.h"
+#include "host/versions.h"
 #include "host/uuid_input.h"
 #include "uuid/spellings.h"
 #include "uuid/text.h"
@@ -55,18 +56,25 @@ inline Conversion<ByteOrder> convert(SEXP object, ByteOrder*) { return convert_b
 
 // What a read gives: "valid" and "strict" (logical), "version" (integer),
 // "string" (canonical text), "raw" (a list of raw vectors in the byte
-// order), "fields" (the field columns), "uuid" (a morvi_uuid vector
-// of canonical text), "int64" (the list of the two halves as integer64 payloads).
+// order), "fields" (the field columns), "uuid" (a morvi_uuid vector of
+// canonical text), "int64" (the list of the two halves as integer64
+// payloads), "timestamp" and "timestamp_fraction" (seconds since 1970, as
+// uuid_timestamp() reads them), "ulid_timestamp" (each value's millisecond
+// as a ULID's, whatever its version).
 struct ReadView {
-  enum class Kind : std::uint8_t { kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64 };
+  enum class Kind : std::uint8_t {
+    kValid, kStrict, kVersion, kString, kRaw, kFields, kUuid, kInt64, kTimestamp,
+    kTimestampFraction, kUlidTimestamp
+  };
   Kind kind = Kind::kString;
 };
 Conversion<ReadView> convert_read_view(SEXP object);
 inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
 
-// A double vector without attributes that matter: the payload of a
-// bit64::integer64 vector, which the R function has unclassed. Anything
-// else is an internal fault of the caller (an Abort).
+// A double vector: a bit64::integer64 vector, whose doubles hold the 64-bit
+// numbers' bits, read as stored (no method of its class runs). The R
+// function refuses any other kind of half first; anything else here is an
+// internal fault of the caller (an Abort).
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
@@ -84,14 +92,22 @@ inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order);
 
+// The UUIDs of `x`, read as `from` says with bytes in `order`, in the other
+// layout of versions 1 and 6 (`from_version` 1: to version 6; 6: to 1), in
+// `form`; raw results in `order` too. Refused elements as in
+// convert_v1_to_v6.
+SEXP convert_read_gregorian(UuidInput x, FormArg as, const FromName& from, ByteOrder order,
+                            int from_version);
+
 // Text of every value of `x` (bytes in `order`) in `style`.
 SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder order);
 
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid vector of the halves `msb` and `lsb` (equal
-// lengths); NA (-2^63) in either gives a missing UUID.
+// The morvi_uuid vector of the halves `msb` and `lsb`, of one length or
+// one of them of length 1 (recycled; else the failure
+// int64_lengths_mismatch); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 
 }  // namespace morvi::host

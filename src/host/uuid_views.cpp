@@ -14,7 +14,9 @@ namespace morvi::host {
 Conversion<StyleArg> convert_style(SEXP object) {
   const char* name = nullptr;
   call_protected([&] {
-    if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1 && STRING_ELT(object, 0) != NA_STRING) {
+    // A plain character scalar only: a value with a class is refused.
+    if (TYPEOF(object) == STRSXP && !OBJECT(object) && Rf_xlength(object) == 1 &&
+        STRING_ELT(object, 0) != NA_STRING) {
       name = R_CHAR(STRING_ELT(object, 0));
     }
   });

@@ -19,6 +19,7 @@
 #include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
+#include "uuid/spellings.h"
 #include "uuid/time_based.h"
 #include "uuid/time_control.h"
 
@@ -61,14 +62,19 @@ std::string canonical_text(const UuidBytes& value) {
 // Converts every element of version `from`, of the RFC 9562 variant (whose
 // layout the conversion knows), with `convert`; any other is the failure
 // that `refuse` raises, with its canonical text.
+// With `guid`, raw results go in the GUID order; `reading` follows the
+// canonical text in the refusal's detail, after a newline, when not empty.
 SEXP convert_gregorian(const UuidInput& x, OutForm form, int from,
                        void (*refuse)(int arg, std::int64_t element, std::string text),
-                       UuidBytes (*convert)(const UuidBytes&) noexcept) {
+                       UuidBytes (*convert)(const UuidBytes&) noexcept, bool guid,
+                       const std::string& reading) {
+  const bool swap = guid && form == OutForm::kRaw;
   return write_uuids(x, UuidWriter(form, x.size()), [&](std::size_t i, const UuidBytes& v) {
     if ((v[6] >> 4) != from || (v[8] & 0xc0) != 0x80) {
-      refuse(x.arg(), static_cast<std::int64_t>(i + 1), canonical_text(v));
+      refuse(x.arg(), static_cast<std::int64_t>(i + 1),
+             reading.empty() ? canonical_text(v) : canonical_text(v) + "\n" + reading);
     }
-    return convert(v);
+    return swap ? guid_swapped(convert(v)) : convert(v);
   });
 }
 
@@ -105,6 +111,27 @@ Conversion<Seconds> convert_seconds(SEXP object) {
   return seconds;
 }
 
+namespace {
+
+// Whether `object` is a time by the rules of convert_seconds().
+bool is_time_vector(SEXP object) {
+  const int type = TYPEOF(object);
+  if (type != REALSXP && type != INTSXP) return false;
+  return !Rf_isObject(object) || Rf_inherits(object, "Date") || Rf_inherits(object, "POSIXct");
+}
+
+}  // namespace
+
+Conversion<TimeCount> convert_time_count(SEXP object) {
+  R_xlen_t n = -1;
+  call_protected([&] {
+    if (is_time_vector(object)) n = Rf_xlength(object);
+  });
+  if (n < 0) fail_not_a_time();
+  if (n > 2147483647) fail_too_long_vector(-1, static_cast<std::size_t>(n));
+  return TimeCount{static_cast<std::int32_t>(n)};
+}
+
 Conversion<FormArg> convert_form(SEXP object) {
   static constexpr const char* kForms[3] = {"string", "raw", "uuid"};
   FormArg form;
@@ -139,7 +166,7 @@ Conversion<FormArg> convert_form(SEXP object) {
 Conversion<AsRaw> convert_as_raw(SEXP object) {
   AsRaw as_raw;
   call_protected([&] {
-    if (TYPEOF(object) != LGLSXP || Rf_xlength(object) != 1) return;
+    if (TYPEOF(object) != LGLSXP || OBJECT(object) || Rf_xlength(object) != 1) return;
     const int value = LOGICAL_ELT(object, 0);
     if (value != NA_LOGICAL) as_raw.state = value != 0;
   });
@@ -422,6 +449,10 @@ SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
                   });
 }
 
+std::vector<std::uint64_t> gregorian_ticks_of_times(const Seconds& time, int arg) {
+  return time_keys(time, arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds);
+}
+
 SEXP v7_bounds(Seconds time, OutForm form) {
   to_millis(time, 0);
   const std::size_t count = time.values.size();
@@ -440,14 +471,14 @@ SEXP custom_v8(const UuidInput& x, bool as_raw) {
                      [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
 }
 
-SEXP convert_v1_to_v6(const UuidInput& x, OutForm form) {
-  return convert_gregorian(x, form, 1, fail_not_v1_uuid, v1_to_v6);
+SEXP convert_v1_to_v6(const UuidInput& x, OutForm form, bool guid, const std::string& reading) {
+  return convert_gregorian(x, form, 1, fail_not_v1_uuid, v1_to_v6, guid, reading);
 }
-SEXP convert_v6_to_v1(const UuidInput& x, OutForm form) {
-  return convert_gregorian(x, form, 6, fail_not_v6_uuid, v6_to_v1);
+SEXP convert_v6_to_v1(const UuidInput& x, OutForm form, bool guid, const std::string& reading) {
+  return convert_gregorian(x, form, 6, fail_not_v6_uuid, v6_to_v1, guid, reading);
 }
 
-SEXP timestamps(const UuidInput& x, bool fraction) {
+SEXP timestamps(const UuidInput& x, bool fraction, bool ulid) {
   HeldVector result(REALSXP, x.size());
   double* out = nullptr;
   call_protected([&] { out = REAL(result.get()); });
@@ -457,7 +488,9 @@ SEXP timestamps(const UuidInput& x, bool fraction) {
   x.for_each([&](std::size_t i, const UuidItem& item) {
     std::optional<double> seconds;
     if (item.state == UuidState::kValue) {
-      seconds = fraction ? timestamp_seconds_with_fraction(item.value) : timestamp_seconds(item.value);
+      seconds = ulid       ? ulid_seconds(item.value)
+                : fraction ? timestamp_seconds_with_fraction(item.value)
+                           : timestamp_seconds(item.value);
     } else if (item.state == UuidState::kInvalid && bytes) {
       x.refuse(i, item);
     }

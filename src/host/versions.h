@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/character_input.h"
@@ -49,6 +50,16 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
+// The number of times in a `time` argument, by the rules of Seconds and
+// without reading a value: R's length of the vector itself, never a length
+// method of its class. Anything that is no time is the failure not_a_time;
+// more than 2147483647 times is too_long_vector.
+struct TimeCount {
+  std::int32_t value = 0;
+};
+Conversion<TimeCount> convert_time_count(SEXP object);
+inline Conversion<TimeCount> convert(SEXP object, TimeCount*) { return convert_time_count(object); }
+
 // The names of a name-based routine, read a chunk at a time where R keeps
 // them: a character vector (NA is missing), a factor (its labels), a logical
 // vector of NAs only, a list of raw vectors and NULLs (a blob too: each raw
@@ -93,6 +104,10 @@ SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time);
 // whose tick lies outside the 60-bit field is time_outside_gregorian.
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time);
 
+// The tick of every time, checked as gregorian_at_times checks them, with
+// the failures charged to argument `arg`.
+std::vector<std::uint64_t> gregorian_ticks_of_times(const Seconds& time, int arg);
+
 // The list of two vectors in `form`, the smallest and the largest version 7
 // UUID of each time's millisecond; times are refused as by v7_at_times.
 SEXP v7_bounds(Seconds time, OutForm form);
@@ -103,14 +118,18 @@ SEXP custom_v8(const UuidInput& x, bool as_raw);
 
 // The UUIDs in the other layout, in `form` (text keeps the names of `x`);
 // NA stays. An element of another version or variant is the failure
-// not_v1_uuid or not_v6_uuid.
-SEXP convert_v1_to_v6(const UuidInput& x, OutForm form);
-SEXP convert_v6_to_v1(const UuidInput& x, OutForm form);
+// not_v1_uuid or not_v6_uuid. With `guid`, raw results are in the GUID
+// order. `reading` tells the refusal's wording how `x` was read, "from
+// byte_order" ("" for the hexadecimal forms and the RFC order).
+SEXP convert_v1_to_v6(const UuidInput& x, OutForm form, bool guid = false,
+                      const std::string& reading = {});
+SEXP convert_v6_to_v1(const UuidInput& x, OutForm form, bool guid = false,
+                      const std::string& reading = {});
 
 // Seconds since 1970 of versions 1, 6 and 7 (inspect/timestamp.h), NA for
 // every other element; bytes that are not 16 long are refused. With
 // `fraction`, a version 7 time adds the fraction of its 12 bits after the
-// millisecond.
-SEXP timestamps(const UuidInput& x, bool fraction);
+// millisecond. With `ulid`, every value is read as a ULID (ulid_seconds).
+SEXP timestamps(const UuidInput& x, bool fraction, bool ulid = false);
 
 }  // namespace morvi::host

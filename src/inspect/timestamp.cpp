@@ -30,7 +30,13 @@ std::optional<double> timestamp_seconds(const UuidBytes& value) noexcept {
 std::optional<double> timestamp_seconds_with_fraction(const UuidBytes& value) noexcept {
   if ((value[8] & 0xc0) != 0x80 || (value[6] >> 4) != 7) return timestamp_seconds(value);
   const V7Stamp stamp = stamp_of_v7(value);
-  return nearest_seconds((stamp.millis << kV7FractionBits) | (stamp.counter >> 30), kV7StepsPerSecond);
+  return seconds_of_count(static_cast<std::int64_t>((stamp.millis << kV7FractionBits) | (stamp.counter >> 30)),
+                          kV7StepsPerSecond);
+}
+
+double ulid_seconds(const UuidBytes& value) noexcept {
+  // The same 48 bits as version 7's millisecond, read back as version 7's.
+  return seconds_of_count(static_cast<std::int64_t>(stamp_of_v7(value).millis), 1000);
 }
 
 }  // namespace morvi

@@ -12,8 +12,9 @@
 
 namespace morvi {
 
-// Which of the operating system's sources failed, if any.
-enum class OsSource : std::uint8_t { kNone, kRandom, kClock };
+// Which of the operating system's sources failed, if any (kHostState: the
+// memory that the processes of a host share, host_state.h).
+enum class OsSource : std::uint8_t { kNone, kRandom, kClock, kHostState };
 
 struct Abort {
   std::string message;

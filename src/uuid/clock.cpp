@@ -104,6 +104,17 @@ void abort_clock(const ClockError& error) {
           describe(error));
 }
 
+void abort_clock_past(const UnixTime& time, const FieldEnd& end) {
+  std::string fraction = std::to_string(time.nanoseconds);
+  if (fraction.size() < 9) fraction.insert(0, 9 - fraction.size(), '0');
+  MORVI_ABORT_OS(kClock, "the clock reads " + std::to_string(time.seconds) + "." + fraction +
+                             " seconds after 1970-01-01T00:00:00Z, past the end of " + end.name);
+}
+
+void abort_keys_past(const FieldEnd& end) {
+  MORVI_ABORT_OS(kClock, std::string("the keys made at the last time of ") + end.name + " ran past its end");
+}
+
 UnixTime time_or_abort(const ClockReading& reading) {
   if (const ClockError* error = std::get_if<ClockError>(&reading)) abort_clock(*error);
   return *std::get_if<UnixTime>(&reading);

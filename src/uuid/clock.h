@@ -58,4 +58,42 @@ std::string describe(const ClockError& error);
 // The time of `reading`, or the causality abort when it lies before 1970.
 UnixTime time_or_abort(const ClockReading& reading);
 
+// The end of a layout's time field for clock readings: `last` is the last
+// time the field holds, `name` words the field and its end for the abort.
+struct FieldEnd {
+  UnixTime last;
+  const char* name;
+};
+
+// Aborts as the clock's fault (as a reading before 1970 does): "the clock
+// reads S.NNNNNNNNN seconds after 1970-01-01T00:00:00Z, past the end of "
+// followed by the field's name.
+[[noreturn]] void abort_clock_past(const UnixTime& time, const FieldEnd& end);
+
+// Aborts as the clock's fault when the keys of a clock at the field's last
+// count ran on past it (a version 7 counter or fraction that overflows):
+// "the keys made at the last time of " followed by the field's name and
+// " ran past its end".
+[[noreturn]] void abort_keys_past(const FieldEnd& end);
+
+// A clock for a layout whose time field ends: a reading after `end.last`
+// aborts with abort_clock_past, where the field would otherwise take the
+// reading's low bits and wrap to a time near 1970 (or 1582). Any other
+// reading passes as it is, so readings before 1970 keep their own abort.
+template <class Clock>
+struct FieldClock {
+  Clock& clock;
+  FieldEnd end;
+  ClockReading operator()() {
+    const ClockReading reading = clock();
+    if (const UnixTime* time = std::get_if<UnixTime>(&reading)) {
+      if (time->seconds > end.last.seconds ||
+          (time->seconds == end.last.seconds && time->nanoseconds > end.last.nanoseconds)) {
+        abort_clock_past(*time, end);
+      }
+    }
+    return reading;
+  }
+};
+
 }  // namespace morvi

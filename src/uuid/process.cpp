@@ -1,10 +1,13 @@
 #include "uuid/process.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "uuid/abort.h"
 #include "uuid/clock.h"
 #include "uuid/generate.h"
+#include "uuid/host_state.h"
 #include "uuid/seeded.h"
 #include "uuid/time_based.h"
 #include "uuid/time_control.h"
@@ -20,6 +23,24 @@ SessionRandom session_random;  // the OS, or a seeded stream inside a seeded sco
 WallClock wall_clock;
 ClockSequenceState clock_sequence_state;  // shared by versions 1 and 6
 V7CounterState v7_state;
+FixedSequenceTicks fixed_sequence_ticks;  // clock ticks under a caller's clock sequence
+
+// The host's version 7 word, mapped at the first UUID of host scope and kept
+// for the life of the process; a fork() child shares the parent's mapping. A
+// failed mapping is tried again at the next call.
+std::atomic<HostWord*> host_word{nullptr};
+std::mutex host_word_mutex;
+
+HostWord& host_v7_word() {
+  if (HostWord* word = host_word.load(std::memory_order_acquire)) return *word;
+  std::lock_guard<std::mutex> lock(host_word_mutex);
+  HostWord* word = host_word.load(std::memory_order_relaxed);
+  if (!word) {
+    word = &map_host_state(host_state_path());
+    host_word.store(word, std::memory_order_release);
+  }
+  return *word;
+}
 
 // fork() copies the generator states into the child. Handlers registered with
 // pthread_atfork make the child forget its parent's sequences before any of
@@ -30,9 +51,18 @@ V7CounterState v7_state;
 // macOS never unloads a library with thread-local storage, as this one has.
 // Windows has no fork(): a new process loads the library afresh.
 #if !defined(_WIN32)
-void before_fork() noexcept { v7_state.mutex.lock(); }
-void after_fork_in_parent() noexcept { v7_state.mutex.unlock(); }
+// The host word's lock is held across fork() for the same reason; the word
+// itself needs nothing, being shared and updated by CAS alone.
+void before_fork() noexcept {
+  v7_state.mutex.lock();
+  host_word_mutex.lock();
+}
+void after_fork_in_parent() noexcept {
+  host_word_mutex.unlock();
+  v7_state.mutex.unlock();
+}
 void after_fork_in_child() noexcept {
+  host_word_mutex.unlock();
   forget_parent_sequence(v7_state);
   v7_state.mutex.unlock();
   forget_parent_sequence(clock_sequence_state);
@@ -70,9 +100,31 @@ UuidBytes process_v7() {
   return generate_v7(v7_state, session_random, wall_clock);
 }
 
+UuidBytes process_v1_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v1(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v6_in_field() {
+  require_fork_handlers();
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  return generate_v6(clock_sequence_state, session_random, clock);
+}
+
+UuidBytes process_v7_in_field() {
+  require_fork_handlers();
+  return generate_v7_in_field(v7_state, session_random, wall_clock);
+}
+
 void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
                    const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   generate_v7_at_each(n, millis, session_random, emit);
+}
+
+UuidBytes process_v7_host(bool fraction) {
+  require_fork_handlers();
+  return generate_v7_host(host_v7_word(), fraction, session_random, wall_clock);
 }
 
 UuidBytes process_v7_fraction() {
@@ -92,6 +144,20 @@ void process_v7_fraction_at(std::size_t n, const std::function<std::uint64_t(std
                             const std::function<void(std::size_t, const UuidBytes&)>& emit) {
   TimedRunState state;
   visit_in_key_order(n, steps, [&](std::size_t i) { emit(i, generate_v7_fraction_at(state, steps(i), session_random)); });
+}
+
+void process_gregorian_fixed(int version, std::size_t n, bool given_times,
+                             const std::function<GregorianFixed(std::size_t)>& fixed,
+                             const std::function<void(std::size_t, const UuidBytes&)>& emit) {
+  if (!given_times) require_fork_handlers();
+  ClockSequenceState call_sequence;
+  ClockSequenceState& sequence = given_times ? call_sequence : clock_sequence_state;
+  const auto layout = version == 1 ? layout_v1 : layout_v6;
+  FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
+  for (std::size_t i = 0; i < n; ++i) {
+    emit(i, generate_gregorian_fixed(sequence, fixed_sequence_ticks, session_random, clock,
+                                     fixed(i), layout));
+  }
 }
 
 }  // namespace morvi

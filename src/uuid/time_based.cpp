@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "uuid/time_grid.h"
+
 namespace morvi {
 
 namespace {
@@ -122,24 +124,9 @@ V7Stamp stamp_of_v7(const UuidBytes& u) noexcept {
 }
 
 std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
-  // 2^48 ms is 281474976710.656 s; the final check settles the last one.
-  if (!(seconds >= 0) || !(seconds < 281474976711.0)) return std::nullopt;
-  const double whole = std::floor(seconds);
-  const double fraction = seconds - whole;  // exact: it needs no bits that `seconds` lacks
-  double ms = std::floor(fraction * 1000);
-  // fraction * 1000 may round up across an integer; the fused product's
-  // remainder is exact in sign and says so.
-  if (std::fma(fraction, 1000, -ms) < 0) ms -= 1;
-  std::uint64_t millis =
-      static_cast<std::uint64_t>(whole) * 1000 + static_cast<std::uint64_t>(ms);
-  // A time typed as a whole millisecond, such as 1.005, is often a double a
-  // little below it. The millisecond taken is the last one whose own double
-  // (the time that timestamp decoding gives back) is not after `seconds`, so
-  // such a time keeps its millisecond and the round trip is exact. Rounding
-  // to nearest is monotone, so that is the exact floor or the one after it.
-  if (static_cast<double>(millis + 1) / 1000.0 <= seconds) millis += 1;
-  if (millis > kV7MillisMax) return std::nullopt;
-  return millis;
+  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
+  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
+  return static_cast<std::uint64_t>(*millis);
 }
 
 UuidBytes v7_lower_bound(std::uint64_t millis) noexcept {

@@ -68,6 +68,11 @@ std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept;
 // 100 ns ticks since 1582-10-15T00:00:00Z, modulo 2^64.
 std::uint64_t gregorian_ticks(const UnixTime& time) noexcept;
 
+// The last clock reading whose Gregorian tick fits the 60 bits of versions
+// 1 and 6: tick 2^60 - 1 is 5236-03-31T21:21:00.6846975Z.
+inline constexpr FieldEnd kGregorianFieldEnd{
+    {103072857660u, 684697599u}, "the 60-bit time field of versions 1 and 6 (5236-03-31T21:21:00.6846975Z)"};
+
 // RFC 9562 section 5.1. Only ticks[59..0] and seq[13..0] enter the value.
 UuidBytes layout_v1(std::uint64_t ticks, std::uint16_t seq, const NodeId& node) noexcept;
 
@@ -132,6 +137,11 @@ struct V7Stamp {
   std::uint64_t counter;
 };
 
+// The last clock reading whose millisecond fits the 48 bits of version 7:
+// millisecond 2^48 - 1 is 10889-08-02T05:31:50.655Z.
+inline constexpr FieldEnd kV7FieldEnd{
+    {281474976710u, 655999999u}, "the 48-bit millisecond field of version 7 (10889-08-02T05:31:50.655Z)"};
+
 // Milliseconds of `time`: seconds * 1000 modulo 2^64, plus the whole
 // milliseconds of the fraction, saturating at 2^64 - 1.
 std::uint64_t unix_millis(const UnixTime& time) noexcept;
@@ -177,12 +187,10 @@ V7Stamp stamp_of_v7(const UuidBytes& value) noexcept;
 // The largest millisecond a version 7 UUID holds: its field has 48 bits.
 inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
 
-// The millisecond of `seconds` since 1970, floored: the last millisecond m
-// whose nearest double m / 1000 is not after `seconds` (so that a whole
-// millisecond written as a double keeps its millisecond, though the double
-// lies a little below it). Worked out exactly, never from a rounded product
-// seconds * 1000. nullopt when `seconds` is NaN, lies before 1970 or beyond
-// the 48-bit field.
+// The millisecond of `seconds` since 1970 under the rule for given times
+// (floor_count in time_grid.h: its shortest decimal, floored), so 1.005 is
+// millisecond 1005. nullopt when `seconds` is NaN, lies before 1970 or
+// beyond the 48-bit field.
 std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
 
 // The smallest and the largest version 7 UUID of millisecond `millis`
@@ -276,6 +284,23 @@ template <class Random, class Clock>
 UuidBytes generate_v7(V7CounterState& state, Random& random, Clock& clock) {
   const UnixTime time = time_or_abort(clock());
   const V7Stamp stamp = advance_v7_counter(state, unix_millis(time), random);
+  std::uint8_t d[16];
+  draw_or_abort(random, d, sizeof d);
+  return layout_v7(stamp.millis, stamp.counter, d);
+}
+
+// As generate_v7, for the exported functions: the clock is read through a
+// FieldClock, and a millisecond that the counter pushed past kV7MillisMax
+// (a clock at the field's last millisecond, and a state that ran ahead of
+// it) aborts as the clock's fault, instead of wrapping to 1970 and breaking
+// the strict rise. That abort leaves the state moved, as a failed final draw
+// does; the fixed routines keep generate_v7.
+template <class Random, class Clock>
+UuidBytes generate_v7_in_field(V7CounterState& state, Random& random, Clock& clock) {
+  FieldClock<Clock> bounded{clock, kV7FieldEnd};
+  const UnixTime time = time_or_abort(bounded());
+  const V7Stamp stamp = advance_v7_counter(state, unix_millis(time), random);
+  if (stamp.millis > kV7MillisMax) abort_keys_past(kV7FieldEnd);
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
   return layout_v7(stamp.millis, stamp.counter, d);

@@ -16,13 +16,8 @@ std::optional<std::uint64_t> gregorian_ticks_of_seconds(double seconds) noexcept
   const std::optional<std::int64_t> unix_ticks = floor_count(seconds, 10000000);
   if (!unix_ticks) return std::nullopt;
   const std::int64_t ticks = *unix_ticks + kGregorianUnixOffset;  // |unix_ticks| < 2^63 - 2^57
-  if (ticks < 0) return std::nullopt;
-  if (ticks < kGregorianTickEnd) return static_cast<std::uint64_t>(ticks);
-  // Doubles there lie 150 ticks apart, so the last tick shares its double
-  // with the ticks after it: that double and those below it stay in range.
-  const std::int64_t last = kGregorianTickEnd - 1;
-  if (seconds > nearest_seconds(last - kGregorianUnixOffset, 10000000)) return std::nullopt;
-  return static_cast<std::uint64_t>(last);
+  if (ticks < 0 || ticks >= kGregorianTickEnd) return std::nullopt;
+  return static_cast<std::uint64_t>(ticks);
 }
 
 V7Step v7_step_of_time(const UnixTime& time) noexcept {
@@ -60,6 +55,46 @@ V7Step advance_v7_fraction(V7CounterState& state, V7Step now) {
   }
   state.last_millis = taken.millis;
   state.counter = (std::uint64_t{taken.fraction} << 30) | kCounterBelowFraction;
+  return taken;
+}
+
+namespace {
+int hex_digit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::optional<NodeId> parse_node_text(const char* text, std::size_t length) noexcept {
+  // Bare: 12 digits; separated: 6 pairs and 5 separators of one kind.
+  std::size_t stride = 2;
+  if (length == 17) {
+    stride = 3;
+    if (text[2] != ':' && text[2] != '-') return std::nullopt;
+    for (std::size_t k = 2; k < length; k += 3) {
+      if (text[k] != text[2]) return std::nullopt;
+    }
+  } else if (length != 12) {
+    return std::nullopt;
+  }
+  NodeId node{};
+  for (std::size_t k = 0; k < node.size(); ++k) {
+    const int high = hex_digit(text[k * stride]);
+    const int low = hex_digit(text[k * stride + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    node[k] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return node;
+}
+
+std::uint64_t step_fixed_sequence_tick(FixedSequenceTicks& state, std::uint64_t now) noexcept {
+  std::uint64_t last = state.last.load();
+  std::uint64_t taken = 0;
+  do {
+    taken = now > last ? now : last + 1;
+  } while (!state.last.compare_exchange_weak(last, taken));
   return taken;
 }
 

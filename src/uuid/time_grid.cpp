@@ -1,5 +1,6 @@
 #include "uuid/time_grid.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace morvi {
@@ -12,29 +13,67 @@ int bit_length(std::uint64_t value) noexcept {
   return bits;
 }
 
-// floor_count for 0 <= seconds < 2^39.
-std::uint64_t floor_count_nonnegative(double seconds, std::uint32_t per_second) noexcept {
-  const double whole = std::floor(seconds);
-  const double fraction = seconds - whole;  // exact: it needs no bits that `seconds` lacks
-  double part = std::floor(fraction * per_second);
-  // The product may round up across an integer (never down: integers below
-  // 2^53 are doubles); the fused product's remainder is exact in sign.
-  if (std::fma(fraction, per_second, -part) < 0) part -= 1;
-  // The exact floor: its own double is not after `seconds`, as rounding is
-  // monotone and `seconds` is a double.
-  std::uint64_t count = static_cast<std::uint64_t>(whole) * per_second + static_cast<std::uint64_t>(part);
-  // Later counts may round to a double not after `seconds` as well: gallop
-  // up, then halve back, keeping nearest(count) <= seconds < nearest(count + step).
-  std::uint64_t step = 1;
-  while (nearest_seconds(count + step, per_second) <= seconds) {
-    count += step;
-    step <<= 1;
+// An unsigned integer of three 32-bit limbs, least significant first: wide
+// enough for a 17-digit decimal significand times per_second (below 2^81).
+struct Wide {
+  std::uint32_t limb[3] = {0, 0, 0};
+
+  // value * factor, exactly.
+  static Wide product(std::uint64_t value, std::uint32_t factor) noexcept {
+    Wide w;
+    const std::uint64_t low = (value & 0xffffffffu) * factor;
+    const std::uint64_t high = (value >> 32) * factor + (low >> 32);
+    w.limb[0] = static_cast<std::uint32_t>(low);
+    w.limb[1] = static_cast<std::uint32_t>(high);
+    w.limb[2] = static_cast<std::uint32_t>(high >> 32);
+    return w;
   }
-  while (step > 1) {
-    step >>= 1;
-    if (nearest_seconds(count + step, per_second) <= seconds) count += step;
+
+  bool is_zero() const noexcept { return (limb[0] | limb[1] | limb[2]) == 0; }
+
+  // Divides by `divisor` in place and returns the remainder.
+  std::uint32_t divide(std::uint32_t divisor) noexcept {
+    std::uint64_t rest = 0;
+    for (int k = 2; k >= 0; --k) {
+      const std::uint64_t part = (rest << 32) | limb[k];
+      limb[k] = static_cast<std::uint32_t>(part / divisor);
+      rest = part % divisor;
+    }
+    return static_cast<std::uint32_t>(rest);
   }
-  return count;
+
+  // The value, when it is below 2^64 (the callers' bounds make it so).
+  std::uint64_t value() const noexcept { return (std::uint64_t{limb[1]} << 32) | limb[0]; }
+};
+
+// The shortest decimal of a finite, non-negative double as significand *
+// 10^exponent, the significand below 10^17.
+struct Decimal {
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+
+Decimal shortest_decimal(double magnitude) noexcept {
+  // Scientific form: d[.ddd]e[+-]xx, at most 17 digits and a 3-digit exponent.
+  char text[32];
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  Decimal d;
+  int digits_after_point = 0;
+  bool after_point = false;
+  const char* p = text;
+  for (; p != written.ptr && *p != 'e'; ++p) {
+    if (*p == '.') {
+      after_point = true;
+      continue;
+    }
+    d.significand = d.significand * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (after_point) ++digits_after_point;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), written.ptr, exponent);
+  d.exponent = exponent - digits_after_point;
+  return d;
 }
 
 }  // namespace
@@ -67,12 +106,35 @@ double nearest_seconds(std::int64_t count, std::uint32_t per_second) noexcept {
 
 std::optional<std::int64_t> floor_count(double seconds, std::uint32_t per_second) noexcept {
   if (!(std::fabs(seconds) < 0x1p39)) return std::nullopt;
-  if (seconds >= 0) return static_cast<std::int64_t>(floor_count_nonnegative(seconds, per_second));
-  // For t < 0 the last count k with nearest(k) <= t is -(j + 1), where j is
-  // the last count whose double lies below -t, that is, not after the
-  // double just below -t.
-  const double below = std::nextafter(-seconds, 0.0);
-  return -static_cast<std::int64_t>(floor_count_nonnegative(below, per_second)) - 1;
+  const Decimal d = shortest_decimal(std::fabs(seconds));
+  // Below 2^39 s the count stays below 2^63 at 10^7 per second.
+  std::uint64_t count = 0;
+  bool exact = true;
+  if (d.exponent >= 0) {
+    std::uint64_t whole = d.significand;  // the decimal is a whole number below 2^39
+    for (int k = 0; k < d.exponent; ++k) whole *= 10;
+    count = whole * per_second;
+  } else {
+    Wide scaled = Wide::product(d.significand, per_second);
+    // Dividing a nonzero value down to zero leaves a remainder on the way,
+    // so stopping at zero keeps `exact` right.
+    for (int k = 0; k < -d.exponent && !scaled.is_zero(); ++k) {
+      if (scaled.divide(10) != 0) exact = false;
+    }
+    count = scaled.value();
+  }
+  const auto magnitude = static_cast<std::int64_t>(count);
+  if (!std::signbit(seconds) || (count == 0 && exact)) return magnitude;
+  return exact ? -magnitude : -magnitude - 1;
+}
+
+double seconds_of_count(std::int64_t count, std::uint32_t per_second) noexcept {
+  const double nearest = nearest_seconds(count, per_second);
+  const std::optional<std::int64_t> back = floor_count(nearest, per_second);
+  if (!back || *back == count) return nearest;
+  const double adjacent = std::nextafter(nearest, *back < count ? INFINITY : -INFINITY);
+  const std::optional<std::int64_t> there = floor_count(adjacent, per_second);
+  return there && *there == count ? adjacent : nearest;
 }
 
 }  // namespace morvi

@@ -349,20 +349,33 @@ class StatePool {
 // The calling thread's state, taken on its first draw and handed back when it
 // ends. `busy` covers a draw from a signal handler that interrupted one of
 // the same thread: that draw takes the system call instead of sharing.
+// Trivially destructible, so that reaching it never registers a destructor
+// (which allocates): a handler that lands in a thread's first draw, before
+// `busy` is set, must not find the thread inside the allocator. The state
+// goes back to the pool through the key `state_key` instead.
 struct ThreadState {
-  void* state = nullptr;
-  bool busy = false;
-  ~ThreadState();
+  void* state;
+  bool busy;
 };
 
-thread_local ThreadState thread_state;
+thread_local ThreadState thread_state{nullptr, false};
+
+pthread_key_t state_key;
+
+// At the end of a thread that took a state: hands it back. A draw from a
+// later destructor of the thread takes one again (and hands it back again).
+void release_state(void* state) noexcept;
 
 // Created once and never destroyed: threads hand states back to it until the
 // process ends, after every static destructor has run. Null when it could not
-// be made or its fork handlers not registered: then the system call serves.
+// be made, or its thread key or fork handlers not: then the system call serves.
 StatePool* state_pool() noexcept {
   static StatePool* const pool = [] {
     StatePool* made = new (std::nothrow) StatePool;
+    if (made != nullptr && pthread_key_create(&state_key, &release_state) != 0) {
+      delete made;
+      return static_cast<StatePool*>(nullptr);
+    }
     if (made != nullptr &&
         pthread_atfork([] { state_pool()->before_fork(); },
                        [] { state_pool()->after_fork_parent(); },
@@ -375,13 +388,18 @@ StatePool* state_pool() noexcept {
   return pool;
 }
 
-ThreadState::~ThreadState() {
-  if (state != nullptr) state_pool()->release(state);
+void release_state(void* state) noexcept {
+  thread_state.state = nullptr;
+  state_pool()->release(state);
 }
 
 }  // namespace
 
 bool vdso_random_active() noexcept { return vdso().call != nullptr; }
+
+const void* vdso_random_own_state() noexcept { return thread_state.state; }
+
+std::size_t vdso_random_state_size() noexcept { return vdso().state_size; }
 
 std::size_t vdso_random_states_mapped() noexcept {
   if (vdso().call == nullptr) return 0;
@@ -398,7 +416,13 @@ long fill_with_own_state(ThreadState& own, std::uint8_t* data, std::size_t lengt
   if (v.call == nullptr) return -1;
   if (own.state == nullptr) {
     StatePool* pool = state_pool();
-    if (pool == nullptr || (own.state = pool->acquire()) == nullptr) return -1;
+    void* const state = pool == nullptr ? nullptr : pool->acquire();
+    if (state == nullptr) return -1;
+    if (pthread_setspecific(state_key, state) != 0) {
+      pool->release(state);
+      return -1;
+    }
+    own.state = state;
   }
   const ssize_t got = v.call(data, length, 0, own.state, v.state_size);
   if (got > 0) MORVI_MSAN_UNPOISON(data, static_cast<std::size_t>(got));
@@ -430,6 +454,8 @@ namespace morvi {
 
 bool vdso_random_active() noexcept { return false; }
 std::size_t vdso_random_states_mapped() noexcept { return 0; }
+const void* vdso_random_own_state() noexcept { return nullptr; }
+std::size_t vdso_random_state_size() noexcept { return 0; }
 long vdso_random_fill(std::uint8_t*, std::size_t) noexcept { return -1; }
 
 }  // namespace morvi

@@ -60,6 +60,13 @@ long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept;
 // largest number of threads that drew at once. For tests and diagnostics.
 std::size_t vdso_random_states_mapped() noexcept;
 
+// The calling thread's own vDSO state (null before its first draw, and off
+// the vDSO path), and the size of one state (0 off the vDSO path). A state
+// lies within one page and serves only the thread that holds it, from its
+// first draw until it ends. For tests and diagnostics.
+const void* vdso_random_own_state() noexcept;
+std::size_t vdso_random_state_size() noexcept;
+
 // Whether draws go through the vDSO: the symbol was found and its state
 // parameters accepted, and MORVI_RANDOM=syscall was not set when this process
 // first asked. Decided once per process.

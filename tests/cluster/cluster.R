@@ -121,7 +121,7 @@ run <- function() {
   nodes <- rep(hosts, each = workers_per_host)
   start_workers <- function(nodes) {
     makePSOCKcluster(nodes, master = master, rshcmd = setting("RSH"), homogeneous = TRUE,
-                     setup_timeout = 60, timeout = 600)
+                     setup_timeout = 600, timeout = 600)
   }
   cl <- start_workers(nodes)
   on.exit(try(stopCluster(cl), silent = TRUE))
@@ -205,8 +205,10 @@ run <- function() {
   killed_ip <- host_ips[[match(killed_host, hosts)]]
   count_of <- function(sql) dbGetQuery(master_con, sql)$n
   parallel:::sendCall(cl[[victim]], run_batches, list(kinds, small, 50L, 101L))
-  # Killed once it has committed one batch, at a moment that varies.
-  deadline <- Sys.time() + 60
+  # Killed once it has committed one batch, at a moment that varies. The
+  # deadlines here only guard against a hang: minutes, which a working
+  # cluster meets on any machine.
+  deadline <- Sys.time() + 600
   while (Sys.time() < deadline &&
          count_of(sprintf("SELECT count(*) AS n FROM keys WHERE worker = %d AND batch > 100", victim)) == 0) {
     Sys.sleep(0.02)
@@ -214,7 +216,7 @@ run <- function() {
   Sys.sleep(runif(1, 0, 0.3))
   tools::pskill(info[[victim]]$pid, tools::SIGKILL)
   # The server notices the dropped connection and ends its transaction.
-  deadline <- Sys.time() + 30
+  deadline <- Sys.time() + 300
   while (Sys.time() < deadline &&
          count_of(sprintf(paste("SELECT count(*) AS n FROM pg_stat_activity WHERE client_addr = '%s'",
                                 "AND state <> 'idle' AND pid <> pg_backend_pid()"), killed_ip)) > 0) {

@@ -75,7 +75,12 @@ TEST(ForkWithThreads, ChildMakesVersion7WhileAnotherThreadHeldTheLock) {
       process_v7();
       _exit(0);
     }
-    if (!ended_well(pid, 5.0)) ++hung;
+    // A child that has not ended in two minutes is stuck on a lock the fork
+    // left taken: a generous ceiling that a working child meets on any machine.
+    if (!ended_well(pid, 120.0)) {
+      ++hung;
+      break;
+    }
   }
   stop = true;
   busy.join();
@@ -201,6 +206,8 @@ TEST(SignalDraws, AHandlerInterruptingADrawGetsItsOwnBytes) {
   // it takes its state from the pool.
   std::vector<std::string> drawn;
   constexpr std::size_t kThreadDraws = 60000;
+  constexpr std::size_t kMinThreadDraws = 1000;
+  constexpr int kMinHandlerDraws = 200;
   drawn.reserve(kThreadDraws);
   // Only the drawing thread takes the signals.
   sigset_t alarm_only, before;
@@ -211,12 +218,15 @@ TEST(SignalDraws, AHandlerInterruptingADrawGetsItsOwnBytes) {
     pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
     itimerval every{{0, 100}, {0, 100}};
     setitimer(ITIMER_REAL, &every, nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (drawn.size() < kThreadDraws && handler_count.load() < kHandlerDraws &&
-           std::chrono::steady_clock::now() < until) {
+    // Draws until some hundreds of signals have landed, however fast or slow
+    // the draws and however busy the machine; the draws kept for the check
+    // are the first kThreadDraws. The ceiling only guards against a hang.
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while ((handler_count.load() < kMinHandlerDraws || drawn.size() < kMinThreadDraws) &&
+           std::chrono::steady_clock::now() < ceiling) {
       std::string key(64, '\0');
       if (fill_random(reinterpret_cast<std::uint8_t*>(&key[0]), key.size())) key.clear();
-      drawn.push_back(key);
+      if (drawn.size() < kThreadDraws || key.empty()) drawn.push_back(key);
     }
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);

@@ -457,6 +457,67 @@ TEST(V7Failure, ClockBefore1970AbortsBeforeTouchingTheState) {
   state.mutex.unlock();
 }
 
+// A FieldClock passes the field's last reading, which gives the field's last
+// value, and aborts as the clock's fault one nanosecond later, before the
+// state moves, where the field would wrap to a time near its start.
+TEST(FieldClock, LastReadingFitsAndTheNextAborts) {
+  const auto past = [](const FieldEnd& end) {
+    UnixTime t = end.last;
+    if (++t.nanoseconds == 1000000000u) t = UnixTime{t.seconds + 1, 0};
+    return t;
+  };
+  for (const int version : {1, 6}) {
+    SCOPED_TRACE(version);
+    ClockSequenceState state;
+    ScriptedRandom random({R::FromOs(16), R::FromOs(2), R::FromOs(16)});
+    FixedClock wall{kGregorianFieldEnd.last};
+    FieldClock<FixedClock> clock{wall, kGregorianFieldEnd};
+    const auto make = [&] {
+      return version == 1 ? generate_v1(state, random, clock) : generate_v6(state, random, clock);
+    };
+    const UuidBytes last = make();
+    EXPECT_EQ(version == 1 ? ticks_of_v1(last) : ticks_of_v6(last), (std::uint64_t{1} << 60) - 1);
+    const std::uint16_t counter = state.counter.load();
+    wall.reading = past(kGregorianFieldEnd);
+    try {
+      make();
+      ADD_FAILURE() << "a reading past the field must abort";
+    } catch (const Abort& abort) {
+      EXPECT_EQ(abort.source, OsSource::kClock);
+      EXPECT_EQ(abort.message,
+                "the clock reads 103072857660.684697600 seconds after 1970-01-01T00:00:00Z, past the end of "
+                "the 60-bit time field of versions 1 and 6 (5236-03-31T21:21:00.6846975Z)");
+    }
+    EXPECT_EQ(state.counter.load(), counter);
+  }
+  V7CounterState state;
+  ScriptedRandom random({R::FromOs(8), R::FromOs(16)});
+  FixedClock clock{kV7FieldEnd.last};
+  EXPECT_EQ(stamp_of_v7(generate_v7_in_field(state, random, clock)).millis, kV7MillisMax);
+  clock.reading = past(kV7FieldEnd);
+  try {
+    generate_v7_in_field(state, random, clock);
+    ADD_FAILURE() << "a reading past the field must abort";
+  } catch (const Abort& abort) {
+    EXPECT_EQ(abort.source, OsSource::kClock);
+    EXPECT_EQ(abort.message,
+              "the clock reads 281474976710.656000000 seconds after 1970-01-01T00:00:00Z, past the end of "
+              "the 48-bit millisecond field of version 7 (10889-08-02T05:31:50.655Z)");
+  }
+  EXPECT_EQ(state.last_millis, kV7MillisMax);
+  // A reading before 1970 keeps its own abort.
+  clock.reading = ClockError{12, 345};
+  EXPECT_EQ(abort_message([&] { generate_v7_in_field(state, random, clock); }), kCausalityAbort);
+  // A counter that overflows in the last millisecond would push the key to
+  // millisecond 2^48, which the field holds as 0.
+  clock.reading = kV7FieldEnd.last;
+  state.counter = kV7CounterMax;
+  ScriptedRandom reseed({R::FromOs(8)});
+  EXPECT_EQ(abort_message([&] { generate_v7_in_field(state, reseed, clock); }),
+            "the keys made at the last time of the 48-bit millisecond field of version 7 "
+            "(10889-08-02T05:31:50.655Z) ran past its end");
+}
+
 TEST(V7Generate, BatchIsStrictlyIncreasingOnTheRealClock) {
   V7CounterState state;
   OsRandom random;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "inspect/parse.h"
 #include "inspect/timestamp.h"
+#include "uuid/abort.h"
 #include "uuid/time_based.h"
 #include "uuid/time_grid.h"
 
@@ -85,21 +87,57 @@ TEST(NearestSeconds, MatchesTheDecimalOracleOnEveryGrid) {
   }
 }
 
-// floor_count gives the last count whose own double is not after the time:
-// checked against the oracle on both sides, for times of every size and sign.
-TEST(FloorCount, IsTheLastCountWhoseDoubleIsNotAfterTheTime) {
+// The rule for given times, stated a second way: the shortest "%.*e" text
+// that strtod reads back as the same double, its digits multiplied by
+// per_second in decimal by hand, the digits after the point cut off (the
+// floor, one less for a negative time with any nonzero digit cut).
+std::int64_t rule_oracle(double t, std::uint32_t per_second) {
+  char text[64];
+  for (int precision = 0; precision < 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*e", precision, std::fabs(t));
+    if (std::strtod(text, nullptr) == std::fabs(t)) break;
+  }
+  std::string digits;
+  const char* p = text;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits += *p;
+  }
+  const int exponent = std::atoi(p + 1) - static_cast<int>(digits.size() - 1);
+  // digits * per_second, most significant digit first.
+  std::string product;
+  std::uint64_t carry = 0;
+  for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+    carry += static_cast<std::uint64_t>(*d - '0') * per_second;
+    product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+    carry /= 10;
+  }
+  for (; carry != 0; carry /= 10) product.insert(product.begin(), static_cast<char>('0' + carry % 10));
+  bool cut = false;
+  if (exponent >= 0) {
+    product.append(static_cast<std::size_t>(exponent), '0');
+  } else {
+    const std::size_t drop = std::min(product.size(), static_cast<std::size_t>(-exponent));
+    cut = product.find_first_not_of('0', product.size() - drop) != std::string::npos;
+    product.resize(product.size() - drop);
+  }
+  const std::int64_t whole = product.empty() ? 0 : std::stoll(product);
+  return t < 0 ? -whole - (cut ? 1 : 0) : whole;
+}
+
+// floor_count is the rule, checked against the oracle for times of every size
+// and sign on every grid, half of them a count's own double (the times that
+// a floor of the double itself gets wrong).
+TEST(FloorCount, IsTheShortestDecimalFloored) {
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> unit(-1, 1);
   for (const std::uint32_t q : {1000u, kV7StepsPerSecond, 10000000u}) {
     for (const double scale : {1e-6, 1.0, 1e6, 1.7e9, 1.2e10, 1e11, 2.8e11}) {
       for (int i = 0; i < 2000; ++i) {
         double t = unit(gen) * scale;
-        // Half the times are a count's own double, the cases a floor gets wrong.
         if (i % 2) t = oracle(static_cast<std::int64_t>(t * q), q);
         const std::optional<std::int64_t> k = floor_count(t, q);
         ASSERT_TRUE(k.has_value()) << t;
-        ASSERT_LE(oracle(*k, q), t) << t << " per " << q;
-        ASSERT_GT(oracle(*k + 1, q), t) << t << " per " << q;
+        ASSERT_EQ(*k, rule_oracle(t, q)) << std::hexfloat << t << " per " << q;
       }
     }
   }
@@ -108,37 +146,76 @@ TEST(FloorCount, IsTheLastCountWhoseDoubleIsNotAfterTheTime) {
 TEST(FloorCount, WorkedCases) {
   struct Case {
     double seconds;
-    std::int64_t ticks;
+    std::uint32_t per_second;
+    std::int64_t count;
   };
   const Case cases[] = {
-      {0.0, 0},
-      {-0.0, 0},
-      {1.0000001, 10000001},            // a whole tick keeps it
-      {-1e-7, -1},                      // one tick before 1970
-      {-1.5e-7, -2},                    // floors down, away from zero
-      {-5e-324, -1},                    // the smallest negative double
-      {1700000000.1234567, 17000000001234568},  // two ticks share this double: the later
+      {0.0, 10000000, 0},
+      {-0.0, 10000000, 0},
+      {1.005, 1000, 1005},                               // the double lies below 1.005
+      {1.0000001, 10000000, 10000001},                   // a whole tick keeps it
+      {1e-7, 10000000, 1},                               // written in exponent form
+      {-1e-7, 10000000, -1},                             // one tick before 1970
+      {-1.5e-7, 10000000, -2},                           // floors down, away from zero
+      {-5e-324, 10000000, -1},                           // the smallest negative double
+      {5e-324, 10000000, 0},
+      {1767225600.123, 10000000, 17672256001230000},
+      {1700000000.1234567, 10000000, 17000000001234567},  // two ticks share this double: as written
+      {1700000000.1234567, kV7StepsPerSecond, 6963200000505678},  // step 1870 of its millisecond
+      {-12219292800.0, 10000000, -122192928000000000},   // 1582-10-15, Gregorian tick 0
+      {1e11, kV7StepsPerSecond, 409600000000000000},      // a whole second is its exact step
+      {281474976710.655, 1000, (std::int64_t{1} << 48) - 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(floor_count(c.seconds, 10000000), c.ticks) << c.seconds;
+  for (const Case& c : cases) EXPECT_EQ(floor_count(c.seconds, c.per_second), c.count) << c.seconds;
   for (const double bad : {std::nan(""), double{INFINITY}, -double{INFINITY}, 0x1p39, -0x1p39}) {
     EXPECT_FALSE(floor_count(bad, 10000000).has_value()) << bad;
+  }
+}
+
+// What uuid_timestamp reads back holds the count again under the rule, for
+// every count that some given time has, and never falls as counts rise.
+TEST(SecondsOfCount, ReadsBackToTheSameCountAndNeverFalls) {
+  std::mt19937_64 gen(5);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (const std::uint32_t q : {1000u, kV7StepsPerSecond, 10000000u}) {
+    for (const double scale : {1.0, 1e6, 1.7e9, 1e10, 2.8e11}) {
+      for (int i = 0; i < 2000; ++i) {
+        const double t = unit(gen) * scale;
+        const std::int64_t k = *floor_count(t, q);
+        ASSERT_EQ(floor_count(seconds_of_count(k, q), q), k) << std::hexfloat << t << " per " << q;
+        // On the millisecond and tick grids that is the nearest double, which
+        // uuid_timestamp gives for them.
+        if (q != kV7StepsPerSecond) ASSERT_EQ(seconds_of_count(k, q), nearest_seconds(k, q)) << k;
+      }
+    }
+    for (const std::int64_t start : {std::int64_t{17000000001234000}, std::int64_t{6963200000505000},
+                                     std::int64_t{-50050223308800000}}) {
+      double last = -INFINITY;
+      for (std::int64_t k = start; k < start + 5000; ++k) {
+        const double t = seconds_of_count(k, q);
+        ASSERT_LE(last, t) << k << " per " << q;
+        last = t;
+      }
+    }
   }
 }
 
 // ---- versions 1 and 6 at given times ---------------------------------------------
 
 TEST(GregorianTicksOfSeconds, SpanTheSixtyBitField) {
-  constexpr std::int64_t kOffset = 0x01B21DD213814000;
+  constexpr std::uint64_t kOffset = 0x01B21DD213814000;
   constexpr std::uint64_t kLast = (std::uint64_t{1} << 60) - 1;
   const double first = -12219292800.0;
-  const double last = nearest_seconds(static_cast<std::int64_t>(kLast) - kOffset, 10000000);
-  // The R side's end of the range is the double of tick 2^60: the same one.
-  ASSERT_EQ(last, nearest_seconds(static_cast<std::int64_t>(kLast + 1) - kOffset, 10000000));
-  EXPECT_EQ(gregorian_ticks_of_seconds(first), 9u);  // ticks 0 to 9 share this double
+  // The last given time in range: the double of tick 2^60 reads as
+  // 103072857660.6847, 25 ticks past the field; the double below it, 150
+  // ticks lower, holds tick 2^60 - 176.
+  const double last = 103072857660.68468;
+  EXPECT_EQ(gregorian_ticks_of_seconds(first), 0u);
   EXPECT_FALSE(gregorian_ticks_of_seconds(std::nextafter(first, -INFINITY)).has_value());
-  EXPECT_EQ(gregorian_ticks_of_seconds(last), kLast);
+  EXPECT_EQ(gregorian_ticks_of_seconds(last), kLast - 175);
   EXPECT_FALSE(gregorian_ticks_of_seconds(std::nextafter(last, INFINITY)).has_value());
-  EXPECT_EQ(gregorian_ticks_of_seconds(0.0), static_cast<std::uint64_t>(kOffset));
+  EXPECT_EQ(gregorian_ticks_of_seconds(0.0), kOffset);
+  EXPECT_EQ(gregorian_ticks_of_seconds(1700000000.1234567), kOffset + 17000000001234567u);
   EXPECT_FALSE(gregorian_ticks_of_seconds(std::nan("")).has_value());
 }
 
@@ -178,8 +255,14 @@ TEST(V7Fraction, LayoutAndItsReadingBack) {
   const UuidBytes u = layout_v7_fraction(0x0123456789ab, 0xabc, 0x3fedcba987654321);
   EXPECT_EQ(u, value("01234567-89ab-7abc-bfed-cba987654321"));
   EXPECT_EQ(fraction_of(u), 0xabcu);
-  EXPECT_EQ(timestamp_seconds_with_fraction(u),
-            oracle((std::int64_t{0x0123456789ab} << 12) | 0xabc, kV7StepsPerSecond));
+  // The double nearest to this step reads as the step below under the rule
+  // for given times; the time read back is the double above it, which reads
+  // as this step.
+  const std::int64_t step = (std::int64_t{0x0123456789ab} << 12) | 0xabc;
+  const double nearest = oracle(step, kV7StepsPerSecond);
+  EXPECT_EQ(floor_count(nearest, kV7StepsPerSecond), step - 1);
+  EXPECT_EQ(timestamp_seconds_with_fraction(u), std::nextafter(nearest, INFINITY));
+  EXPECT_EQ(floor_count(*timestamp_seconds_with_fraction(u), kV7StepsPerSecond), step);
   EXPECT_EQ(timestamp_seconds(u), 0x0123456789ab / 1000.0);
 }
 
@@ -194,9 +277,12 @@ TEST(V7StepsOfSeconds, MillisecondAsV7AndTheFractionFloored) {
       {1.00025, 1000, 1024},
       {1.000999, 1000, 4091},                    // 0.999 * 4096 = 4091.9
       {0.001, 1, 0},                             // the double lies below 1 ms
-      // The last millisecond: this double lies 29 us past it, and the steps
-      // up to half a spacing of doubles (31 us) later share it.
-      {281474976710.655, (std::uint64_t{1} << 48) - 1, 245},
+      // The last millisecond, its first step: the double lies 29 us past it,
+      // but it reads as the whole millisecond.
+      {281474976710.655, (std::uint64_t{1} << 48) - 1, 0},
+      {281474976710.65594, (std::uint64_t{1} << 48) - 1, 3850},  // the last time of the field
+      {1700000000.1234567, 1700000000123, 1870},                 // floor(0.4567 * 4096)
+      {5e9, 5000000000000, 0},
   };
   for (const Case& c : cases) {
     const std::optional<std::uint64_t> steps = v7_steps_of_seconds(c.seconds);
@@ -222,6 +308,31 @@ TEST(V7Fraction, TakesTheClocksStep) {
   const UuidBytes u = generate_v7_fraction(state, random, clock);
   EXPECT_EQ(stamp_of_v7(u).millis, 1700000000123u);
   EXPECT_EQ(fraction_of(u), 1870u);  // 456700 ns * 4096 / 10^6 = 1870.6
+}
+
+// At the field's last millisecond the fraction steps on to 4095 and then
+// aborts as the clock's fault, where the next step would wrap to 1970.
+TEST(V7Fraction, StepsPastTheFieldAbort) {
+  V7CounterState state;
+  FixedRandom random{0};
+  ScriptedClock clock{{UnixTime{281474976710u, 655999999u}}};  // fraction 4095
+  EXPECT_EQ(fraction_of(generate_v7_fraction(state, random, clock)), 4095u);
+  try {
+    generate_v7_fraction(state, random, clock);
+    ADD_FAILURE() << "a step past the field must abort";
+  } catch (const Abort& abort) {
+    EXPECT_EQ(abort.source, OsSource::kClock);
+    EXPECT_NE(abort.message.find("ran past its end"), std::string::npos) << abort.message;
+  }
+  clock.readings = {UnixTime{281474976710u, 656000000u}};
+  clock.next = 0;
+  V7CounterState fresh;
+  try {
+    generate_v7_fraction(fresh, random, clock);
+    ADD_FAILURE() << "a reading past the field must abort";
+  } catch (const Abort& abort) {
+    EXPECT_NE(abort.message.find("281474976710.656000000 seconds after"), std::string::npos) << abort.message;
+  }
 }
 
 // A frozen clock, one that steps back, and both modes on one state: the

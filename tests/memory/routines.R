@@ -264,6 +264,10 @@ check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
 check("morvi_random_source", call_routine(native("morvi_random_source")),
       function(o) if (shim || valgrind) identical(o$value, "getrandom") else
         o$value %in% c("vdso", "getrandom"))
+check("time length", call_routine(native("morvi_time_length", .POSIXct(c(1, 2, 3)))),
+      function(o) identical(o$value, 3L))
+check("time length not a time", call_routine(native("morvi_time_length", structure("1", class = "POSIXct"))),
+      is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_tables", call_routine(native("morvi_tables")),
       function(o) identical(o$value$text_forms, c("hyphenated", "simple", "braced", "urn")) &&
         all(startsWith(o$value$failure_kinds, "word_")))
@@ -428,6 +432,20 @@ check("morvi_v7_fraction", call_routine(native("morvi_v7_fraction", 5L, FALSE)),
 check("morvi_v7_fraction raw", call_routine(native("morvi_v7_fraction", 2L, TRUE)), raws_of_version(2, 7L))
 check("morvi_v7_fraction bad count", call_routine(native("morvi_v7_fraction", NA, FALSE)),
       is_morvi_error("^`n` must be a single non-negative whole number, not NA\\.$"))
+# The host's state: refused first, as a state once mapped is kept.
+Sys.setenv(MORVI_HOST_STATE_DIR = file.path(tempdir(), "none"))
+check("morvi_v7_host state unavailable", call_routine(native("morvi_v7_host", 2L, FALSE, NULL, FALSE)),
+      is_morvi_error("^The host's shared version 7 state could not be used, so no UUID was made \\(.*/none/morvi-v7-host"))
+Sys.setenv(MORVI_HOST_STATE_DIR = tempdir())
+check("morvi_v7_host", call_routine(native("morvi_v7_host", 5L, FALSE, NULL, FALSE)),
+      function(o) texts_of_version(5, 7L)(o) && !is.unsorted(o$value, strictly = TRUE))
+check("morvi_v7_host fraction raw", call_routine(native("morvi_v7_host", 2L, TRUE, NULL, TRUE)), raws_of_version(2, 7L))
+check("morvi_v7_host record", call_routine(native("morvi_v7_host", 3L, FALSE, "uuid", TRUE)),
+      function(o) inherits(o$value, "morvi_uuid") &&
+        texts_of_version(3, 7L)(list(value = native("morvi_format", o$value, "hyphenated", FALSE))))
+check("morvi_v7_host as_raw with a form", call_routine(native("morvi_v7_host", 1L, TRUE, "string", FALSE)),
+      is_morvi_error("^`as_raw` must be FALSE when `as` is \"string\""))
+Sys.unsetenv("MORVI_HOST_STATE_DIR")
 check("morvi_v7_fraction_at", call_routine(native("morvi_v7_fraction_at", 3L, FALSE, c(1.0005, 1.00025, 1.0005))),
       function(o) texts_of_version(3, 7L)(o) && identical(substr(o$value, 15, 18), c("7800", "7400", "7800")) &&
         o$value[1] < o$value[3])
@@ -439,7 +457,8 @@ check("morvi_v7_fraction_at time out of range", call_routine(native("morvi_v7_fr
       is_morvi_error("^`time` must lie from 1970"))
 check("morvi_timestamp_fraction", call_routine(native("morvi_timestamp_fraction",
                                                       c("01234567-89ab-7abc-bfed-cba987654321", NA, "zz"))),
-      function(o) identical(o$value, c((0x0123456789ab * 4096 + 0xabc) / 4096000, NA, NA)))
+      # The double after the step's nearest, which reads as the step again.
+      function(o) identical(o$value, c(1250999896.4916711, NA, NA)))
 check("morvi_seed_open", call_routine(native("morvi_seed_open", 42)), function(o) identical(o$value, 1L))
 check("seeded draws", call_routine(native("morvi_v4", 1L, FALSE)),
       function(o) identical(o$value, "1f76e526-510a-436a-a25c-8b5c597febb4"))
@@ -477,7 +496,13 @@ if (shim) {
         is_morvi_error("^The operating system's random number generator failed"))
   check("morvi_v7_fraction clock before 1970",
         with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v7_fraction", 2L, FALSE))),
-        is_morvi_error("^The system clock could not be read as a time after 1970"))
+        is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
+  check("morvi_v6_fixed clock before 1970",
+        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v6_fixed", 2L, FALSE, NULL, NULL, 7))),
+        is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
+  check("morvi_v1_fixed random source fails",
+        with_env(c(MORVI_FAIL_GETRANDOM = "1"), call_routine(native("morvi_v1_fixed", 3L, FALSE, 0, NULL, 7))),
+        is_morvi_error("^The operating system's random number generator failed"))
 }
 
 # ---- the morvi_uuid vector -------------------------------------------------
@@ -562,6 +587,38 @@ if (!torture) {
   check("morvi_spell long guid walk", call_routine(native("morvi_spell", guid, "hyphenated", FALSE, "guid")),
         function(o) identical(o$value, long))
 }
+# ---- nodes and clock sequences; timestamps and conversions as read ------------
+fixed_v1 <- "04c29687-833b-11ee-9234-0123456789ab"
+fixed_v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
+check("morvi_v1_fixed", call_routine(native("morvi_v1_fixed", 2L, FALSE, 1700000000.1234567, "01:23:45:67:89:ab", 4660L)),
+      function(o) identical(o$value, rep(fixed_v1, 2)))
+check("morvi_v6_fixed raw nodes", call_routine(native("morvi_v6_fixed", 2L, TRUE, c(1700000000.1234567, 0),
+                                                      list(as.raw(c(1, 0x23, 0x45, 0x67, 0x89, 0xab)), as.raw(1:6)), 4660)),
+      function(o) identical(o$value[[1]], uuid_parse(fixed_v6, as = "raw")[[1]]) && length(o$value) == 2)
+check("morvi_v6_fixed from the clock", call_routine(native("morvi_v6_fixed", 3L, FALSE, NULL, factor("0123456789ab"), NULL)),
+      texts_of_version(3, 6))
+check("morvi_v1_fixed bad node", call_routine(native("morvi_v1_fixed", 2L, FALSE, NULL, c("0123456789ab", "01:23"), NULL)),
+      is_morvi_error("^`node` must hold nodes of 12 hexadecimal digits.*element 2 is not: \"01:23\"\\.$"))
+check("morvi_v1_fixed not a node", call_routine(native("morvi_v1_fixed", 1L, FALSE, NULL, 1, NULL)),
+      is_morvi_error("^`node` must be a character vector of nodes"))
+check("morvi_v6_fixed bad clock_seq", call_routine(native("morvi_v6_fixed", 2L, FALSE, NULL, NULL, c(1, 16384))),
+      is_morvi_error("^`clock_seq` must hold whole numbers from 0 to 16383, but element 2 is 16384\\.$"))
+check("morvi_v6_fixed lengths", call_routine(native("morvi_v6_fixed", 3L, FALSE, NULL, NULL, 1:2)),
+      is_morvi_error("^`clock_seq` must have length 1 or `n` \\(3\\), not length 2\\.$"))
+check("morvi_read ulid timestamp", call_routine(native("morvi_read", c(a = ulid, b = NA), "ulid_timestamp", "ulid", NULL, "rfc")),
+      function(o) is.double(o$value) && identical(names(o$value), c("a", "b")) && is.na(o$value[[2]]))
+check("morvi_read guid timestamp", call_routine(native("morvi_read", uuid_parse(fixed_v1, as = "raw", byte_order = "guid"),
+                                                       "timestamp", "text", NULL, "guid")),
+      function(o) identical(o$value, 1700000000.1234567))
+check("morvi_v1_to_v6_read", call_routine(native("morvi_v1_to_v6_read", uuid_parse(fixed_v1, as = "raw", byte_order = "guid"),
+                                                 "raw", "text", "guid")),
+      function(o) identical(o$value, uuid_parse(fixed_v6, as = "raw", byte_order = "guid")))
+check("morvi_v6_to_v1_read", call_routine(native("morvi_v6_to_v1_read", c(uuid_format(fixed_v6, "base58"), NA), NULL, "base58", "rfc")),
+      function(o) identical(o$value, c(fixed_v1, NA)))
+check("morvi_v6_to_v1_read refused", call_routine(native("morvi_v6_to_v1_read", uuid_format(c(fixed_v6, fixed_v1), "base58"),
+                                                         NULL, "base58", "rfc")),
+      is_morvi_error("^`x` must contain only version 6 UUIDs of the RFC 9562 variant, but element 2 is not"))
+
 # ---- order and ranks of the vector -------------------------------------------
 ordered_text <- c(uuid_max(), NA, example, uuid_nil(), example)
 check("uuid order", call_routine(native("morvi_uuid_order", ordered_text, TRUE, 2L)),

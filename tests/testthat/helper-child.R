@@ -75,8 +75,9 @@ run_child <- function(code, preload = FALSE, env = character()) {
 
 # Starts `code` in a child Rscript without waiting for it. Returns the child's
 # pid once it has loaded the package and is about to run `code`, and the paths
-# of its standard output and error.
-start_child <- function(code, preload = FALSE, env = character(), timeout = 30) {
+# of its standard output and error. `timeout` only guards against a child that
+# never starts: minutes, which R meets on any machine however busy.
+start_child <- function(code, preload = FALSE, env = character(), timeout = 300) {
   script <- tempfile(fileext = ".R")
   pid_file <- tempfile()
   out <- tempfile()
@@ -103,6 +104,18 @@ process_alive <- function(pid) {
                      error = function(e) character())
   length(status) > 0 && !any(grepl("^State:\\s+Z", status))
 }
+
+# Runs `code` in a child whose address space is limited to `kb` kilobytes.
+run_limited <- function(code, kb) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c("library(morvi)", code), script)
+  command <- sprintf("ulimit -v %d && exec %s --vanilla %s 2>&1", kb,
+                     shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
+  output <- system2("bash", c("-c", shQuote(command)), stdout = TRUE,
+                    env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
+  list(status = attr(output, "status") %||% 0L, stdout = output)
+}
+`%||%` <- function(a, b) if (is.null(a)) b else a
 
 skip_if_no_child_processes <- function() {
   skip_on_cran()

@@ -91,7 +91,7 @@ fuzz_exports <- function(cases, seed) {
   exports <- sort(getNamespaceExports(ns))
   valid <- list(x = fuzz_uuid_texts, namespace = "6ba7b810-9dad-11d1-80b4-00c04fd430c8",
                 name = c("a", "b"), time = 1700000000, n = 2L, as_raw = FALSE, style = "braced",
-                upper = TRUE)
+                upper = TRUE, node = "01:23:45:67:89:ab", clock_seq = 4660L)
   faults <- character()
   for (i in seq_len(cases)) {
     name <- sample(exports, 1L)

@@ -70,10 +70,14 @@ test_that("NA for NA, non-UUID text, other versions and other variants, in place
          "018bcfe5-687b-7555-1555-555509080706",   # v7 bits, NCS variant
          "04c29687-833b-11ee-d234-0123456789ab",   # v1 bits, Microsoft variant
          toupper(paste0("{", known_v6, "}")))
-  t <- as.numeric(uuid_timestamp(x))
-  expect_identical(is.na(t), c(TRUE, FALSE, TRUE, TRUE, TRUE, TRUE, FALSE, TRUE, TRUE, TRUE, FALSE))
-  expect_identical(t[2], 1700000000.123)
-  expect_lt(max(abs(t[c(7, 11)] - 1700000000.1234567)), 1e-6)
+  for (precision in c("counter", "fraction")) {
+    t <- as.numeric(uuid_timestamp(x, precision = precision))
+    expect_identical(is.na(t), c(TRUE, FALSE, TRUE, TRUE, TRUE, TRUE, FALSE, TRUE, TRUE, TRUE, FALSE),
+                     label = precision)
+    expect_lt(max(abs(t[c(7, 11)] - 1700000000.1234567)), 1e-6)
+  }
+  expect_identical(as.numeric(uuid_timestamp(x[2])), 1700000000.123)
+  expect_identical(as.numeric(uuid_timestamp(x[2], precision = "fraction")), (0x018bcfe5687b * 4096 + 0x555) / 4096000)
   expect_identical(uuid_timestamp(character(0)), .POSIXct(numeric(0), tz = "UTC"))
   expect_identical(uuid_timestamp(NA), .POSIXct(NA_real_, tz = "UTC"))
 })

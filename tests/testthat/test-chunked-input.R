@@ -33,3 +33,26 @@ test_that("named and ALTREP text longer than a chunk reads every element in plac
     expect_error(uuid_format(input), "element 1000 is not: \"not a uuid\"", fixed = TRUE)
   }
 })
+
+test_that("a refusal past the first chunk names the element's place in the whole input", {
+  # Element 700 is element 188 of the second chunk.
+  ids <- uuid_v4(1000)
+  bytes <- uuid_parse(ids, as = "raw")
+  v6 <- uuid_v6(1000)
+  at_700 <- function(x, value) {
+    x[700] <- value
+    x
+  }
+  cases <- list(
+    list(quote(uuid_format(at_700(bytes, list(1)))), "but element 700 is 1."),
+    list(quote(uuid_format(at_700(bytes, list(raw(15))))), "but element 700 has 15 bytes."),
+    list(quote(uuid_parse(at_700(ids, NA), as = "fields")), "but element 700 is NA."),
+    list(quote(uuid_v5(at_700(rep(uuid_nil(), 1000), "zz"), "a")), "but element 700 is not: \"zz\"."),
+    list(quote(uuid_v6_to_v1(at_700(v6, ids[1]))), "but element 700 is not: "),
+    list(quote(uuid_version(at_700(bytes, list(raw(3))))), "but element 700 has 3 bytes."))
+  for (case in cases) {
+    err <- tryCatch(eval(case[[1]]), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_match(conditionMessage(err), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+  }
+})

@@ -26,7 +26,7 @@ failure_rows <- list(
   not_a_typeid_prefix = row(uuid_typeid(v4_1, prefix = "A"), "`prefix` must be a TypeID prefix"),
   random_source_failed = row(uuid_v4(1), "The operating system's random number generator failed, so no UUID was made (",
                              child = c(MORVI_FAIL_GETRANDOM = "1:5")),
-  clock_failed = row(uuid_v7(1), "The system clock could not be read as a time after 1970",
+  clock_failed = row(uuid_v7(1), "The system clock could not be read as a time this UUID can hold",
                      child = c(MORVI_FAKE_REALTIME = "-5.5")),
   out_of_memory = row(uuid_v7_bounds(seq_len(2e9)), "Not enough memory for this call.", child = character()),
   too_long_vector = row(.Call(wrap__morvi_uuid_order, as.character(seq_len(2^31)), FALSE, 0L),
@@ -53,7 +53,17 @@ failure_rows <- list(
   not_v1_uuid = row(uuid_v1_to_v6(v4_1), "`x` must contain only version 1 UUIDs of the RFC 9562 variant"),
   not_v6_uuid = row(uuid_v6_to_v1(v4_1), "`x` must contain only version 6 UUIDs of the RFC 9562 variant"),
   int64_na_half = row(uuid_parse("00000000-0000-0000-8000-000000000000", as = "int64"),
-                      "`x` must not hold a UUID with a half of -2^63")
+                      "`x` must not hold a UUID with a half of -2^63"),
+  not_a_node = row(uuid_v1(node = 12), "`node` must be a character vector of nodes of 12 hexadecimal digits"),
+  node_invalid = row(uuid_v6(node = c("0123456789ab", "0123456789")), "`node` must hold nodes of 12 hexadecimal digits"),
+  not_a_clock_seq = row(uuid_v1(clock_seq = TRUE), "`clock_seq` must be a numeric vector of whole numbers from 0 to 16383"),
+  clock_seq_invalid = row(uuid_v6(clock_seq = 16384), "`clock_seq` must hold whole numbers from 0 to 16383, but element 1 is 16384."),
+  argument_length_mismatch = row(uuid_v1(3, clock_seq = 1:2), "`clock_seq` must have length 1 or `n` (3), not length 2."),
+  int64_lengths_mismatch = row(uuid_from_int64(bit64::as.integer64(1:2), bit64::as.integer64(1:3)),
+                               "`msb` and `lsb` must have the same length, or one of them length 1, not lengths 2 and 3."),
+  host_state_unavailable = row(uuid_v7(1, scope = "host"),
+                               "The host's shared version 7 state could not be used, so no UUID was made (/nonexistent/",
+                               child = c(MORVI_HOST_STATE_DIR = "/nonexistent"))
 )
 
 # What R sees of a call's error; the calls read v4_1 and rewritten from here.

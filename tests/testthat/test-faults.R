@@ -201,18 +201,6 @@ test_that("a source that keeps failing with EINTR ends in a morvi_error; an inte
   expect_identical(sum(calls == "16 failed"), 101L + 1L)
 })
 
-# Runs `code` in a child whose address space is limited to `kb` kilobytes.
-run_limited <- function(code, kb) {
-  script <- tempfile(fileext = ".R")
-  writeLines(c("library(morvi)", code), script)
-  command <- sprintf("ulimit -v %d && exec %s --vanilla %s 2>&1", kb,
-                     shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script))
-  output <- system2("bash", c("-c", shQuote(command)), stdout = TRUE,
-                    env = paste0("R_LIBS=", paste(.libPaths(), collapse = .Platform$path.sep)))
-  list(status = attr(output, "status") %||% 0L, stdout = output)
-}
-`%||%` <- function(a, b) if (is.null(a)) b else a
-
 test_that("exhausted memory is one morvi_error, native or R's, with the exported call", {
   skip_if_no_child_processes()
   child <- run_limited(c(

@@ -77,3 +77,32 @@ test_that("a child reseeds version 7 when version 7 was the parent's first time-
   }
   expect_false(anyDuplicated(unlist(c(run$children, run$parent))) > 0)
 })
+
+test_that("a child moves past the parent's fraction when the fraction was the parent's first time-based call", {
+  skip_if_no_child_processes()
+  result <- tempfile(fileext = ".rds")
+  child <- run_child(c(
+    "Sys.setenv(MORVI_FAKE_REALTIME = '1700000000.1234567')",
+    "make <- function() uuid_v7(2, precision = 'fraction')",
+    "before <- make()",
+    "jobs <- lapply(1:3, function(i) parallel::mcparallel(make()))",
+    "children <- unname(parallel::mccollect(jobs, wait = TRUE))",
+    sprintf("saveRDS(list(before = before, children = children, parent = make()), %s)",
+            deparse(result))
+  ), preload = TRUE, env = "MORVI_RANDOM=syscall")
+  expect_identical(child$status, 0L)
+  run <- readRDS(result)
+  expect_length(run$children, 3)
+  fraction <- function(x) strtoi(substr(x, 16, 18), 16L)
+  last_millis <- v7_millis(run$before[2])
+  # The parent steps on within its millisecond (the clock stands still).
+  expect_identical(v7_millis(run$parent), rep(last_millis, 2))
+  expect_identical(fraction(run$parent), fraction(run$before[2]) + 1:2)
+  for (made in run$children) {
+    # A child that continued the parent's state would take the parent's
+    # next steps; it starts the next millisecond instead.
+    expect_identical(v7_millis(made), rep(last_millis + 1, 2))
+    expect_identical(fraction(made), 0:1)
+    expect_true(strictly_rising(c(run$before, made)))
+  }
+})

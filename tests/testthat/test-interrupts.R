@@ -1,6 +1,8 @@
 # Ctrl-C in the middle of a long call of any exported function ends the call
-# with R's interrupt, long before the call would have finished (the calls
-# take many seconds at this size; bench/interrupt.R prints each latency).
+# with R's interrupt. The signal comes from inside the call (the poll hook of
+# helper-interrupt.R), at polls spread over all of it, so no machine is too
+# fast or too loaded for the test;
+# bench/interrupt.R prints how long each call takes to answer a real Ctrl-C.
 
 test_that("every exported function answers an interrupt in the middle of a long call", {
   skip_if_no_child_processes()
@@ -16,18 +18,13 @@ test_that("every exported function answers an interrupt in the middle of a long 
   calls <- vapply(cases, `[[`, "", 2L)
   covered <- vapply(exports, function(f) any(startsWith(calls, paste0(f, "("))), TRUE)
   expect_true(all(covered), label = paste("cases for", paste(exports[!covered], collapse = ", ")))
-  # Phases that do not look for an interrupt yet: uuid_v7(time =) sorts
-  # unsorted times in one (src/host/versions.cpp); sort() and match() of the
-  # vector spend most of their time in vctrs' ordering and base R's matching
-  # (R/uuid-class.R). They must end, and get the bound when those phases poll.
-  unbounded <- c("uuid_v7_time", "sort", "match")
+  # Each call polls for an interrupt as it works and stops at the poll that
+  # finds one, in every phase of its work, and leaves the session working.
+  results <- interrupt_inside(names(cases))
   for (name in names(cases)) {
-    result <- interrupt_latency(cases[[name]][[1L]], cases[[name]][[2L]])
-    if (name %in% unbounded) {
-      expect_true(result$outcome %in% c("interrupted", "finished"), label = name)
-      next
-    }
-    expect_identical(result$outcome, "interrupted", label = name)
-    expect_lt(result$latency, 3, label = name)
+    r <- results[[name]]
+    expect_identical(unname(r$outcomes), rep("interrupted", length(r$outcomes)),
+                     label = sprintf("%s at n = %.0f (%d polls; %s)", name, r$size, r$polls,
+                                     paste(names(r$outcomes), r$outcomes, sep = ": ", collapse = ", ")))
   }
 })

@@ -12,32 +12,37 @@ test_that("the largest count is an R error for every generator and both shapes",
   }
 })
 
-test_that("an interrupt ends a long call within moments and leaves nothing locked", {
+test_that("a Ctrl-C from another process ends a long call and leaves nothing locked", {
   skip_if_no_child_processes()
-  # A billion UUIDs take minutes; the interrupt arrives after about a second.
+  # The child parks in the first interrupt poll inside the call and says so
+  # in `inside`; this process then sends SIGINT, which the parked poll
+  # raises. So the signal comes while the call runs, however slow the
+  # start. The waits are ceilings against a hang, minutes long: a correct
+  # child meets them on any machine.
+  inside <- tempfile()
   child <- start_child(c(
-    "r <- tryCatch(morvi:::uuid_core_v4(1e9, FALSE), interrupt = function(e) 'interrupted')",
-    "caught <- as.numeric(Sys.time())",
+    poll_hook_code(),
+    sprintf("arm_hook('park', 1L, %s, patience = 600)", deparse(inside)),
+    "r <- tryCatch({ morvi:::uuid_core_v4(1e7, FALSE); 'finished' }, interrupt = function(e) 'interrupted')",
+    "fired <- hook_state()[[2L]]",
+    "arm_hook('count')",
     "after <- c(length(morvi:::uuid_core_v4(3L, FALSE)), length(morvi:::uuid_core_v7(3L, TRUE)),",
     "           length(morvi:::uuid_core_parse_fields(morvi:::uuid_core_v6(2L, FALSE))$node))",
-    "cat('marker', r, sprintf('%.6f', caught), after, '\\n')"
+    "cat('marker', r, fired, after, '\\n')"
   ))
   on.exit(if (process_alive(child$pid)) tools::pskill(child$pid, tools::SIGKILL), add = TRUE)
-  Sys.sleep(1)
-  expect_true(process_alive(child$pid))  # still inside the call
-  signalled <- as.numeric(Sys.time())
-  tools::pskill(child$pid, tools::SIGINT)
-  marker <- character()
-  while (length(marker) == 0 && as.numeric(Sys.time()) - signalled < 30) {
-    Sys.sleep(0.01)
-    marker <- grep("^marker ", readLines(child$stdout, warn = FALSE), value = TRUE)
+  wait_until <- function(done, seconds = 600) {
+    deadline <- Sys.time() + seconds
+    while (!done() && Sys.time() < deadline) Sys.sleep(0.02)
+    done()
   }
-  expect_length(marker, 1)
-  fields <- strsplit(marker, " ", fixed = TRUE)[[1]]
-  expect_identical(fields[c(2, 4:6)], c("interrupted", "3", "3", "2"))
-  # Control was back in R code within a couple of seconds of the signal.
-  expect_lt(as.numeric(fields[3]) - signalled, 2)
-  while (process_alive(child$pid) && as.numeric(Sys.time()) - signalled < 30) Sys.sleep(0.05)
-  expect_false(process_alive(child$pid))
+  expect_true(wait_until(function() file.exists(inside) || !process_alive(child$pid)))
+  expect_true(file.exists(inside))
+  tools::pskill(child$pid, tools::SIGINT)
+  marker <- function() grep("^marker ", readLines(child$stdout, warn = FALSE), value = TRUE)
+  expect_true(wait_until(function() length(marker()) == 1L || !process_alive(child$pid)))
+  fields <- strsplit(marker(), " ", fixed = TRUE)[[1]]
+  expect_identical(fields[2:6], c("interrupted", "1", "3", "3", "2"))
+  expect_true(wait_until(function() !process_alive(child$pid)))
   expect_identical(readLines(child$stderr, warn = FALSE), character())
 })

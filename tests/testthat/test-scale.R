@@ -27,6 +27,42 @@ test_that("version 7 counter: equal counters between two runs, against enumerati
   expect_equal(morvi:::equal_counters(0, bits), 0)
 })
 
+test_that("every formula and every recycled argument, against exact values", {
+  # fixtures/collision-risk.py works each row out in exact rational arithmetic
+  # from the formulas in ?uuid_collision_risk and writes every number as a
+  # hexadecimal float. Each call's four arguments have lengths 7, 3, 2 and 1,
+  # each argument the longest in one call per layout, so a length left out
+  # of the recycling shows as missing or misplaced rows.
+  calls <- utils::read.csv(test_path("fixtures", "collision-risk-calls.csv"),
+                           colClasses = "character")
+  rows <- utils::read.csv(test_path("fixtures", "collision-risk.csv"), colClasses = "character")
+  hex <- function(x) as.numeric(strsplit(x, " ", fixed = TRUE)[[1]])
+  # Relative error element by element, so that 1e-37 and 1e12 in one column
+  # are held to the same standard; an exact zero must be zero.
+  close_to <- function(got, exact, what) {
+    err <- ifelse(exact == 0, abs(got), abs(got / exact - 1))
+    expect_true(all(err < 1e-12), label = paste(what, "off by", format(max(err), digits = 3)))
+  }
+  for (i in seq_len(nrow(calls))) {
+    call <- calls[i, ]
+    precision <- if (nzchar(call$precision)) call$precision else "counter"
+    got <- uuid_collision_risk(hex(call$hosts), hex(call$keys_per_ms), years = hex(call$years),
+                               processes = hex(call$processes), version = call$version,
+                               precision = precision)
+    exact <- rows[rows$call == call$call, ]
+    what <- paste0("call ", i, " (version ", call$version, " ", call$precision, ")")
+    expect_identical(nrow(got), nrow(exact), label = what)
+    if (nrow(got) != nrow(exact)) next
+    for (column in c("hosts", "keys_per_ms", "years", "processes")) {
+      expect_identical(got[[column]], as.numeric(exact[[column]]), label = paste(what, column))
+    }
+    expect_identical(got$random_bits, as.numeric(exact$random_bits), label = what)
+    close_to(got$keys, as.numeric(exact$keys), paste(what, "keys"))
+    close_to(got$expected_pairs, as.numeric(exact$expected_pairs), paste(what, "expected_pairs"))
+    close_to(got$probability, as.numeric(exact$probability), paste(what, "probability"))
+  }
+})
+
 test_that("the collision odds grow with hosts, rate and time, and one process never collides with itself", {
   one <- uuid_collision_risk(1, 1e4, years = 100, processes = 1)
   expect_identical(one$expected_pairs, 0)

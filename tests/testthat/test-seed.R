@@ -184,6 +184,79 @@ test_that("forked children inside a scope draw from the operating system", {
   expect_false(identical(kids[[1]][2], kids[[2]][2]))
 })
 
+test_that("a forked child's own scope serves its seed, and when it ends the child draws from the OS", {
+  skip_if_no_child_processes()
+  # Each child opens a scope inside its parent's and closes it again: a child
+  # that kept the parent's scopes would go on with the parent's stream after.
+  code <- c(
+    "with_uuid_seed(42, {",
+    "  parent <- uuid_v4()",
+    "  kids <- parallel::mclapply(1:2, function(i) {",
+    "    inner <- with_uuid_seed(7, c(uuid_v4(2), uuid_random_source()))",
+    "    c(inner, uuid_random_source(), uuid_v4(3))",
+    "  }, mc.cores = 2)",
+    "  cat(parent, unlist(kids), uuid_v4(), sep = '\\n')",
+    "})")
+  child <- run_child(code)
+  expect_identical(child$status, 0L)
+  out <- child$stdout
+  expect_length(out, 16)
+  parent_stream <- with_uuid_seed(42, uuid_v4(10))
+  expect_identical(out[c(1, 16)], parent_stream[1:2])
+  own_stream <- with_uuid_seed(7, uuid_v4(2))
+  after <- character()
+  for (kid in list(out[2:8], out[9:15])) {
+    expect_identical(kid[1:3], c(own_stream, "seeded"))
+    expect_false(identical(kid[4], "seeded"))
+    after <- c(after, kid[5:7])
+  }
+  expect_false(any(after %in% c(parent_stream, with_uuid_seed(7, uuid_v4(10)))))
+  expect_identical(anyDuplicated(after), 0L)
+})
+
+test_that("local_uuid_seed() adds to the caller's exit handlers and keeps them", {
+  ran <- character()
+  f <- function() {
+    on.exit(ran <<- c(ran, "before"))
+    local_uuid_seed(42)
+    on.exit(ran <<- c(ran, "after"), add = TRUE)
+    uuid_v4(2)
+  }
+  expect_identical(f(), with_uuid_seed(42, uuid_v4(2)))
+  expect_setequal(ran, c("before", "after"))
+  expect_false(identical(uuid_random_source(), "seeded"))
+  # Opened from a helper for its caller's frame, as test fixtures do.
+  fixture <- function(env = parent.frame()) local_uuid_seed(43, envir = env)
+  ran <- character()
+  g <- function() {
+    on.exit(ran <<- c(ran, "g"))
+    fixture()
+    c(uuid_v4(), uuid_random_source())
+  }
+  expect_identical(g(), c(with_uuid_seed(43, uuid_v4()), "seeded"))
+  expect_identical(ran, "g")
+  expect_false(identical(uuid_random_source(), "seeded"))
+})
+
+test_that("closing a scope that already ended changes nothing", {
+  # The local scope is opened inside with_uuid_seed(1, ...) and ends with it;
+  # its own close, when f returns, comes after and must leave the outer
+  # scope and its place in the stream alone.
+  f <- function() {
+    env <- environment()
+    with_uuid_seed(1, local_uuid_seed(2, envir = env))
+    c(uuid_v4(), uuid_random_source())
+  }
+  got <- with_uuid_seed(42, {
+    first <- uuid_v4()
+    inside <- f()
+    c(first, inside[1], uuid_v4(2), inside[2], uuid_random_source())
+  })
+  expect_identical(got, c(with_uuid_seed(42, uuid_v4(4)), "seeded", "seeded"))
+  expect_false(identical(uuid_random_source(), "seeded"))
+  expect_identical(f()[2], uuid_random_source())
+})
+
 test_that("a seed must be one whole number, and local scopes need a running function", {
   for (seed in list(NA, 1.5, "42", 2^53 + 2, c(1, 2), NULL, Inf, factor(1))) {
     err <- tryCatch(with_uuid_seed(seed, uuid_v4()), error = identity)

@@ -204,6 +204,11 @@ test_that("strict validation wants the RFC variant and versions 1 to 8, or nil o
              "01890a5d-ac96-774b-ecce-b302099a8057" = FALSE, "not a uuid" = FALSE)
   expect_identical(uuid_validate(names(cases), strict = TRUE), unname(cases))
   expect_identical(uuid_validate(c(names(cases), NA)), c(rep(TRUE, 9), FALSE, NA))
+  # A missing element is NA under either rule, as text, bytes or the class.
+  expect_identical(uuid_validate(c(names(cases), NA), strict = TRUE), c(unname(cases), NA))
+  expect_identical(uuid_validate(list(NULL, uuid_parse(names(cases)[1], as = "raw")[[1]]), strict = TRUE),
+                   c(NA, TRUE))
+  expect_identical(uuid_validate(as_uuid(c(NA, names(cases)[1])), strict = TRUE), c(NA, TRUE))
   expect_identical(uuid_validate(as_uuid(names(cases)[1:9]), strict = TRUE), unname(cases[1:9]))
   expect_identical(uuid_validate(uuid_format(names(cases)[1:9], "ulid"), from = "ulid", strict = TRUE),
                    unname(cases[1:9]))

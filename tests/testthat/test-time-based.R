@@ -27,24 +27,34 @@ test_that("versions 1 and 6 share one clock sequence that rises by one", {
 })
 
 test_that("version 1 and 6 timestamps are now", {
-  now <- as.numeric(Sys.time())
+  before <- as.numeric(Sys.time())
   v1 <- morvi:::uuid_core_v1(1L, FALSE)
   v6 <- morvi:::uuid_core_v6(1L, FALSE)
-  # 60-bit Gregorian ticks; seconds to within a few seconds is enough here.
+  after <- as.numeric(Sys.time())
+  # 60-bit Gregorian ticks, not before the reading before the calls (a
+  # millisecond's slack for the doubles) nor more than a second after the
+  # one after them (for keys that earlier bursts ran ahead of the clock).
   ticks_v1 <- hex_at(v1, 16, 18) * 2^48 + hex_at(v1, 10, 13) * 2^32 + hex_at(v1, 1, 8)
   ticks_v6 <- hex_at(v6, 1, 8) * 2^28 + hex_at(v6, 10, 13) * 2^12 + hex_at(v6, 16, 18)
   for (ticks in c(ticks_v1, ticks_v6)) {
-    expect_lt(abs(ticks / 1e7 - 12219292800 - now), 5)
+    expect_gt(ticks / 1e7 - 12219292800, before - 1e-3)
+    expect_lt(ticks / 1e7 - 12219292800, after + 1)
   }
 })
 
 test_that("version 7 rises strictly within and across calls, even within a millisecond", {
+  before <- as.numeric(Sys.time())
   x <- c(morvi:::uuid_core_v7(200000L, FALSE), morvi:::uuid_core_v7(1000L, FALSE))
+  after <- as.numeric(Sys.time())
   expect_false(is.unsorted(x, strictly = TRUE))
   raw <- vapply(morvi:::uuid_core_v7(1000L, TRUE), paste, "", collapse = "")
   expect_false(is.unsorted(raw, strictly = TRUE))
   ms <- hex_at(x[1], 1, 8) * 2^16 + hex_at(x[1], 10, 13)
-  expect_lt(abs(ms / 1000 - as.numeric(Sys.time())), 5)
+  # The first key's millisecond is not before the reading before the calls,
+  # nor more than a second after the one after them (the slack is for keys
+  # that earlier bursts in this session ran ahead of the clock).
+  expect_gte(ms / 1000, floor(before * 1000) / 1000 - 1e-3)
+  expect_lte(ms / 1000, after + 1)
 })
 
 test_that("a clock before 1970 fails each time-based routine and the session goes on", {

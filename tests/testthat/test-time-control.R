@@ -2,9 +2,10 @@
 # version 7 with the sub-millisecond fraction, from the clock and at given
 # times.
 
-# The last time in the range of versions 1 and 6, and the double after a
-# positive double.
-gregorian_end <- (2^60 - 122192928 * 1e9) / 1e7
+# The last time in the range of versions 1 and 6 (its tick is 2^60 - 176;
+# the double after it reads as a tick past the field), and the double after
+# a positive double.
+gregorian_end <- 103072857660.68468
 next_double <- function(x) x + 2^(floor(log2(x)) - 52)
 
 # The clock sequence of version 1 or 6 texts.
@@ -89,25 +90,49 @@ test_that("v1 and v6 refuse times outside the 60-bit field, NA and wrong lengths
                regexp = "^`time` must have length 1 or `n` \\(3\\), not length 2\\.$")
   err <- tryCatch(uuid_v1(time = -2e10), error = identity)
   expect_identical(conditionCall(err), quote(uuid_v1(time = -2e10)))
-  # The last time in range is taken, the next double is not.
+  # The last time in range is taken, the next double is not; the first time
+  # (tick 0, 1582-10-15 00:00:00) is taken, the double before it is not.
   expect_length(uuid_v6(time = gregorian_end), 1L)
   expect_error(uuid_v6(time = next_double(gregorian_end)), class = "morvi_error",
                regexp = "element 1 does not")
+  start <- -12219292800
+  for (make in list(uuid_v1, uuid_v6)) {
+    expect_identical(as.numeric(uuid_timestamp(make(time = start))), start)
+    expect_error(make(time = -next_double(-start)), class = "morvi_error",
+                 regexp = "element 1 does not")
+  }
+})
+
+test_that("a Date out of range is named as its day", {
+  # Day 3257812 (10889-08-02) begins inside the 48-bit field; the next lies past it.
+  cases <- list(
+    list(uuid_v7, as.Date(c("2024-05-01", "1969-12-31")), "element 2 does not: 1969-12-31."),
+    list(uuid_v7, structure(3257813, class = "Date"), "element 1 does not: 10889-08-03."),
+    list(uuid_v7, structure(c(0L, -1L), class = "Date"), "element 2 does not: 1969-12-31."),
+    list(uuid_v1, as.Date(c("1582-10-14", "1582-10-15")), "element 1 does not: 1582-10-14."),
+    list(uuid_v6, as.Date("5236-04-01"), "element 1 does not: 5236-04-01."))
+  for (case in cases) {
+    err <- tryCatch(case[[1]](time = case[[2]]), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_true(endsWith(conditionMessage(err), case[[3]]), label = conditionMessage(err))
+  }
+  # Days of the range itself are taken.
+  expect_length(uuid_v1(time = as.Date("1582-10-15")), 1L)
+  expect_length(uuid_v7(time = structure(c(0, 3257812), class = "Date")), 2L)
 })
 
 test_that("fraction: the 12 bits are floor(fraction * 4096) of each given time", {
   set.seed(7)
   ms <- floor(runif(3000, 0, 2^36))
   steps <- sample(0:4095, 3000, replace = TRUE)
-  # Mid-step times leave no doubt about the floor; step starts are exact
-  # doubles of their own step (below 2^53 steps) and come back unchanged.
+  # Mid-step times leave no doubt about the floor. Each key reads back as a
+  # time that lands on the key's own step again.
   mid <- (ms + (steps + 0.5) / 4096) / 1000
   ids <- uuid_v7(time = mid, precision = "fraction")
   expect_identical(fraction_bits_of(ids), steps)
   expect_identical(uuid_timestamp(ids), uuid_timestamp(uuid_v7(time = mid)))
-  start <- (ms * 4096 + steps) / 4096000
-  back <- uuid_timestamp(uuid_v7(time = start, precision = "fraction"), precision = "fraction")
-  expect_identical(as.numeric(back), start)
+  back <- uuid_timestamp(ids, precision = "fraction")
+  expect_identical(substr(uuid_v7(time = back, precision = "fraction"), 1, 18), substr(ids, 1, 18))
   # Repeated times: one step, rising in input order, all different.
   same <- uuid_v7(1000, time = 1.0005, precision = "fraction")
   expect_identical(unique(fraction_bits_of(same)), 2048L)
@@ -115,10 +140,28 @@ test_that("fraction: the 12 bits are floor(fraction * 4096) of each given time",
   expect_identical(uuid_version(same), rep(7L, 1000))
 })
 
+test_that("fraction: times out of order are visited step by step, each step rising in input order", {
+  set.seed(11)
+  # Mid-step times of six steps, each given 40 times, shuffled: a walk in
+  # input order would start a step afresh at every change of step. They lie
+  # well before the present, where doubles are far finer than a step.
+  ms <- c(0, 1, 1, 86400000, 100000000123, 100000000123)
+  steps <- c(0L, 4095L, 17L, 2048L, 1L, 2L)
+  mid <- (ms + (steps + 0.5) / 4096) / 1000
+  at <- sample(rep(seq_along(mid), each = 40))
+  ids <- uuid_v7(time = mid[at], precision = "fraction")
+  expect_identical(anyDuplicated(ids), 0L)
+  expect_identical(fraction_bits_of(ids), steps[at])
+  for (k in seq_along(mid)) expect_false(is.unsorted(ids[at == k], strictly = TRUE), label = k)
+})
+
 test_that("fraction: a key of the layout reads back to its step", {
   key <- "01234567-89ab-7abc-bfed-cba987654321"
-  expect_identical(as.numeric(uuid_timestamp(key, precision = "fraction")),
-                   (0x0123456789ab * 4096 + 0xabc) / 4096000)
+  # The double nearest to the step, 1250999896.4916708, reads as the step
+  # below; the time given back is the double after it.
+  back <- as.numeric(uuid_timestamp(key, precision = "fraction"))
+  expect_identical(back, 1250999896.4916711)
+  expect_identical(substr(uuid_v7(time = back, precision = "fraction"), 1, 18), substr(key, 1, 18))
   expect_identical(as.numeric(uuid_timestamp(key)), 0x0123456789ab / 1000)
   # Versions 1 and 6 are read as with the counter.
   v6 <- uuid_v6(time = 1.2345678)
@@ -150,6 +193,34 @@ test_that("fraction: 1e6 UUIDs of one call increase on a frozen clock and one th
   back <- run_child(code("-0.000001"), preload = TRUE)
   expect_identical(back$status, 0L)
   expect_identical(back$stdout, "TRUE 018bcfe5-687b-774e 245 ")
+})
+
+test_that("fraction: a clock reading on either side of every step edge gives its own step", {
+  skip_if_no_child_processes()
+  # Step j of a millisecond begins at nanosecond ceiling(j * 1e6 / 4096).
+  # Each j has a millisecond of its own, so that no reading is stepped on
+  # from the one before: there the clock reads the last nanosecond of step
+  # j - 1, then the first of step j (for j = 0, the first nanosecond of the
+  # millisecond, then the last).
+  j <- 0:4095
+  first <- ceiling(j * 1e6 / 4096)
+  before <- c(999999, first[-1] - 1)
+  nanos <- as.vector(rbind(ifelse(j == 0, 0, before), ifelse(j == 0, before, first)))
+  ms <- rep(1700000000000 + j, each = 2)
+  readings <- tempfile(fileext = ".rds")
+  saveRDS(sprintf("%.0f.%03.0f%06.0f", ms %/% 1000, ms %% 1000, nanos), readings)
+  result <- tempfile(fileext = ".rds")
+  child <- run_child(c(
+    sprintf("ids <- vapply(readRDS(%s), function(reading) {", deparse(readings)),
+    "  Sys.setenv(MORVI_FAKE_REALTIME = reading)",
+    "  uuid_v7(precision = 'fraction')",
+    "}, '', USE.NAMES = FALSE)",
+    sprintf("saveRDS(ids, %s)", deparse(result))
+  ), preload = TRUE)
+  expect_identical(child$status, 0L)
+  ids <- readRDS(result)
+  expect_identical(fraction_bits_of(ids), as.integer(floor(nanos * 4096 / 1e6)))
+  expect_identical(as.numeric(uuid_timestamp(ids)), ms / 1000)
 })
 
 test_that("fraction: keys of 8 forked workers in one millisecond sort by their fraction", {

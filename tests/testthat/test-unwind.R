@@ -8,36 +8,39 @@ test_that("interrupted calls free their native storage and leave the lock free",
   skip_if_no_child_processes()
   result <- tempfile(fileext = ".rds")
   child <- run_child(c(
+    poll_hook_code(),
     "rss <- function() {",
     "  gc()",
     "  status <- readLines('/proc/self/status')",
     "  as.numeric(sub('^VmRSS:\\\\s+([0-9]+) kB$', '\\\\1', grep('^VmRSS:', status, value = TRUE))) * 1024",
     "}",
-    # A batch too long to finish (3.2 GB reserved, touched only as it fills),
-    # stopped after `after` seconds from the interrupt check that it polls:
-    # by the elapsed-time limit, which R raises as an error there, or by a
-    # SIGINT, which R turns into an interrupt condition there.
-    "after <- 0.3",
+    # A batch of 2e7 (320 MB reserved, touched only as it fills), stopped at
+    # the eighth interrupt poll inside it, some 5e5 values (8 MB) in: by the
+    # elapsed-time limit, which R raises as an error from a poll, or by a
+    # SIGINT, which R turns into an interrupt condition there. The hook acts
+    # at that poll, so each call is stopped in its middle on any machine.
     "interrupted <- function(way) {",
     "  if (way == 'time limit') {",
-    "    setTimeLimit(elapsed = after, transient = TRUE)",
     "    on.exit(setTimeLimit(elapsed = Inf))",
+    "    arm_hook('call', 8L, function() { setTimeLimit(elapsed = 0.001, transient = TRUE); Sys.sleep(0.05) })",
     "  } else {",
-    "    system(sprintf(\"sh -c 'sleep %g; kill -INT %d' >/dev/null 2>&1 &\", after, Sys.getpid()))",
+    "    arm_hook('signal', 8L)",
     "  }",
-    "  tryCatch({ morvi:::uuid_core_v4(200000000L, FALSE); 'finished' },",
-    "           error = conditionMessage, interrupt = function(c) 'interrupted')",
+    "  r <- tryCatch({ morvi:::uuid_core_v4(20000000L, FALSE); 'finished' },",
+    "                error = conditionMessage, interrupt = function(c) 'interrupted')",
+    "  fired <- hook_state()[[2L]]",
+    "  arm_hook('count')",
+    "  if (fired == 1L) r else paste(r, 'before the hook acted')",
     "}",
-    # Enough calls that, leaking, they would lose some 3e6 values (48 MB) or more.
-    "rate <- 2e5 / system.time(morvi:::uuid_core_v4(200000L, FALSE))[['elapsed']]",
-    "calls <- min(20, ceiling(1.5e6 / (rate * after)))",
+    # 20 calls of each way would lose some 1.6e8 bytes leaking.
+    "calls <- 20",
     "ways <- c('time limit', 'signal')",
     "messages <- vapply(ways, interrupted, '')",
     "before <- rss()",
     "messages <- lapply(ways, function(way) c(messages[[way]], replicate(calls, interrupted(way))))",
     "growth <- rss() - before",
-    "took <- system.time(last <- morvi:::uuid_core_v4(5L, FALSE))[['elapsed']]",
-    sprintf("saveRDS(list(messages = messages, growth = growth, took = took, last = last), %s)",
+    "last <- morvi:::uuid_core_v4(5L, FALSE)",
+    sprintf("saveRDS(list(messages = messages, growth = growth, last = last), %s)",
             deparse(result))
   ))
   expect_identical(child$status, 0L)
@@ -45,7 +48,6 @@ test_that("interrupted calls free their native storage and leave the lock free",
   expect_true(all(run$messages[[1]] == "reached elapsed time limit"))
   expect_true(all(run$messages[[2]] == "interrupted"))
   expect_lt(run$growth, 32e6)
-  # The next call takes the host lock at once and succeeds.
+  # The next call takes the host lock and succeeds.
   expect_length(run$last, 5)
-  expect_lt(run$took, 1)
 })

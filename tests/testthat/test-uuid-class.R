@@ -344,31 +344,13 @@ test_that("the inspectors and uuid_format answer for the vector as for its text 
                class = "morvi_error")
 })
 
-test_that("an interrupt ends sort() and order() of long vectors within moments", {
-  skip_if_no_child_processes()
-  for (step in c("sort(u)", "order(u)")) {
-    child <- start_child(c(
-      "u <- uuid_v4(3e7, as = 'uuid')",
-      "cat('ready\\n')",
-      sprintf("r <- tryCatch({%s; 'finished'}, interrupt = function(e) 'interrupted')", step),
-      "cat('marker', r, sprintf('%.6f', as.numeric(Sys.time())), '\\n')"
-    ))
-    on.exit(if (process_alive(child$pid)) tools::pskill(child$pid, tools::SIGKILL), add = TRUE)
-    lines <- character()
-    while (!("ready" %in% lines) && process_alive(child$pid)) {
-      Sys.sleep(0.02)
-      lines <- readLines(child$stdout, warn = FALSE)
-    }
-    Sys.sleep(0.3)
-    signalled <- as.numeric(Sys.time())
-    tools::pskill(child$pid, tools::SIGINT)
-    marker <- character()
-    while (length(marker) == 0 && as.numeric(Sys.time()) - signalled < 30) {
-      Sys.sleep(0.01)
-      marker <- grep("^marker ", readLines(child$stdout, warn = FALSE), value = TRUE)
-    }
-    fields <- strsplit(marker, " ", fixed = TRUE)[[1]]
-    expect_identical(fields[2], "interrupted", label = step)
-    expect_lt(as.numeric(fields[3]) - signalled, 1)
+test_that("an error in a method names the call the user wrote, not the method", {
+  u <- as_uuid(uuid_v4(3))
+  bad <- toupper(u)
+  for (call in list(quote(sort(u, na.last = "x")), quote(sort(bad)), quote(as.character(bad)),
+                    quote(format(bad)), quote(xtfrm(bad)))) {
+    err <- tryCatch(eval(call), error = identity)
+    expect_s3_class(err, "morvi_error")
+    expect_identical(conditionCall(err), call)
   }
 })

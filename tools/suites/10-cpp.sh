@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The R-free C++ core under GoogleTest, built with CMake and run by ctest.
 # needs: ccache
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

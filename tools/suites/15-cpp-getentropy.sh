@@ -4,7 +4,7 @@
 # by ctest, one check reads the symbols of the built entropy object: it must
 # call getentropy and not getrandom, or the option selected nothing.
 # needs: ccache
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

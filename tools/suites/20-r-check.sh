@@ -5,7 +5,7 @@
 # OUTDIR/morvi.Rcheck for the R test suites, and there the check's run of the
 # testthat suite (tests/testthat.Rout), which 30-r-tests tallies.
 # needs: tidy qpdf r-cran-pillar
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

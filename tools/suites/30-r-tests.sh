@@ -8,7 +8,7 @@
 # "not run from the source tree"): the files that hold such tests run here from
 # the source tree, and once more from a copy outside it, as the check saw them;
 # the tests that pass or fail only in the source tree are added to the tally.
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

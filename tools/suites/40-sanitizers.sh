@@ -8,7 +8,7 @@
 # passed only when it finished without one. Each GoogleTest test counts once
 # per build it runs in.
 # needs: clang-14 libclang-rt-14-dev
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

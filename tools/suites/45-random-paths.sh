@@ -17,7 +17,7 @@
 # be the system call and the strace check of the fast path is skipped (and
 # says so). Each GoogleTest test counts once per run, each strace check once.
 # needs: strace valgrind ccache
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

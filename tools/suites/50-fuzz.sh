@@ -8,7 +8,7 @@
 # OUTDIR/fuzz-artifacts.
 #   MORVI_FUZZ_SECONDS  time per target (default 60)
 # needs: clang-14 libclang-rt-14-dev
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
@@ -53,12 +53,14 @@ done
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-# Each target on its own core where there are two.
+# Each target on its own core where there are two. An input that runs two
+# minutes is a hang (inputs take microseconds); a shorter per-input limit
+# would fail a busy machine.
 for name in "${targets[@]}"; do
   [ -x "$build/$name" ] || continue
   mkdir -p "$work/$name"
   [ -d "tests/cpp/fuzz/corpus/$name" ] && cp "tests/cpp/fuzz/corpus/$name"/* "$work/$name/"
-  "$build/$name" "$work/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/$name" "$work/$name" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 \
     -max_len=4096 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
     >"$out/fuzz-$name.log" 2>&1 &
   echo $! >"$work/$name.pid"

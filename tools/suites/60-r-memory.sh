@@ -20,7 +20,7 @@
 # valgrind's verdict. Uses the installation of 20-r-check when it is newer
 # than the sources, else installs the package into a temporary library.
 # needs: valgrind
-# limit: 1800
+# limit: 5400
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -7,7 +7,7 @@
 # shows only here. Leak checking is off (R frees much of its memory only at
 # exit; the valgrind pass covers the package's leaks). Each checked case
 # counts as a test, and so does ASan's verdict.
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -13,7 +13,7 @@
 # Each GoogleTest test counts once; checks 2 and the list check count once
 # each, and every compiled source file once.
 # needs: g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

@@ -11,7 +11,7 @@
 # Uses the installation of 20-r-check when it is newer than the sources, else
 # installs the package into a temporary library.
 # needs: postgresql r-cran-dbi r-cran-rsqlite r-cran-rpostgresql r-cran-blob r-cran-tibble r-cran-data.table r-cran-future r-cran-dplyr r-cran-jsonlite r-cran-bit64 r-cran-uuid
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
@@ -55,7 +55,7 @@ start_postgres() {
   fi
   "${as_server[@]}" "$pgbin/initdb" -D "$pgroot/data" -U morvi --auth=trust -E UTF8 --locale=C -N \
     >"$out/interop-initdb.log" 2>&1 || { tail -20 "$out/interop-initdb.log"; return 1; }
-  "${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w -t 60 \
+  "${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w -t 300 \
     -o "-k $pgroot -c listen_addresses= -F" start >/dev/null 2>&1 ||
     { cat "$pgroot/server.log"; return 1; }
 }

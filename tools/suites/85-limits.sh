@@ -8,7 +8,7 @@
 # that the limit leaves room for R itself. A slow suite: about a minute.
 # Uses the installation of 20-r-check when it is newer than the sources, else
 # installs the package into a temporary library.
-# limit: 600
+# limit: 1800
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."

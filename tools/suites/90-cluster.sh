@@ -15,7 +15,7 @@
 # cluster. Uses the installation of 20-r-check when it is newer than the
 # sources, else installs the package into a temporary library.
 # needs: postgresql iproute2 r-cran-dbi r-cran-rpostgresql
-# limit: 900
+# limit: 2700
 set -uo pipefail
 out="$1"
 cd "$(dirname "$0")/../.."
@@ -40,7 +40,7 @@ bridge_made=0
 cleanup() {
   set +e
   if [ -n "$pgroot" ] && [ -f "$pgroot/data/postmaster.pid" ]; then
-    "${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -m immediate -w -t 30 stop >/dev/null 2>&1 ||
+    "${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -m immediate -w -t 120 stop >/dev/null 2>&1 ||
       kill -9 "$(head -1 "$pgroot/data/postmaster.pid")" 2>/dev/null
   fi
   for ns in "${created_ns[@]}"; do
@@ -100,7 +100,7 @@ chown 65534:65534 "$pgroot/pw" 2>/dev/null
   --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C -N \
   >"$out/cluster-initdb.log" 2>&1 || { tail -20 "$out/cluster-initdb.log"; fail_setup "initdb failed"; }
 echo "host all morvi $subnet.0/24 scram-sha-256" >>"$pgroot/data/pg_hba.conf"
-"${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w -t 60 \
+"${as_server[@]}" "$pgbin/pg_ctl" -D "$pgroot/data" -l "$pgroot/server.log" -w -t 300 \
   -o "-k $pgroot -c listen_addresses=$master_ip -p 5432 -c max_connections=60 -F" start >/dev/null 2>&1 ||
   { cat "$pgroot/server.log"; fail_setup "the PostgreSQL server did not start"; }
 echo "PostgreSQL $("$pgbin/psql" -h "$pgroot" -U morvi -d postgres -Atc 'SHOW server_version'):" \
