@@ -68,14 +68,18 @@ void after_fork_in_child() noexcept {
   forget_parent_sequence(clock_sequence_state);
 }
 
-// Registers the handlers once, before the first time-based UUID (until then
-// the states hold nothing to forget); aborts if they could not be registered.
+// The handlers are registered while the library loads, on the loading
+// thread: registered lazily, a fork taken while another thread was still
+// inside the one-time registration would leave the child waiting forever on
+// an initialisation held by a thread it does not have. A failed registration
+// aborts the first time-based UUID, never the load.
+const int fork_handlers_status =
+    pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
+
 void require_fork_handlers() {
-  static const int status =
-      pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
-  if (status != 0) {
+  if (fork_handlers_status != 0) {
     MORVI_ABORT("could not register the fork handlers of the time-based generators: OS Error: " +
-                std::to_string(status));
+                std::to_string(fork_handlers_status));
   }
 }
 #else

@@ -393,6 +393,17 @@ void release_state(void* state) noexcept {
   state_pool()->release(state);
 }
 
+// Both one-time initialisations run while the library loads, on the loading
+// thread, before any other thread can draw: a fork taken while a thread is
+// inside one of them would leave the child's copy marked as in progress by a
+// thread the child does not have, and the child's first draw would wait for
+// it forever.
+bool initialise_at_load() {
+  if (vdso().call != nullptr) state_pool();
+  return true;
+}
+[[maybe_unused]] const bool initialised_at_load = initialise_at_load();
+
 }  // namespace
 
 bool vdso_random_active() noexcept { return vdso().call != nullptr; }

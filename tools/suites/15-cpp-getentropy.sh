@@ -32,7 +32,7 @@ else
   form_bad=1
 fi
 
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" 2>&1 | tee "$out/cpp-getentropy-ctest.log" | tail -5
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)" 2>&1 | tee "$out/cpp-getentropy-ctest.log" | tail -5
 summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$out/cpp-getentropy-ctest.log")
 if [ -z "$summary" ]; then
   echo "$form_ok $((form_bad + 1))" >"$count"
