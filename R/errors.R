@@ -137,6 +137,8 @@ word_uuid_bytes_not_16 <- function(arg, value, element, detail) {
          first, if (first == 1L) " byte." else " bytes.")
 }
 word_not_uuid_text <- function(arg, value, element, detail) {
+  # as_uuid() reads a vector of the class whose text was rewritten as text.
+  if (inherits(value, "morvi_uuid")) value <- unclass(value)
   bad <- which(!.Call(wrap__morvi_validate, value) %in% c(TRUE, NA))
   paste0(arg_must(arg), "contain only UUID text, but ", describe_positions(bad),
          if (length(bad) == 1L) " is not: " else " are not; the first is ",
@@ -145,16 +147,20 @@ word_not_uuid_text <- function(arg, value, element, detail) {
 word_uuid_missing <- function(arg, value, element, detail) {
   what <- if (is.list(value) && !inherits(value, "morvi_uuid")) "NULL" else "NA"
   # Missing as the native reader sees it: NA text, an NA factor code or
-  # level, a NULL list element, a missing record.
+  # level, a NULL list element, NA in a morvi_uuid vector.
   missing <- which(is.na(.Call(wrap__morvi_validate, value)))
   paste0(arg_must(arg), "not contain ", what, ", but ", describe_positions(missing),
          if (length(missing) == 1L) " is " else " are ", what, ".")
 }
-word_uuid_record_invalid <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but ",
-         if (element > 0) paste0("element ", element, " has a field outside its range")
-         else "its fields are not three double vectors of one length",
-         "; make it with as_uuid().")
+word_uuid_vector_invalid <- function(arg, value, element, detail) {
+  if (element == 0) {
+    return(paste0(arg_must(arg), "be a valid <morvi_uuid> vector, a character vector of ",
+                  "canonical UUID text, but it is ", describe(unclass(value)), "; make it with as_uuid()."))
+  }
+  paste0(arg_must(arg), "be a valid <morvi_uuid> vector, but element ", element, " holds ",
+         quote_text(unclass(value)[[element]]), ", which is not canonical UUID text: ",
+         "a function that keeps the class (such as toupper(), substr() or sub()) changed it. ",
+         "Read it again with as_uuid(), or take the text with unclass().")
 }
 word_not_spelled_uuid <- function(arg, value, element, detail) {
   from <- sub(":.*", "", detail)
@@ -298,12 +304,6 @@ exported_call <- function(from) {
   # The handler frame of with_memory_error() belongs to the run too.
   handling <- function(k) k > 1L && identical(sys.function(k), withCallingHandlers) && own(k - 1L)
   while (k > 1L && (own(k - 1L) || dispatched_to(k - 1L, k) || handling(k - 1L))) k <- k - 1L
-  # match() and %in% call mtfrm() with the vector itself in the call, which
-  # printing the error would deparse whole: the user called match().
-  if (head(k) == "mtfrm" && k > 1L && called_by_match(k - 1L)) {
-    k <- k - 1L
-    if (k > 1L && identical(sys.function(k - 1L), base::`%in%`)) k <- k - 1L
-  }
   sys.call(k)
 }
 

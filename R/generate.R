@@ -224,9 +224,9 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 
 # The body of uuid_v7(), uuid_v6() and uuid_v1(), given the names of the
 # generator's native routines (time_routine()): `clock` makes UUIDs at the
-# clock's time as text or bytes, `record` makes them as a morvi_uuid record
-# (NULL where the generator has no such routine: they are then made as bytes
-# and read without parsing), `at` makes them at given times. `call` is the
+# clock's time as text or bytes, `vector` makes them as a morvi_uuid vector
+# (NULL where the generator has no such routine: they are then made as text
+# and classed), `at` makes them at given times. `call` is the
 # exported function's call, which the argument checks here name; a native
 # failure finds it for itself (exported_call()). The arguments go to the
 # routines as they are, never rebound, so that nothing forces a value that is
@@ -234,7 +234,7 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
 # UUID: the exported functions send their most common call, text or bytes at
 # the clock's time, to its routine at once, and this one makes no call that
 # its case does not need.
-time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, call) {
+time_based_uuids <- function(clock, vector, at, n, n_missing, as_raw, as, time, call) {
   form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
   if (!is.null(time)) {
     # Rebound only when converted, so that a promise given as `time` stays unforced.
@@ -246,8 +246,8 @@ time_based_uuids <- function(clock, record, at, n, n_missing, as_raw, as, time, 
     return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), time), form))
   }
   if (is.null(form)) return(time_routine(clock, n, as_raw))
-  if (form == "uuid" && !is.null(record)) return(new_uuid_vector(time_routine(record, n)))
-  as_generated(time_routine(clock, n, form != "string"), form)
+  if (form == "uuid" && !is.null(vector)) return(time_routine(vector, n))
+  as_generated(time_routine(clock, n, form == "raw"), form)
 }
 
 # The time-based routines by name (morvi_<name>). Each .Call is written out

@@ -38,10 +38,11 @@
 #' * [uuid_timestamp()]: the creation time of version 1, 6 and 7 UUIDs.
 #'
 #' @section A UUID vector:
-#' [as_uuid()] makes a compact `morvi_uuid` vector from text or bytes (and
-#' every generator makes one with `as = "uuid"`): exact, 24 bytes per UUID,
-#' sorted and compared as the bytes, a column of a data frame or tibble. The
-#' inspectors and [uuid_format()] take it as they take text.
+#' [as_uuid()] makes a `morvi_uuid` vector from text or bytes (and every
+#' generator makes one with `as = "uuid"`): canonical text in a classed
+#' character vector, exact, sorted and compared as the bytes, a column of a
+#' data frame, a tibble or a data.table that base R, jsonlite and databases
+#' take as text. The inspectors and [uuid_format()] take it as they take text.
 #'
 #' @section Accepted text forms:
 #' The inspecting functions, and the `namespace` argument of [uuid_v5()] and

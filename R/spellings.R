@@ -109,7 +109,7 @@ uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
   check_int64(lsb, "lsb", call)
   # The halves go to the routine as they are: it recycles one of length 1.
   with_memory_error(call, {
-    uuids <- new_uuid_vector(.Call(wrap__morvi_from_int64, msb, lsb))
+    uuids <- .Call(wrap__morvi_from_int64, msb, lsb)
     switch(as,
       uuid = uuids,
       string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),

@@ -1,54 +1,38 @@
-#' A compact vector of UUIDs
+#' A vector of UUIDs
 #'
 #' `as_uuid()` makes a vector of class `morvi_uuid` from UUID text, from raw
 #' bytes, from the `uuid` package's `UUID` objects or from such a vector
-#' itself. The vector holds each UUID exactly, in 24 bytes, prints as
-#' canonical text, sorts and compares as the UUIDs' bytes (so version 7 UUIDs
-#' sort by creation time), and works as a column of a data frame or a tibble.
-#' `is_uuid()` tells whether an object is such a vector.
-#'
-#' **Where base R takes the vector for a list.** The vector is a record of
-#' three fields (see Storage), and some functions of base R and other
-#' packages look only at that: `split()`, `table()`, `tapply()`,
-#' `aggregate()`, `by()`, `rowsum()`, `interaction()` and `nchar()` see the
-#' fields, not the UUIDs, and so do data.table, `data.table::fwrite()`,
-#' `jsonlite::toJSON()` (which has no supported way for a package to add a
-#' class) and RSQLite's `dbWriteTable()` (which fails with "Parameter 2 does
-#' not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
-#' `split(df, as.character(df$id))`, `table(as.character(x))`,
-#' `tapply(v, factor(x), sum)`, `jsonlite::toJSON(transform(df, id =
-#' as.character(id)))`, `DBI::dbWriteTable(con, "t", transform(df, id =
-#' as.character(id)))`; `as_uuid()` turns the text back into the vector.
+#' itself. The vector holds each UUID as its canonical text (see Storage),
+#' prints as that text, sorts and compares as the UUIDs' bytes (so version 7
+#' UUIDs sort by creation time), and works as a column of a data frame, a
+#' tibble or a data.table, in JSON and in databases. `is_uuid()` tells
+#' whether an object is such a vector.
 #'
 #' @section Storage:
-#' A `morvi_uuid` vector is a [vctrs::new_rcrd()] record of three double
-#' fields of one length:
-#'
-#' | field | bytes   | value                                  |
-#' |-------|---------|----------------------------------------|
-#' | `hi`  | 1 to 6  | the big-endian integer, 0 to 2^48 - 1  |
-#' | `mid` | 7 to 12 | the big-endian integer, 0 to 2^48 - 1  |
-#' | `lo`  | 13 to 16| the big-endian integer, 0 to 2^32 - 1  |
-#'
-#' Every field is a whole number below 2^53, so it is exact in a double and
-#' never a NaN or negative zero: no UUID can read as `NA` or compare equal to
-#' another, whatever its bits. Comparing the fields in order is comparing the
-#' bytes in order. A missing UUID has all three fields `NA`; a record with
-#' only some of them `NA`, or any field outside its range, is refused. The
-#' layout is fixed; code that reads the fields (`vctrs::field(x, "hi")`) may
-#' rely on it.
+#' A `morvi_uuid` vector is a character vector of canonical text, lower case
+#' and hyphenated (`"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"`), `NA` for a
+#' missing UUID, classed `c("morvi_uuid", "vctrs_vctr", "character")` (a
+#' [vctrs::new_vctr()]). Each UUID has exactly one such text, and its bytes
+#' in order are the text's bytes in order, so equal UUIDs are equal strings
+#' and base R, data.table, jsonlite and DBI drivers, which take character
+#' vectors, take the vector as the UUIDs' text. A column costs what a
+#' character column of the same text costs: 8 bytes per element for the
+#' pointer and 96 bytes per distinct UUID for R's cached string of 36
+#' characters, so 104 bytes per UUID (`lobstr::obj_size()`); see the README.
 #'
 #' @section Working with the vector:
 #' `as.character()`, `format()` and `print()` give the canonical text, with
 #' `NA` for a missing UUID. `c()`, `[`, `[[`, `rep()`, `length()`, `unique()`,
 #' `duplicated()`, `sort()`, `order()`, `rank()`, `rev()`, `==`, `<`,
 #' `is.na()`, `match()`, `%in%`, [vctrs::vec_match()] and `summary()` work as
-#' on other vectors; `rbind()` of data frames, new rows
-#' (`df[nrow(df) + 1, ] <- list(...)`) and assigning past the end
-#' (`x[5] <- ...`, which fills the gap with `NA`) too. Every edit makes a new
-#' vector, as for base vectors: editing a copy (`y <- x; y[1] <- ...`, an
-#' argument inside a function, a column of a copied data frame, dplyr's
-#' `mutate()` and `coalesce()`) leaves `x` as it was.
+#' on other vectors, and so do the functions of base R that take text:
+#' `paste()`, `sprintf()`, `nchar()`, `startsWith()`, `cat()`,
+#' `writeLines()`, `table()`, `split()`, `tapply()`, `merge()`,
+#' `aggregate()`, `setdiff()` and the like. Every edit makes a new vector, as
+#' for base vectors: editing a copy (`y <- x; y[1] <- ...`, an argument inside
+#' a function, a column of a copied data frame, dplyr's `mutate()` and
+#' `coalesce()`) leaves `x` as it was. `sort()`, `order()` and `rank()` order
+#' the bytes natively, whatever the session's collation.
 #'
 #' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
 #' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
@@ -57,46 +41,50 @@
 #' accepted form and case (see [morvi-package]); text that is not a UUID is an
 #' error naming the argument and the element.
 #'
-#' Base `match()` and `%in%` are the exception: they leave a plain character
-#' side as it is and compare it with the vector's canonical text, so there
-#' the text must be canonical (lower case, hyphenated) or go through
-#' `as_uuid()` first: `match(as_uuid(text), x)`. Between two `morvi_uuid`
-#' vectors they compare the UUIDs, as fast as `match()` on text.
-#'
 #' The inspectors and [uuid_format()] take the vector as they take text or
-#' bytes, reading its fields without parsing: [uuid_validate()],
+#' bytes, decoding its canonical text directly: [uuid_validate()],
 #' [uuid_version()], [uuid_parse()]. Its bytes are `uuid_parse(x, as = "raw")`
 #' (`NULL` for a missing UUID).
 #'
+#' @section What still needs care:
+#' * Where the vector meets plain text that is not canonical, functions that
+#'   compare text as text do just that: `match(x, text)`, `x %in% text`,
+#'   `setdiff(x, text)`, `merge()` on a text key, data.table joins and
+#'   `base::c(text, x)` (a character first) read `text` as it is, so
+#'   `"5D3F81C2-..."` finds nothing. Read such text with `as_uuid()` first;
+#'   `==`, `c(x, text)` and dplyr's joins do that themselves.
+#' * Base functions that rewrite text keep the class on their result:
+#'   `toupper()`, `substr()`, `sub()`, `gsub()`, `trimws()`, `attr<-` or
+#'   `structure()` setting the class on other text. Such a vector is no
+#'   longer canonical text: printing it, `format()`, `as.character()`,
+#'   `sort()`, `order()`, the inspectors and every routine of the package
+#'   refuse it with an error naming the element; `as_uuid(x)` reads its text
+#'   again strictly (so `as_uuid(toupper(x))` is `x`), and `unclass(x)` is the
+#'   text itself. `levels<-` is refused. Rewrite `as.character(x)` instead.
+#' * Functions that drop the class give plain text: `ifelse()`, `unlist()`,
+#'   `cbind()`, `setdiff()`, `union()`, `intersect()`, `as.vector()`,
+#'   `as.matrix()` of a data frame. `as_uuid()` makes the vector again.
+#' * A file or a database gives text back: `as_uuid(read.csv(f)$id)`,
+#'   `as_uuid(data.table::fread(f)$id)`, `as_uuid(jsonlite::fromJSON(j)$id)`,
+#'   `as_uuid(DBI::dbReadTable(con, "t")$id)`. `readRDS()` gives the vector
+#'   back as it was; in a session without morvi it is the text.
+#'
 #' @section Data frames, data.table and databases:
-#' The vector is a column of a `data.frame` and of a tibble (shown as
-#' `<uuid>`, with canonical text in the cells).
-#'
-#' data.table (1.14) does not know vctrs records: it takes the vector for a
-#' list column, and subsetting its rows takes the record's fields instead, so
-#' the UUIDs are lost; `data.table::fwrite()` writes the fields, not the
-#' UUIDs. Keep UUIDs in a data.table, and in a data frame given to `fwrite()`,
-#' as canonical text, which data.table keys, joins and orders exactly as the
-#' bytes order (it compares strings byte by byte), and make the vector from
-#' the column when needed:
-#'
-#' ```
-#' dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
-#' data.table::setkey(dt, id)
-#' ids <- as_uuid(dt$id)
-#' data.table::fwrite(transform(df, id = as.character(id)), file)
-#' ```
-#'
-#' A database gets the UUIDs as text (any driver; PostgreSQL casts it to its
-#' uuid type) or as bytes (a BLOB column through RSQLite), and gives them back
-#' either way:
+#' The vector is a column of a `data.frame`, of a tibble (shown as `<uuid>`,
+#' with canonical text in the cells) and of a data.table, which keys, joins,
+#' groups and orders it as the bytes order (it compares strings byte by byte).
+#' `data.table::fwrite()`, `write.csv()` and `jsonlite::toJSON()` write the
+#' text. A database gets the UUIDs as text from any driver (RSQLite and
+#' RPostgreSQL write the column, and bind it as a parameter, as they do a
+#' character column; PostgreSQL casts the text to its uuid type) or as bytes
+#' (a BLOB column through RSQLite):
 #'
 #' ```
 #' df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
-#' # as text, into a text or (PostgreSQL) uuid column:
-#' DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-#' DBI::dbWriteTable(pg, "t", transform(df, id = as.character(id)),
-#'                   field.types = c(id = "uuid", n = "integer"), row.names = FALSE)
+#' DBI::dbWriteTable(con, "t", df)
+#' DBI::dbGetQuery(con, "SELECT n FROM t WHERE id = ?", params = list(df$id[2]))
+#' DBI::dbWriteTable(pg, "t", df, field.types = c(id = "uuid", n = "integer"),
+#'                   row.names = FALSE)
 #' # as bytes, into an SQLite BLOB column:
 #' DBI::dbWriteTable(con, "b", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
 #' # and back, from either:
@@ -104,16 +92,12 @@
 #' back$id <- as_uuid(back$id)
 #' ```
 #'
-#' RPostgreSQL writes a `morvi_uuid` column itself as text, but it does not
-#' write blobs (it stores the text `<raw>`); with it, write text, into a uuid
-#' column as above.
-#'
 #' @param x For `as_uuid()`: UUID text in any accepted form (a character
 #'   vector, or a factor; see [morvi-package]), bytes (a list of raw vectors
 #'   of 16 bytes and `NULL`s, such as [uuid_parse()] with `as = "raw"` or a
 #'   `blob` gives; a raw matrix of 16 rows holding one UUID per column; or one
 #'   raw vector of 16 bytes), the `uuid` package's `UUID` objects, or a
-#'   `morvi_uuid` vector. `NA` text and `NULL`
+#'   `morvi_uuid` vector (whose text is read again, strictly). `NA` text and `NULL`
 #'   elements give missing UUIDs; anything else that is no UUID is an error
 #'   naming the element. For `is_uuid()`: any object.
 #' @inheritParams uuid_validate
@@ -128,6 +112,7 @@
 #' x == x[2]
 #' x == "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8"
 #' as.character(x)
+#' sprintf("id %s", x)
 #' match(as_uuid("{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"), x)
 #'
 #' ids <- uuid_v7(3, as = "uuid")
@@ -143,21 +128,17 @@
 as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid")) {
   # The common call, text or bytes in the RFC byte order, takes no check in R.
   if (missing(from) && missing(prefix) && missing(byte_order)) {
-    if (inherits(x, "morvi_uuid")) return(x)
     if (inherits(x, "UUID")) return(uuid_from_complex(x))
-    return(`class<-`(.Call(wrap__morvi_uuid, x), uuid_class))
+    return(.Call(wrap__morvi_uuid, x))
   }
   call <- sys.call()
   from <- check_from(from, prefix, call)
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (inherits(x, "morvi_uuid")) return(x)
+  # A vector of the class is its UUIDs, whatever `from` and `byte_order` say.
+  if (inherits(x, "morvi_uuid")) return(.Call(wrap__morvi_uuid, x))
   if (inherits(x, "UUID")) return(uuid_from_complex(x))
-  fields <- if (plain_reading(from, byte_order)) {
-    .Call(wrap__morvi_uuid, x)
-  } else {
-    .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
-  }
-  `class<-`(fields, uuid_class)
+  if (plain_reading(from, byte_order)) return(.Call(wrap__morvi_uuid, x))
+  .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
 }
 
 #' @rdname as_uuid
@@ -166,15 +147,18 @@ is_uuid <- function(x) inherits(x, "morvi_uuid")
 
 # Internal helpers ------------------------------------------------------------
 
-uuid_class <- c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr")
-new_uuid_vector <- function(fields) `class<-`(fields, uuid_class)
+uuid_class <- c("morvi_uuid", "vctrs_vctr", "character")
+
+# `text` must be canonical text (lower case, hyphenated) or NA: what the
+# native writer makes, or a subset of a vector of the class.
+new_uuid_vector <- function(text) `class<-`(text, uuid_class)
 
 # The `uuid` package's class holds each UUID's 16 bytes, in order, in one
 # complex number; its NA is R's NA_complex_, bit for bit.
 uuid_from_complex <- function(x) {
   bytes <- matrix(writeBin(as.vector(unclass(x)), raw()), nrow = 16L)
   na <- colSums(bytes == writeBin(NA_complex_, raw())) == 16L
-  out <- new_uuid_vector(.Call(wrap__morvi_uuid, bytes))
+  out <- .Call(wrap__morvi_uuid, bytes)
   if (any(na)) out[na] <- NA
   out
 }
@@ -213,9 +197,7 @@ call_of <- function(env) {
   NULL
 }
 
-uuid_ptype <- function() {
-  new_uuid_vector(list(hi = double(), mid = double(), lo = double()))
-}
+uuid_ptype <- function() new_uuid_vector(character())
 
 # The form a generator was asked for with `as`: "string", "raw" or "uuid", or
 # NULL when `as` is NULL (`as_raw` decides). `as_raw` must be left FALSE when
@@ -231,24 +213,28 @@ generated_form <- function(as_raw, as, call) {
 }
 
 # The `as_raw` to hand a native generator for `form`, and its result in
-# `form`: a generator asked for the vector makes bytes, read without parsing.
-form_as_raw <- function(as_raw, form) if (is.null(form)) as_raw else form != "string"
+# `form`: a generator asked for the vector makes canonical text, which is
+# the vector once classed (a generator's names, those of v8's input, are
+# dropped, as as_uuid() drops them).
+form_as_raw <- function(as_raw, form) if (is.null(form)) as_raw else form == "raw"
 as_generated <- function(values, form) {
   if (!identical(form, "uuid")) return(values)
-  fields <- .Call(wrap__morvi_uuid, values)
-  new_uuid_vector(fields)
+  names(values) <- NULL
+  new_uuid_vector(values)
 }
 
 # The nil (all bits 0) or max (all bits 1) UUID as a vector of length 1.
 uuid_fixed <- function(bit) {
-  new_uuid_vector(list(hi = bit * (2^48 - 1), mid = bit * (2^48 - 1), lo = bit * (2^32 - 1)))
+  new_uuid_vector(if (bit == 0) "00000000-0000-0000-0000-000000000000" else "ffffffff-ffff-ffff-ffff-ffffffffffff")
 }
 
 # Methods ---------------------------------------------------------------------
 
-#' @importFrom vctrs obj_print_data vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast vec_proxy
+#' @importFrom vctrs obj_print_data obj_print_header vec_ptype_abbr vec_ptype_full vec_ptype2 vec_cast
 NULL
 
+# The text, checked: a vector whose text a base function rewrote is refused
+# here, naming the element, rather than shown or handed on as UUIDs.
 #' @export
 format.morvi_uuid <- function(x, ...) {
   .Call(wrap__morvi_format, x, "hyphenated", FALSE)
@@ -256,7 +242,17 @@ format.morvi_uuid <- function(x, ...) {
 
 #' @export
 as.character.morvi_uuid <- function(x, ...) {
-  .Call(wrap__morvi_format, x, "hyphenated", FALSE)
+  text <- .Call(wrap__morvi_format, x, "hyphenated", FALSE)
+  names(text) <- NULL
+  text
+}
+
+# The header waits for the text to be checked: a refused vector prints nothing.
+#' @export
+obj_print_header.morvi_uuid <- function(x, ...) {
+  format.morvi_uuid(x)
+  cat("<uuid[", length(x), "]>\n", sep = "")
+  invisible(x)
 }
 
 #' @export
@@ -276,40 +272,34 @@ vec_ptype_full.morvi_uuid <- function(x, ...) "uuid"
 
 # Assignment reads the value as the class and, as for base vectors, grows
 # the vector with missing UUIDs up to the largest position assigned. It
-# writes only into fields it has just allocated: a field that `x` shares with
-# any other object is copied once by base R's `[<-`, never written in place,
-# so every copy of the vector keeps its values. Positions and sizes follow
-# vctrs::vec_assign(): a missing position assigns nothing.
+# writes into the text that unclass() gave, which base R copies when `x`
+# shares it with any other object, so every copy of the vector keeps its
+# values. Positions and sizes follow vctrs::vec_assign(): a missing position
+# assigns nothing.
 #' @export
 `[<-.morvi_uuid` <- function(x, i, value) with_memory_error(assign_call(sys.call()), {
   call <- as.call(list(as.name("[<-"), quote(x), if (!missing(i)) substitute(i), value = quote(value)))
   value <- uuid_from(value, "value", call)
-  fields <- unclass(x)
-  if (length(fields) != 3L) fields <- unclass(regrown_rows(fields))
-  size <- length(fields[[1L]])
+  text <- unclass(x)
+  size <- length(text)
   if (missing(i)) {
     at <- seq_len(size)
   } else {
     end <- if (is.logical(i)) length(i) else if (is.numeric(i)) suppressWarnings(max(0, i, na.rm = TRUE)) else 0
     if (end >= size + 1) {
       size <- trunc(end)
-      for (f in 1:3) fields[[f]] <- `length<-`(fields[[f]], size)
+      length(text) <- size
     }
     at <- assigned_locations(i, size, call)
   }
   if (length(value) != 1L) value <- vctrs::vec_recycle(value, length(at), x_arg = "value", call = call)
   value <- unclass(value)
   if (anyNA(at)) {
-    if (length(value[[1L]]) != 1L) value <- lapply(value, `[`, !is.na(at))
+    if (length(value) != 1L) value <- value[!is.na(at)]
     at <- at[!is.na(at)]
   }
-  for (f in 1:3) {
-    field <- fields[[f]]
-    fields[f] <- list(NULL)  # so that only `field` and what `x` shares hold it
-    field[at] <- value[[f]]
-    fields[[f]] <- field
-  }
-  new_uuid_vector(fields)
+  text[at] <- value
+  new_uuid_vector(text)
 })
 
 # The positions `i` of a vector of `size` elements, as vctrs::vec_assign()
@@ -330,24 +320,10 @@ assign_call <- function(call) {
   call
 }
 
-uuid_grown <- function(x, size) {
-  fields <- unclass(x)
-  for (f in seq_along(fields)) length(fields[[f]]) <- size
-  new_uuid_vector(fields)
-}
-
-# Base R makes room for new rows of a data frame (`df[nrow(df) + 1, ] <- ...`,
-# in xpdrows.data.frame()) by unclassing each column and setting its length:
-# the record comes back as its three fields followed by NULLs, as many
-# elements as the new number of rows. That is the vector grown with missing
-# UUIDs; anything else is no record.
-regrown_rows <- function(fields) {
-  size <- length(fields)
-  if (size < 3L || !identical(names(fields)[1:3], c("hi", "mid", "lo")) ||
-      !all(vapply(fields[-(1:3)], is.null, TRUE))) {
-    abort_arg("`x` must be a valid <morvi_uuid> vector; make it with as_uuid().", sys.call(-1L))
-  }
-  uuid_grown(new_uuid_vector(fields[1:3]), size)
+# Levels would make the text read as factor codes: refused.
+#' @export
+`levels<-.morvi_uuid` <- function(x, value) {
+  abort_arg("A <morvi_uuid> vector has no levels; make a factor with factor(x).", sys.call())
 }
 
 # Order by the bytes, natively; xtfrm() gives order(), rank() and friends
@@ -365,6 +341,24 @@ sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
 
 #' @export
 xtfrm.morvi_uuid <- function(x) .Call(wrap__morvi_uuid_rank, x)
+
+# Equal UUIDs are equal strings: base R's own unique() and duplicated() of
+# the text, the class set again on what unique() keeps.
+#' @export
+unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
+  with_memory_error(generic_call(sys.call(), "unique"),
+                    new_uuid_vector(unique.default(x, incomparables = incomparables, ...)))
+}
+
+#' @export
+duplicated.morvi_uuid <- function(x, incomparables = FALSE, ...) {
+  duplicated.default(x, incomparables = incomparables, ...)
+}
+
+#' @export
+anyDuplicated.morvi_uuid <- function(x, incomparables = FALSE, ...) {
+  anyDuplicated.default(x, incomparables = incomparables, ...)
+}
 
 # Casts: between vectors of this class, and between the class and text, whose
 # common type is the class: c(), vec_c(), ==, <, dplyr filters and joins read
@@ -396,30 +390,19 @@ vec_cast.morvi_uuid.character <- function(x, to, ..., x_arg = "", call = NULL) {
 #' @export
 vec_cast.character.morvi_uuid <- function(x, to, ...) as.character(x)
 
-# vctrs 0.5.2 writes in place into a proxy that nothing else references
-# (vec_assign(), `vec_slice<-`, dplyr's coalesce(), `is.na<-`), and the proxy
-# of a record is a new data frame of the record's own fields: the write
-# changed every vector sharing them. A proxy held by a list counts as
-# referenced, so vctrs copies each field it writes into, once, and leaves
-# the record as it was. Reading through the proxy copies nothing.
-#' @method vec_proxy morvi_uuid
-#' @export
-vec_proxy.morvi_uuid <- function(x, ...) list(vctrs::new_data_frame(unclass(x)))[[1L]]
-
 # Comparisons read a text operand strictly as UUIDs. A refusal names the
 # operand as R's operators name them (`e1`, `e2`) and gives the user's call
 # (`call` is the method's, which names the method in place of the operator).
 uuid_operands <- function(e1, e2, call, operator) {
   # Two vectors that vctrs recycles without a word go to it as they are.
-  if (inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
-      (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)) {
-    return(list(e1, e2))
-  }
+  if (plainly_paired(e1, e2)) return(list(e1, e2))
   call[[1L]] <- as.name(operator)
   operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
   vctrs::vec_recycle_common(!!!operands, .call = call)
 }
 
+# Equal UUIDs are equal canonical strings, which vctrs compares as base R
+# does.
 #' @export
 `==.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "=="), {
   o <- uuid_operands(e1, e2, sys.call(), "==")
@@ -431,6 +414,11 @@ uuid_operands <- function(e1, e2, call, operator) {
   o <- uuid_operands(e1, e2, sys.call(), "!=")
   !vctrs::vec_equal(o[[1L]], o[[2L]])
 })
+
+plainly_paired <- function(e1, e2) {
+  inherits(e1, "morvi_uuid") && inherits(e2, "morvi_uuid") &&
+    (length(e1) == length(e2) || length(e1) == 1L || length(e2) == 1L)
+}
 
 #' @export
 `<.morvi_uuid` <- function(e1, e2) with_memory_error(generic_call(sys.call(), "<"), {
@@ -475,45 +463,9 @@ uncombined <- function(arg, x) {
   if (is.character(arg) && length(arg) == 1L && nzchar(arg)) paste(operand_name(arg), type) else type
 }
 
-# unique() as vctrs gives it, with exhausted memory reported as the
-# package's error with the user's call.
-#' @export
-unique.morvi_uuid <- function(x, incomparables = FALSE, ...) {
-  with_memory_error(generic_call(sys.call(), "unique"), NextMethod())
-}
-
-# base::match() and %in% compare objects through mtfrm(), which they call
-# first for `x` and then for `table`, in their own frame. When both are UUID
-# vectors, the first call makes integer codes for both (uuid_match_codes() in
-# src/host/uuid_order.h), under which match() gives exactly the positions it
-# gives for the UUIDs, and leaves the table's codes in that frame for the
-# second call. Otherwise, and for any other caller, the canonical text.
-mtfrm_morvi_uuid <- function(x) {
-  frame <- parent.frame()
-  table <- frame$table
-  if (inherits(table, "morvi_uuid") && inherits(frame$x, "morvi_uuid") &&
-      (is.null(frame$incomparables) || identical(frame$incomparables, FALSE)) &&
-      length(table) <= .Machine$integer.max && called_by_match(sys.parent())) {
-    codes <- frame$.morvi_table_codes
-    if (!is.null(codes) && identical(x, table)) {
-      rm(".morvi_table_codes", envir = frame)
-      return(codes)
-    }
-    codes <- .Call(wrap__morvi_uuid_match, frame$x, table)
-    if (identical(x, frame$x)) {
-      assign(".morvi_table_codes", codes[[2L]], envir = frame)
-      return(codes[[1L]])
-    }
-    if (identical(x, table)) return(codes[[2L]])
-  }
-  as.character(x)
-}
-
-called_by_match <- function(parent) {
-  if (parent <= 0L) return(FALSE)
-  fun <- sys.function(parent)
-  identical(fun, base::match) || identical(fun, base::`%in%`)
-}
+# base::match() and %in% compare objects through mtfrm(): the text itself,
+# whose equal strings are equal UUIDs, so match() runs at the speed of text.
+mtfrm_morvi_uuid <- function(x) x
 
 # A tibble shows the canonical text, left aligned, and NA as pillar shows it.
 pillar_shaft_morvi_uuid <- function(x, ...) {

@@ -37,7 +37,7 @@ uuid_v8 <- function(x, as_raw = FALSE, as = NULL, byte_order = c("rfc", "guid"))
   if (byte_order == "rfc") return(as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form))
   # GUID bytes in: read as a vector, which has no byte order; out: raw
   # results written back in the GUID order.
-  ordered <- new_uuid_vector(.Call(wrap__morvi_read, x, "uuid", "text", NULL, byte_order))
+  ordered <- .Call(wrap__morvi_read, x, "uuid", "text", NULL, byte_order)
   raw <- form_as_raw(as_raw, form) && !identical(form, "uuid")
   values <- .Call(wrap__morvi_v8, ordered, FALSE)
   if (raw) return(.Call(wrap__morvi_read, values, "raw", "text", NULL, byte_order))

@@ -27,7 +27,7 @@ us <- as_uuid(shuffled)
 bytes <- uuid_parse(texts, as = "raw")
 # Warm R's string cache for the texts that the contenders make.
 invisible(as.character(u))
-# uuid_timestamp() reads the vector by its fields once it takes UUID input.
+# uuid_timestamp() decodes the vector's text once it takes UUID input.
 timestamp_takes_uuid <- !inherits(try(uuid_timestamp(u[1:2]), silent = TRUE), "try-error")
 
 q <- function(e) substitute(e)
@@ -147,9 +147,9 @@ print_peaks("\npeak resident size above the input, MiB",
 ))
 
 # ---- match() at 1e6, sort() at 1e7 against the radix floor, as_uuid(x1) ------
-# Interleaved as above, medians of `rounds` rounds after a warm-up. The floor
-# of sort() is R's radix order of the three fields plus the subset; the
-# routine rows are the native calls the methods make.
+# Interleaved as above, medians of `rounds` rounds after a warm-up. sort()
+# stands beside R's radix order of the text plus the subset; the routine row
+# is the native call the method makes.
 interleave <- function(contenders, rounds, time_one) {
   times <- vector("list", length(contenders))
   for (r in 0:rounds) {
@@ -176,7 +176,6 @@ print(interleave(list(
   "match(text, text)" = q(match(match_x_text, match_table_text)),
   "uuid %in% uuid" = q(match_x %in% match_table),
   "text %in% text" = q(match_x_text %in% match_table_text),
-  "morvi_uuid_match (routine)" = q(.Call(core$wrap__morvi_uuid_match, match_x, match_table)),
   "vctrs::vec_match(uuid, uuid)" = q(vctrs::vec_match(match_x, match_table))
 ), rounds, elapsed), right = FALSE)
 
@@ -187,25 +186,25 @@ local({
   saveRDS(v[sample.int(s)], sort_input, compress = FALSE)
 })
 sort_u <- readRDS(sort_input)
-sort_f <- unclass(sort_u)
+sort_t <- unclass(sort_u)
 invisible(gc())
 cat(sprintf("\nsort() of %s version 7 UUIDs in random order\n", format(s, big.mark = ",")))
 print(interleave(list(
   "sort(uuid)" = q(sort(sort_u)),
-  "floor: x[order(hi, mid, lo, method = \"radix\")]" = q(sort_u[order(sort_f$hi, sort_f$mid, sort_f$lo, method = "radix")]),
+  "text: x[order(text, method = \"radix\")]" = q(sort_u[order(sort_t, method = "radix")]),
   "order(uuid)" = q(order(sort_u)),
-  "floor: order(hi, mid, lo, method = \"radix\")" = q(order(sort_f$hi, sort_f$mid, sort_f$lo, method = "radix")),
+  "text: order(text, method = \"radix\")" = q(order(sort_t, method = "radix")),
   "morvi_uuid_order (routine)" = q(.Call(core$wrap__morvi_uuid_order, sort_u, FALSE, 2L)),
   "sort(uuid, decreasing = TRUE, na.last = TRUE)" = q(sort(sort_u, decreasing = TRUE, na.last = TRUE))
 ), if (quick) rounds else 3L, elapsed), right = FALSE)
-rm(sort_u, sort_f)
+rm(sort_u, sort_t)
 invisible(gc())
 print_peaks(sprintf("peak resident size above the input (%s UUIDs), MiB", format(s, big.mark = ",")),
             sprintf("u <- readRDS('%s'); f <- unclass(u); invisible(gc())", sort_input), c(
   "sort(uuid)" = "y <- sort(u)",
-  "floor: x[order(hi, mid, lo)]" = "y <- u[order(f$hi, f$mid, f$lo, method = 'radix')]",
+  "text: x[order(text)]" = "y <- u[order(f, method = 'radix')]",
   "order(uuid)" = "y <- order(u)",
-  "floor: order(hi, mid, lo)" = "y <- order(f$hi, f$mid, f$lo, method = 'radix')"
+  "text: order(text)" = "y <- order(f, method = 'radix')"
 ))
 unlink(sort_input)
 

@@ -3,7 +3,7 @@
 \name{as_uuid}
 \alias{as_uuid}
 \alias{is_uuid}
-\title{A compact vector of UUIDs}
+\title{A vector of UUIDs}
 \usage{
 as_uuid(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid"))
 
@@ -15,7 +15,7 @@ vector, or a factor; see \link{morvi-package}), bytes (a list of raw vectors
 of 16 bytes and \code{NULL}s, such as \code{\link[=uuid_parse]{uuid_parse()}} with \code{as = "raw"} or a
 \code{blob} gives; a raw matrix of 16 rows holding one UUID per column; or one
 raw vector of 16 bytes), the \code{uuid} package's \code{UUID} objects, or a
-\code{morvi_uuid} vector. \code{NA} text and \code{NULL}
+\code{morvi_uuid} vector (whose text is read again, strictly). \code{NA} text and \code{NULL}
 elements give missing UUIDs; anything else that is no UUID is an error
 naming the element. For \code{is_uuid()}: any object.}
 
@@ -48,41 +48,24 @@ columns of a matrix). It has no names: those of \code{x} are dropped. \code{is_u
 \description{
 \code{as_uuid()} makes a vector of class \code{morvi_uuid} from UUID text, from raw
 bytes, from the \code{uuid} package's \code{UUID} objects or from such a vector
-itself. The vector holds each UUID exactly, in 24 bytes, prints as
-canonical text, sorts and compares as the UUIDs' bytes (so version 7 UUIDs
-sort by creation time), and works as a column of a data frame or a tibble.
-\code{is_uuid()} tells whether an object is such a vector.
-}
-\details{
-\strong{Where base R takes the vector for a list.} The vector is a record of
-three fields (see Storage), and some functions of base R and other
-packages look only at that: \code{split()}, \code{table()}, \code{tapply()},
-\code{aggregate()}, \code{by()}, \code{rowsum()}, \code{interaction()} and \code{nchar()} see the
-fields, not the UUIDs, and so do data.table, \code{data.table::fwrite()},
-\code{jsonlite::toJSON()} (which has no supported way for a package to add a
-class) and RSQLite's \code{dbWriteTable()} (which fails with "Parameter 2 does
-not have length 3"). Nothing inside this package can change that. Give them the canonical text, or a factor of it:
-\code{split(df, as.character(df$id))}, \code{table(as.character(x))},
-\code{tapply(v, factor(x), sum)}, \code{jsonlite::toJSON(transform(df, id = as.character(id)))}, \code{DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))}; \code{as_uuid()} turns the text back into the vector.
+itself. The vector holds each UUID as its canonical text (see Storage),
+prints as that text, sorts and compares as the UUIDs' bytes (so version 7
+UUIDs sort by creation time), and works as a column of a data frame, a
+tibble or a data.table, in JSON and in databases. \code{is_uuid()} tells
+whether an object is such a vector.
 }
 \section{Storage}{
 
-A \code{morvi_uuid} vector is a \code{\link[vctrs:new_rcrd]{vctrs::new_rcrd()}} record of three double
-fields of one length:\tabular{lll}{
-   field \tab bytes \tab value \cr
-   \code{hi} \tab 1 to 6 \tab the big-endian integer, 0 to 2^48 - 1 \cr
-   \code{mid} \tab 7 to 12 \tab the big-endian integer, 0 to 2^48 - 1 \cr
-   \code{lo} \tab 13 to 16 \tab the big-endian integer, 0 to 2^32 - 1 \cr
-}
-
-
-Every field is a whole number below 2^53, so it is exact in a double and
-never a NaN or negative zero: no UUID can read as \code{NA} or compare equal to
-another, whatever its bits. Comparing the fields in order is comparing the
-bytes in order. A missing UUID has all three fields \code{NA}; a record with
-only some of them \code{NA}, or any field outside its range, is refused. The
-layout is fixed; code that reads the fields (\code{vctrs::field(x, "hi")}) may
-rely on it.
+A \code{morvi_uuid} vector is a character vector of canonical text, lower case
+and hyphenated (\code{"5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"}), \code{NA} for a
+missing UUID, classed \code{c("morvi_uuid", "vctrs_vctr", "character")} (a
+\code{\link[vctrs:new_vctr]{vctrs::new_vctr()}}). Each UUID has exactly one such text, and its bytes
+in order are the text's bytes in order, so equal UUIDs are equal strings
+and base R, data.table, jsonlite and DBI drivers, which take character
+vectors, take the vector as the UUIDs' text. A column costs what a
+character column of the same text costs: 8 bytes per element for the
+pointer and 96 bytes per distinct UUID for R's cached string of 36
+characters, so 104 bytes per UUID (\code{lobstr::obj_size()}); see the README.
 }
 
 \section{Working with the vector}{
@@ -91,12 +74,14 @@ rely on it.
 \code{NA} for a missing UUID. \code{c()}, \code{[}, \code{[[}, \code{rep()}, \code{length()}, \code{unique()},
 \code{duplicated()}, \code{sort()}, \code{order()}, \code{rank()}, \code{rev()}, \code{==}, \code{<},
 \code{is.na()}, \code{match()}, \code{\%in\%}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}} and \code{summary()} work as
-on other vectors; \code{rbind()} of data frames, new rows
-(\code{df[nrow(df) + 1, ] <- list(...)}) and assigning past the end
-(\code{x[5] <- ...}, which fills the gap with \code{NA}) too. Every edit makes a new
-vector, as for base vectors: editing a copy (\verb{y <- x; y[1] <- ...}, an
-argument inside a function, a column of a copied data frame, dplyr's
-\code{mutate()} and \code{coalesce()}) leaves \code{x} as it was.
+on other vectors, and so do the functions of base R that take text:
+\code{paste()}, \code{sprintf()}, \code{nchar()}, \code{startsWith()}, \code{cat()},
+\code{writeLines()}, \code{table()}, \code{split()}, \code{tapply()}, \code{merge()},
+\code{aggregate()}, \code{setdiff()} and the like. Every edit makes a new vector, as
+for base vectors: editing a copy (\verb{y <- x; y[1] <- ...}, an argument inside
+a function, a column of a copied data frame, dplyr's \code{mutate()} and
+\code{coalesce()}) leaves \code{x} as it was. \code{sort()}, \code{order()} and \code{rank()} order
+the bytes natively, whatever the session's collation.
 
 Text meets the vector as the UUID it spells: \code{x == "..."}, \code{c(x, "...")},
 \code{\link[vctrs:vec_c]{vctrs::vec_c()}}, \code{\link[vctrs:vec_match]{vctrs::vec_in()}}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}}, assignment
@@ -105,56 +90,61 @@ Text meets the vector as the UUID it spells: \code{x == "..."}, \code{c(x, "..."
 accepted form and case (see \link{morvi-package}); text that is not a UUID is an
 error naming the argument and the element.
 
-Base \code{match()} and \code{\%in\%} are the exception: they leave a plain character
-side as it is and compare it with the vector's canonical text, so there
-the text must be canonical (lower case, hyphenated) or go through
-\code{as_uuid()} first: \code{match(as_uuid(text), x)}. Between two \code{morvi_uuid}
-vectors they compare the UUIDs, as fast as \code{match()} on text.
-
 The inspectors and \code{\link[=uuid_format]{uuid_format()}} take the vector as they take text or
-bytes, reading its fields without parsing: \code{\link[=uuid_validate]{uuid_validate()}},
+bytes, decoding its canonical text directly: \code{\link[=uuid_validate]{uuid_validate()}},
 \code{\link[=uuid_version]{uuid_version()}}, \code{\link[=uuid_parse]{uuid_parse()}}. Its bytes are \code{uuid_parse(x, as = "raw")}
 (\code{NULL} for a missing UUID).
 }
 
+\section{What still needs care}{
+
+\itemize{
+\item Where the vector meets plain text that is not canonical, functions that
+compare text as text do just that: \code{match(x, text)}, \code{x \%in\% text},
+\code{setdiff(x, text)}, \code{merge()} on a text key, data.table joins and
+\code{base::c(text, x)} (a character first) read \code{text} as it is, so
+\code{"5D3F81C2-..."} finds nothing. Read such text with \code{as_uuid()} first;
+\code{==}, \code{c(x, text)} and dplyr's joins do that themselves.
+\item Base functions that rewrite text keep the class on their result:
+\code{toupper()}, \code{substr()}, \code{sub()}, \code{gsub()}, \code{trimws()}, \verb{attr<-} or
+\code{structure()} setting the class on other text. Such a vector is no
+longer canonical text: printing it, \code{format()}, \code{as.character()},
+\code{sort()}, \code{order()}, the inspectors and every routine of the package
+refuse it with an error naming the element; \code{as_uuid(x)} reads its text
+again strictly (so \code{as_uuid(toupper(x))} is \code{x}), and \code{unclass(x)} is the
+text itself. \verb{levels<-} is refused. Rewrite \code{as.character(x)} instead.
+\item Functions that drop the class give plain text: \code{ifelse()}, \code{unlist()},
+\code{cbind()}, \code{setdiff()}, \code{union()}, \code{intersect()}, \code{as.vector()},
+\code{as.matrix()} of a data frame. \code{as_uuid()} makes the vector again.
+\item A file or a database gives text back: \code{as_uuid(read.csv(f)$id)},
+\code{as_uuid(data.table::fread(f)$id)}, \code{as_uuid(jsonlite::fromJSON(j)$id)},
+\code{as_uuid(DBI::dbReadTable(con, "t")$id)}. \code{readRDS()} gives the vector
+back as it was; in a session without morvi it is the text.
+}
+}
+
 \section{Data frames, data.table and databases}{
 
-The vector is a column of a \code{data.frame} and of a tibble (shown as
-\verb{<uuid>}, with canonical text in the cells).
-
-data.table (1.14) does not know vctrs records: it takes the vector for a
-list column, and subsetting its rows takes the record's fields instead, so
-the UUIDs are lost; \code{data.table::fwrite()} writes the fields, not the
-UUIDs. Keep UUIDs in a data.table, and in a data frame given to \code{fwrite()},
-as canonical text, which data.table keys, joins and orders exactly as the
-bytes order (it compares strings byte by byte), and make the vector from
-the column when needed:
-
-\if{html}{\out{<div class="sourceCode">}}\preformatted{dt <- data.table::data.table(id = as.character(uuid_v7(3, as = "uuid")))
-data.table::setkey(dt, id)
-ids <- as_uuid(dt$id)
-data.table::fwrite(transform(df, id = as.character(id)), file)
-}\if{html}{\out{</div>}}
-
-A database gets the UUIDs as text (any driver; PostgreSQL casts it to its
-uuid type) or as bytes (a BLOB column through RSQLite), and gives them back
-either way:
+The vector is a column of a \code{data.frame}, of a tibble (shown as \verb{<uuid>},
+with canonical text in the cells) and of a data.table, which keys, joins,
+groups and orders it as the bytes order (it compares strings byte by byte).
+\code{data.table::fwrite()}, \code{write.csv()} and \code{jsonlite::toJSON()} write the
+text. A database gets the UUIDs as text from any driver (RSQLite and
+RPostgreSQL write the column, and bind it as a parameter, as they do a
+character column; PostgreSQL casts the text to its uuid type) or as bytes
+(a BLOB column through RSQLite):
 
 \if{html}{\out{<div class="sourceCode">}}\preformatted{df <- data.frame(id = uuid_v7(3, as = "uuid"), n = 1:3)
-# as text, into a text or (PostgreSQL) uuid column:
-DBI::dbWriteTable(con, "t", transform(df, id = as.character(id)))
-DBI::dbWriteTable(pg, "t", transform(df, id = as.character(id)),
-                  field.types = c(id = "uuid", n = "integer"), row.names = FALSE)
+DBI::dbWriteTable(con, "t", df)
+DBI::dbGetQuery(con, "SELECT n FROM t WHERE id = ?", params = list(df$id[2]))
+DBI::dbWriteTable(pg, "t", df, field.types = c(id = "uuid", n = "integer"),
+                  row.names = FALSE)
 # as bytes, into an SQLite BLOB column:
 DBI::dbWriteTable(con, "b", transform(df, id = blob::as_blob(uuid_parse(id, as = "raw"))))
 # and back, from either:
 back <- DBI::dbReadTable(con, "t")
 back$id <- as_uuid(back$id)
 }\if{html}{\out{</div>}}
-
-RPostgreSQL writes a \code{morvi_uuid} column itself as text, but it does not
-write blobs (it stores the text \verb{<raw>}); with it, write text, into a uuid
-column as above.
 }
 
 \examples{
@@ -165,6 +155,7 @@ sort(x)
 x == x[2]
 x == "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8"
 as.character(x)
+sprintf("id \%s", x)
 match(as_uuid("{5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8}"), x)
 
 ids <- uuid_v7(3, as = "uuid")

@@ -53,10 +53,11 @@ system's generator in this process.
 
 \section{A UUID vector}{
 
-\code{\link[=as_uuid]{as_uuid()}} makes a compact \code{morvi_uuid} vector from text or bytes (and
-every generator makes one with \code{as = "uuid"}): exact, 24 bytes per UUID,
-sorted and compared as the bytes, a column of a data frame or tibble. The
-inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
+\code{\link[=as_uuid]{as_uuid()}} makes a \code{morvi_uuid} vector from text or bytes (and every
+generator makes one with \code{as = "uuid"}): canonical text in a classed
+character vector, exact, sorted and compared as the bytes, a column of a
+data frame, a tibble or a data.table that base R, jsonlite and databases
+take as text. The inspectors and \code{\link[=uuid_format]{uuid_format()}} take it as they take text.
 }
 
 \section{Accepted text forms}{

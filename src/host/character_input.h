@@ -29,8 +29,15 @@ class CharacterInput {
     const int type = TYPEOF(object);
     if (type == STRSXP) {
       input.count_ = static_cast<std::size_t>(Rf_xlength(object));
-      if (ALTREP(object)) {
+      // A wrapper (what attributes<- and structure() make of a long vector)
+      // lends its payload's data pointer; other ALTREP classes serve each
+      // element by a call.
+      const void* data = ALTREP(object) ? DATAPTR_OR_NULL(object) : nullptr;
+      if (ALTREP(object) && data == nullptr) {
         input.source_ = Source::kCalls;
+      } else if (data != nullptr) {
+        input.source_ = Source::kPointer;
+        input.strings_ = static_cast<const SEXP*>(data);
       } else {
         input.source_ = Source::kPointer;
         input.strings_ = STRING_PTR_RO(object);

@@ -69,7 +69,7 @@ void fail_uuid_bytes_not_16(int arg, std::int64_t element, std::size_t length) {
 }
 MORVI_FAIL_AT_WITH_TEXT(not_uuid_text)
 MORVI_FAIL_AT(uuid_missing)
-MORVI_FAIL_AT(uuid_record_invalid)
+MORVI_FAIL_AT(uuid_vector_invalid)
 MORVI_FAIL_AT_WITH_TEXT(not_spelled_uuid)
 MORVI_FAIL_AT_WITH_TEXT(not_v1_uuid)
 MORVI_FAIL_AT_WITH_TEXT(not_v6_uuid)

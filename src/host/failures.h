@@ -57,7 +57,7 @@ namespace morvi {
   X(uuid_bytes_not_16, word_uuid_bytes_not_16)    /* detail: the length */      \
   X(not_uuid_text, word_not_uuid_text)            /* detail: the text */        \
   X(uuid_missing, word_uuid_missing)                                            \
-  X(uuid_record_invalid, word_uuid_record_invalid)                              \
+  X(uuid_vector_invalid, word_uuid_vector_invalid)                              \
   X(not_spelled_uuid, word_not_spelled_uuid)      /* detail: "from[:prefix]" */ \
   X(not_v1_uuid, word_not_v1_uuid)                /* detail: the canonical text */ \
   X(not_v6_uuid, word_not_v6_uuid)                /* detail: the canonical text */ \
@@ -151,8 +151,9 @@ struct Failure {
 [[noreturn]] void fail_uuid_bytes_not_16(int arg, std::int64_t element, std::size_t length);
 [[noreturn]] void fail_not_uuid_text(int arg, std::int64_t element, std::string text);
 [[noreturn]] void fail_uuid_missing(int arg, std::int64_t element);
-// `element` 0: the record's fields are not three double vectors of one length.
-[[noreturn]] void fail_uuid_record_invalid(int arg, std::int64_t element);
+// `element` 0: the morvi_uuid vector is not character; else the element
+// that holds no canonical text.
+[[noreturn]] void fail_uuid_vector_invalid(int arg, std::int64_t element);
 // `text`: the spelling read, "from" or "typeid:prefix" when a prefix is required.
 [[noreturn]] void fail_not_spelled_uuid(int arg, std::int64_t element, std::string text);
 // `text`: the canonical text of the first UUID of another version.

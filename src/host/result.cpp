@@ -4,7 +4,6 @@
 
 #include "host/protect.h"
 #include "inspect/fields.h"
-#include "uuid/packed.h"
 
 namespace morvi::host {
 
@@ -15,8 +14,6 @@ constexpr int kVersionColumn = 1;
 constexpr int kVariantColumn = 2;
 constexpr int kColumns = static_cast<int>(kFieldColumnCount);
 static_assert(kColumns == 9, "UuidWriter keeps nine columns");
-
-constexpr const char* kRecordFields[3] = {"hi", "mid", "lo"};
 
 SEXP utf8_string(const char* bytes, std::size_t length) {
   return Rf_mkCharLenCE(bytes, static_cast<int>(length), CE_UTF8);
@@ -40,8 +37,7 @@ SEXPTYPE vector_type(bool text) { return text ? STRSXP : VECSXP; }
 }  // namespace
 
 UuidWriter::UuidWriter(OutForm form, std::size_t count)
-    : UuidWriter(form == OutForm::kString ? Kind::kText : form == OutForm::kRaw ? Kind::kRaw : Kind::kRecord,
-                 count) {
+    : UuidWriter(form == OutForm::kRaw ? Kind::kRaw : Kind::kText, count) {
   classed_ = form == OutForm::kUuid;
 }
 
@@ -58,19 +54,8 @@ UuidWriter UuidWriter::field_columns(std::size_t count) { return UuidWriter(Kind
 UuidWriter::UuidWriter(Kind kind, std::size_t count)
     : kind_(kind),
       result_(vector_type(kind == Kind::kText),
-              kind == Kind::kRecord ? 3 : kind == Kind::kFields ? static_cast<std::size_t>(kColumns) : count) {
+              kind == Kind::kFields ? static_cast<std::size_t>(kColumns) : count) {
   const auto length = static_cast<R_xlen_t>(count);
-  if (kind_ == Kind::kRecord) {
-    // The fields are stored in the held list as soon as each is made.
-    call_protected([&] {
-      for (int f = 0; f < 3; ++f) {
-        SEXP field = Rf_allocVector(REALSXP, length);
-        SET_VECTOR_ELT(result_.get(), f, field);
-        record_[f] = REAL(field);
-      }
-    });
-    return;
-  }
   if (kind_ == Kind::kFields) {
     call_protected([&] {
       for (int c = 0; c < kColumns; ++c) {
@@ -86,16 +71,6 @@ UuidWriter::UuidWriter(Kind kind, std::size_t count)
     texts_.reset(new char[kChunk * length_]);
   }
   pending_.reset(new Pending[kChunk]);
-}
-
-void UuidWriter::put_record(std::size_t at, const UuidBytes* value) {
-  if (value == nullptr) {
-    record_[0][at] = record_[1][at] = record_[2][at] = NA_REAL;
-  } else {
-    const auto packed = pack_uuid_doubles(*value);
-    for (std::size_t f = 0; f < 3; ++f) record_[f][at] = packed[f];
-  }
-  poll_.done(1);
 }
 
 void UuidWriter::flush() {
@@ -151,7 +126,6 @@ void UuidWriter::flush() {
           }
           break;
         }
-        case Kind::kRecord: break;  // written as it comes
       }
     }
   });
@@ -160,11 +134,8 @@ void UuidWriter::flush() {
 
 HeldVector& UuidWriter::complete(const UuidInput* names_from) {
   flush();
-  if (kind_ == Kind::kRecord) {
-    call_protected([&] {
-      set_names(result_.get(), kRecordFields, 3);
-      if (classed_) set_uuid_class(result_.get());
-    });
+  if (classed_) {
+    call_protected([&] { set_uuid_class(result_.get()); });
   } else if (names_from != nullptr && kind_ != Kind::kFields) {
     call_protected([&] { names_from->attach_names(result_.get()); });
   }
@@ -177,12 +148,14 @@ SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, con
   return write_uuids(x, std::move(out));
 }
 
-void set_uuid_class(SEXP fields) {
-  static constexpr const char* kClass[3] = {"morvi_uuid", "vctrs_rcrd", "vctrs_vctr"};
-  Rf_protect(fields);
+void set_uuid_class(SEXP text) {
+  // As vctrs::new_vctr(inherit_base_type = TRUE) sets it: code that looks for
+  // a class it knows (jsonlite) comes to "character".
+  static constexpr const char* kClass[3] = {"morvi_uuid", "vctrs_vctr", "character"};
+  Rf_protect(text);
   SEXP klass = Rf_protect(Rf_allocVector(STRSXP, 3));
   for (R_xlen_t i = 0; i < 3; ++i) SET_STRING_ELT(klass, i, Rf_mkCharCE(kClass[i], CE_UTF8));
-  Rf_classgets(fields, klass);
+  Rf_classgets(text, klass);
   Rf_unprotect(2);
 }
 

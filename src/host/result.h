@@ -1,7 +1,8 @@
 // The one writer of UUID results, and the builders of the other results a
 // routine returns. Every vector of UUIDs that a routine returns is made by
 // UuidWriter: canonical text or text in any style or spelling, a list of raw
-// vectors, a morvi_uuid vector or the nine field columns (one UUID as a lone
+// vectors, a morvi_uuid vector (canonical text, classed) or the nine field
+// columns (one UUID as a lone
 // raw vector is make_raw_vector's). The writer allocates the result once at
 // its final length, under the host lock and unwind protection, fills it a
 // chunk at a time (host/walk.h), so that native memory is a constant
@@ -25,10 +26,9 @@
 
 namespace morvi::host {
 
-// The form of a result of UUIDs: canonical text, a list of raw vectors, a
-// morvi_uuid vector (its three fields, with the class set), or the named
-// list of its three fields without the class, which the R function sets.
-enum class OutForm : std::uint8_t { kString, kRaw, kUuid, kRecord };
+// The form of a result of UUIDs: canonical text, a list of raw vectors, or a
+// morvi_uuid vector (canonical text with the class set and no names).
+enum class OutForm : std::uint8_t { kString, kRaw, kUuid };
 
 inline OutForm flag_form(bool as_raw) { return as_raw ? OutForm::kRaw : OutForm::kString; }
 
@@ -63,7 +63,6 @@ class UuidWriter {
   // Stores the UUID, or a missing one, at element `at` (0-based), in any
   // order; each element is stored once.
   void put(std::size_t at, const UuidBytes& value) {
-    if (kind_ == Kind::kRecord) return put_record(at, &value);
     // Field by field, the value in one 16-byte copy (GCC builds a Pending
     // temporary byte by byte).
     Pending& slot = pending_[pending_count_++];
@@ -73,20 +72,20 @@ class UuidWriter {
     if (pending_count_ == kChunk) flush();
   }
   void put_missing(std::size_t at) {
-    if (kind_ == Kind::kRecord) return put_record(at, nullptr);
     pending_[pending_count_++] = Pending{at, UuidBytes{}, true};
     if (pending_count_ == kChunk) flush();
   }
 
   // Stores what is pending and sets the names of `names_from` (when given)
-  // on text and raw vectors; the held result is complete then.
+  // on text and raw vectors, or the class on a morvi_uuid vector; the held
+  // result is complete then.
   HeldVector& complete(const UuidInput* names_from = nullptr);
   // The complete result, handed over: nothing may allocate between this and
   // the routine's return.
   SEXP finish(const UuidInput* names_from = nullptr) { return complete(names_from).hand_over(); }
 
  private:
-  enum class Kind : std::uint8_t { kText, kRaw, kRecord, kFields };
+  enum class Kind : std::uint8_t { kText, kRaw, kFields };
 
   struct Pending {
     std::size_t at;
@@ -95,7 +94,6 @@ class UuidWriter {
   };
 
   UuidWriter(Kind kind, std::size_t count);
-  void put_record(std::size_t at, const UuidBytes* value);
   void flush();
 
   Kind kind_;
@@ -109,11 +107,10 @@ class UuidWriter {
   // Text, raw and fields: the chunk not yet stored.
   std::unique_ptr<Pending[]> pending_;
   std::size_t pending_count_ = 0;
-  // Record: its fields; fields: its columns.
-  double* record_[3] = {};
+  // Fields: its columns.
   SEXP columns_[9] = {};
   int* versions_ = nullptr;
-  bool classed_ = false;  // record: the morvi_uuid class is set
+  bool classed_ = false;  // text: a morvi_uuid vector
   InterruptPoll poll_;
 };
 
@@ -184,9 +181,9 @@ SEXP build_generated_each(std::int32_t n, OutForm form, GenerateEach&& generate)
   return out.finish();
 }
 
-// Sets the class of a morvi_uuid vector on a list of its three fields,
-// protecting it meanwhile. Call inside a call_protected region.
-void set_uuid_class(SEXP fields);
+// Sets the class of a morvi_uuid vector on a character vector of canonical
+// text, protecting it meanwhile. Call inside a call_protected region.
+void set_uuid_class(SEXP text);
 
 // One raw vector of length 16 (nil and max with `as_raw`).
 SEXP make_raw_vector(const UuidBytes& value);

@@ -59,22 +59,22 @@ SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.for
 SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
-// Generators whose result is a morvi_uuid vector's fields.
+// Generators whose result is a morvi_uuid vector.
 template <void (*GenerateEach)(UuidBytes*, std::size_t)>
-SEXP generated_fields(Count n) {
-  return build_generated_each(n.value, OutForm::kRecord, GenerateEach);
+SEXP generated_vector(Count n) {
+  return build_generated_each(n.value, OutForm::kUuid, GenerateEach);
 }
 
-SEXP morvi_v7_uuid(Count n) { return generated_fields<process_v7_in_field_each>(n); }
-SEXP morvi_v6_uuid(Count n) { return generated_fields<process_v6_in_field_each>(n); }
-SEXP morvi_v1_uuid(Count n) { return generated_fields<process_v1_in_field_each>(n); }
+SEXP morvi_v7_uuid(Count n) { return generated_vector<process_v7_in_field_each>(n); }
+SEXP morvi_v6_uuid(Count n) { return generated_vector<process_v6_in_field_each>(n); }
+SEXP morvi_v1_uuid(Count n) { return generated_vector<process_v1_in_field_each>(n); }
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
   return build_generated_each(n.value, result_form(as_raw, as, 1), process_v4_each);
 }
-// A morvi_uuid vector's fields from text, bytes or itself (host/uuid_class.h).
-SEXP morvi_uuid(UuidInput x) { return uuid_fields_of(x); }
+// A morvi_uuid vector from text, bytes or itself (host/uuid_class.h).
+SEXP morvi_uuid(UuidInput x) { return uuid_vector_of(x); }
 
 // The inspectors over text or bytes (host/uuid_views.h).
 SEXP morvi_validate(UuidInput x) { return validate_uuids(x); }
@@ -147,14 +147,13 @@ SEXP morvi_v6_to_v1_read(UuidInput x, FormArg as, FromName from, ByteOrder order
   return convert_read_gregorian(std::move(x), as, from, order, 6);
 }
 
-// sort(), order(), xtfrm() and match() of the vector (host/uuid_order.h).
+// sort(), order() and xtfrm() of the vector (host/uuid_order.h).
 // `missing` is 0 (drop), 1 (first) or 2 (last), as the R method maps na.last.
 SEXP morvi_uuid_order(UuidInput x, Flag decreasing, Count missing) {
   if (missing.value > 2) MORVI_ABORT("morvi_uuid_order: `missing` must be 0, 1 or 2");
   return uuid_order(x, decreasing.value, static_cast<MissingPlace>(missing.value));
 }
 SEXP morvi_uuid_rank(UuidInput x) { return uuid_ranks(x); }
-SEXP morvi_uuid_match(UuidInput x, UuidInput table) { return uuid_match_codes(x, table); }
 
 }  // namespace
 

@@ -54,7 +54,6 @@
   EXTENSION(morvi_from_int64, "msb, lsb")                  \
   EXTENSION(morvi_uuid_order, "x, decreasing, na.last")    \
   EXTENSION(morvi_uuid_rank, "x")                          \
-  EXTENSION(morvi_uuid_match, "x, table")                  \
   EXTENSION(morvi_v1_at, "n, as_raw, time")                \
   EXTENSION(morvi_v6_at, "n, as_raw, time")                \
   EXTENSION(morvi_v7_fraction, "n, as_raw")                \

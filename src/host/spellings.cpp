@@ -214,7 +214,7 @@ SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPr
     case Kind::kString: return format_uuids(x, TextStyle::kHyphenated, false);
     case Kind::kRaw: return uuid_raw_list(x, order.guid);
     case Kind::kFields: return uuid_field_columns(x);
-    case Kind::kUuid: return uuid_fields_of(x);
+    case Kind::kUuid: return uuid_vector_of(x);
     case Kind::kInt64: return int64_halves(x);
     case Kind::kTimestamp: return timestamps(x, false);
     case Kind::kTimestampFraction: return timestamps(x, true);
@@ -270,7 +270,7 @@ SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
   });
   // A half of length 1 is read at 0 for every UUID.
   const std::size_t step[2] = {msb.count == 1 ? 0u : 1u, lsb.count == 1 ? 0u : 1u};
-  UuidWriter out(OutForm::kRecord, count);
+  UuidWriter out(OutForm::kUuid, count);
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t m = 0;
     std::int64_t l = 0;

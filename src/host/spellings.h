@@ -56,9 +56,9 @@ inline Conversion<ByteOrder> convert(SEXP object, ByteOrder*) { return convert_b
 
 // What a read gives: "valid" and "strict" (logical), "version" (integer),
 // "string" (canonical text), "raw" (a list of raw vectors in the byte
-// order), "fields" (the field columns), "uuid" (the morvi_uuid record's
-// fields), "int64" (the list of the two halves as integer64 payloads),
-// "timestamp" and "timestamp_fraction" (seconds since 1970, as
+// order), "fields" (the field columns), "uuid" (a morvi_uuid vector of
+// canonical text), "int64" (the list of the two halves as integer64
+// payloads), "timestamp" and "timestamp_fraction" (seconds since 1970, as
 // uuid_timestamp() reads them), "ulid_timestamp" (each value's millisecond
 // as a ULID's, whatever its version).
 struct ReadView {
@@ -105,8 +105,8 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid record's fields of the halves `msb` and `lsb`, of one
-// length or one of them of length 1 (recycled; else the failure
+// The morvi_uuid vector of the halves `msb` and `lsb`, of one length or
+// one of them of length 1 (recycled; else the failure
 // int64_lengths_mismatch); NA (-2^63) in either gives a missing UUID.
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
 

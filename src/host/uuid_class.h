@@ -1,8 +1,9 @@
-// The `morvi_uuid` vector class on the native side: its record of three
-// double fields (layout in uuid/packed.h: hi = bytes 0-5,
-// mid = bytes 6-11, lo = bytes 12-15, each the big-endian integer of its
-// bytes; a missing UUID has all three NA). The record is read back by the
-// UUID argument conversion (host/uuid_input.h), like text and bytes.
+// The `morvi_uuid` vector class on the native side: a character vector of
+// canonical text (lower case, hyphenated, uuid/text.h), NA for a missing
+// UUID, classed c("morvi_uuid", "vctrs_vctr", "character"). Its text is
+// read back by the UUID argument conversion (host/uuid_input.h), which
+// decodes canonical text only, so a vector whose text a base function
+// rewrote is refused, never misread.
 #pragma once
 
 #include "host/r_api.h"
@@ -11,9 +12,11 @@
 
 namespace morvi::host {
 
-// The record's three fields (hi, mid, lo) of every UUID of `x`, NA for a
-// missing one; an element that is no UUID is refused (as the inspectors
-// refuse it). The R function sets the class.
-SEXP uuid_fields_of(const UuidInput& x);
+// The morvi_uuid vector of every UUID of `x`, NA for a missing one; an
+// element that is no UUID is refused (as the inspectors refuse it). Text
+// that is canonical already is kept, string for string, in one pass of the
+// canonical decoder; a morvi_uuid vector whose text is not canonical is read
+// again as text in any form.
+SEXP uuid_vector_of(UuidInput x);
 
 }  // namespace morvi::host

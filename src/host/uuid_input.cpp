@@ -1,13 +1,11 @@
 #include "host/uuid_input.h"
 
-#include <cmath>
 #include <cstring>
 #include <optional>
 #include <type_traits>
 #include <utility>
 
 #include "inspect/parse.h"
-#include "uuid/packed.h"
 #include "uuid/spellings.h"
 
 namespace morvi::host {
@@ -53,38 +51,30 @@ inline void read_string(SEXP string, UuidBrief& brief, const TextDecoder*) noexc
   brief.version = parsed_text_version(text, length);
 }
 
-// One element of a morvi_uuid record.
-inline void read_record(double hi, double mid, double lo, UuidItem& item) noexcept {
-  if (std::optional<UuidBytes> value = unpack_uuid_doubles(hi, mid, lo)) {
+// One element of a morvi_uuid vector: canonical text only, decoded without
+// the parser of other forms; any other text breaks the class's invariant.
+inline void read_canonical(SEXP string, UuidItem& item) noexcept {
+  if (string == NA_STRING) return set_missing(item);
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (std::optional<UuidBytes> value = parse_canonical_text(R_CHAR(string), length)) {
     item.value = *value;
     item.state = UuidState::kValue;
-  } else if (std::isnan(hi) && std::isnan(mid) && std::isnan(lo)) {
-    set_missing(item);
   } else {
     item.state = UuidState::kInvalid;
-    item.length = 0;
+    item.length = static_cast<std::uint32_t>(length);
   }
 }
 
-inline void read_record(double hi, double mid, double lo, UuidBrief& brief) noexcept {
-  UuidItem item;
-  read_record(hi, mid, lo, item);
-  brief.state = item.state;
-  if (item.state == UuidState::kValue) brief.version = static_cast<std::uint8_t>(item.value[6] >> 4);
-}
-
-// The fields of a morvi_uuid record, or false when it has not three double
-// fields of one length.
-bool record_fields(SEXP object, const double* fields[3], std::size_t& count) {
-  if (TYPEOF(object) != VECSXP || Rf_xlength(object) != 3) return false;
-  const R_xlen_t length = Rf_xlength(VECTOR_ELT(object, 0));
-  for (int f = 0; f < 3; ++f) {
-    SEXP field = VECTOR_ELT(object, f);
-    if (TYPEOF(field) != REALSXP || Rf_xlength(field) != length) return false;
-    fields[f] = REAL_RO(field);
+inline void read_canonical(SEXP string, UuidBrief& brief) noexcept {
+  if (string == NA_STRING) return set_missing(brief);
+  const char* text = R_CHAR(string);
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (!parse_canonical_text(text, length).has_value()) {
+    brief.state = UuidState::kInvalid;
+    return;
   }
-  count = static_cast<std::size_t>(length);
-  return true;
+  brief.state = UuidState::kValue;
+  brief.version = parsed_text_version(text, length);
 }
 
 inline void read_bytes(const Rbyte* bytes, std::size_t length, UuidItem& item) noexcept {
@@ -128,16 +118,24 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   call_protected([&] {
     const int type = TYPEOF(object);
     const bool data_frame = Rf_inherits(object, "data.frame");
-    if (std::optional<CharacterInput> text = CharacterInput::open(object)) {
+    if (Rf_inherits(object, "morvi_uuid")) {
+      // Its text, whatever a base function did to its other attributes.
+      std::optional<CharacterInput> text;
+      if (type == STRSXP) text = CharacterInput::open(object);
+      if (!text) {
+        refused = fail_uuid_vector_invalid;
+      } else {
+        input.source_ = UuidInput::Source::kCanonical;
+        input.text_ = *text;
+        input.count_ = text->size();
+        input.names_ = names_of(object, false);
+      }
+    } else if (std::optional<CharacterInput> text = CharacterInput::open(object)) {
       input.source_ = UuidInput::Source::kText;
       input.text_ = *text;
       input.count_ = text->size();
       // A character vector's names; a factor's are not kept.
       if (type == STRSXP) input.names_ = names_of(object, false);
-    } else if (Rf_inherits(object, "morvi_uuid")) {
-      input.source_ = UuidInput::Source::kRecord;
-      input.form_ = UuidInput::Form::kBytes;
-      if (!record_fields(object, input.fields_, input.count_)) refused = fail_uuid_record_invalid;
     } else if (type == VECSXP && !data_frame) {
       input.source_ = UuidInput::Source::kList;
       input.form_ = UuidInput::Form::kBytes;
@@ -169,7 +167,7 @@ template <class Out>
 void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
   if constexpr (std::is_same_v<Out, UuidBrief>) {
     // Another spelling or byte order: read whole values, then brief them.
-    if (decoder_ != nullptr || guid_) {
+    if ((decoder_ != nullptr || guid_) && source_ != Source::kCanonical) {
       UuidItem full[kChunk];
       read_span(first, count, full);
       for (std::size_t k = 0; k < count; ++k) {
@@ -207,10 +205,8 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
       case Source::kRaw:
         read_bytes(RAW(object_), raw_length_, items[0]);
         break;
-      case Source::kRecord:
-        for (std::size_t k = 0; k < count; ++k) {
-          read_record(fields_[0][first + k], fields_[1][first + k], fields_[2][first + k], items[k]);
-        }
+      case Source::kCanonical:
+        text_.walk(first, count, [&](std::size_t k, SEXP string) { read_canonical(string, items[k]); });
         break;
     }
   });
@@ -218,7 +214,7 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
     fail_uuid_list_element_not_raw(arg_, static_cast<std::int64_t>(bad_element));
   }
   if constexpr (std::is_same_v<Out, UuidItem>) {
-    if (guid_ && form_ == Form::kBytes && source_ != Source::kRecord) {
+    if (guid_ && form_ == Form::kBytes) {
       for (std::size_t k = 0; k < count; ++k) {
         if (items[k].state == UuidState::kValue) items[k].value = guid_swapped(items[k].value);
       }
@@ -232,7 +228,7 @@ template void UuidInput::read_span(std::size_t, std::size_t, UuidBrief*) const;
 void UuidInput::refuse(std::size_t i, const UuidItem& item) const {
   const auto element = static_cast<std::int64_t>(i + 1);
   if (item.state == UuidState::kMissing) fail_uuid_missing(arg_, element);
-  if (source_ == Source::kRecord) fail_uuid_record_invalid(arg_, element);
+  if (source_ == Source::kCanonical) fail_uuid_vector_invalid(arg_, element);
   if (form_ == Form::kBytes) fail_uuid_bytes_not_16(arg_, element, item.length);
   if (decoder_ != nullptr) fail_not_spelled_uuid(arg_, element, decoder_->describe());
   // The text of a refused element, read again: refusals are rare and end the
@@ -252,8 +248,32 @@ void UuidInput::refuse_at(std::size_t i) const {
   refuse(i, item);
 }
 
+bool UuidInput::copy_canonical(SEXP into) const {
+  if (!(source_ == Source::kCanonical || (source_ == Source::kText && !text_.is_factor()))) return false;
+  bool all = true;
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count_ && all; first += kChunk) {
+    const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+    call_protected([&] {
+      const auto at = static_cast<R_xlen_t>(first);
+      // Each string is stored while it is at hand; a chunk that holds any
+      // other text ends the copy, and the caller drops `into`.
+      all = text_.walk(first, count, [&](std::size_t k, SEXP string) {
+        if (string != NA_STRING &&
+            !parse_canonical_text(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)))) {
+          return false;
+        }
+        SET_STRING_ELT(into, at + static_cast<R_xlen_t>(k), string);
+        return true;
+      });
+    });
+    poll.done(count);
+  }
+  return all;
+}
+
 SEXP UuidInput::string_at(std::size_t i) const {
-  return source_ == Source::kText ? text_.at(i) : nullptr;
+  return source_ == Source::kText || source_ == Source::kCanonical ? text_.at(i) : nullptr;
 }
 
 void UuidInput::attach_names(SEXP result) const {

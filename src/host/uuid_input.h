@@ -16,10 +16,12 @@
 //   raw matrix, 16 rows   one UUID per column
 //   raw vector            one element: a value when it has 16 bytes, else
 //                         invalid
-//   morvi_uuid vector     the record's three double fields (uuid/packed.h):
-//                         all three NA is missing, fields out of their ranges
-//                         invalid (refused as uuid_record_invalid); read as
-//                         bytes, without parsing
+//   morvi_uuid vector     its canonical text (lower case, hyphenated), read
+//                         by the canonical decoder alone; NA is missing, any
+//                         other text invalid (refused as uuid_vector_invalid),
+//                         and a morvi_uuid vector that is not character is
+//                         refused at conversion time; never read with a
+//                         decoder of another spelling or byte order
 //
 // Anything else is refused at conversion time with the failure
 // not_uuid_input or uuid_matrix_rows_not_16 (host/failures.h); `arg` is the
@@ -102,8 +104,8 @@ class UuidInput {
   UuidInput() = default;
 
   std::size_t size() const noexcept { return count_; }
-  // Text (character, factor, all-NA logical) or bytes (list, matrix, raw,
-  // morvi_uuid record).
+  // Text (character, factor, all-NA logical, morvi_uuid vector) or bytes
+  // (list, matrix, raw).
   Form form() const noexcept { return form_; }
   bool is_bytes() const noexcept { return form_ == Form::kBytes; }
   // The 0-based index of the routine argument this came from.
@@ -112,7 +114,7 @@ class UuidInput {
   // Reads text with `decoder` instead of the hexadecimal parser, from the
   // next walk on; null restores the parser. The decoder outlives the walks.
   void read_text_with(const TextDecoder* decoder) noexcept { decoder_ = decoder; }
-  // Reads bytes given as bytes (not a morvi_uuid record) in the GUID order
+  // Reads bytes given as bytes in the GUID order
   // (uuid/spellings.h) when `guid` is set.
   void read_bytes_as_guid(bool guid) noexcept { guid_ = guid; }
 
@@ -140,7 +142,7 @@ class UuidInput {
   }
 
   // Raises the failure for element i (0-based) of a routine that refuses
-  // `item`: uuid_missing, uuid_record_invalid, uuid_bytes_not_16 with the
+  // `item`: uuid_missing, uuid_vector_invalid, uuid_bytes_not_16 with the
   // byte count, not_spelled_uuid, or not_uuid_text with the text. Call
   // outside a region.
   [[noreturn]] void refuse(std::size_t i, const UuidItem& item) const;
@@ -152,13 +154,28 @@ class UuidInput {
   // Call inside a call_protected region; `result` must be as long as the input.
   void attach_names(SEXP result) const;
 
+  // Whether every element is canonical text (lower case, hyphenated) or NA,
+  // read by the canonical decoder alone: true of a character vector or a
+  // morvi_uuid vector that the class may hold as it is, false of any other
+  // form. Stops at the first other element. Meanwhile stores each string
+  // read, as it is, into `into` (a character vector as long as the input,
+  // held by the caller), which is complete only when the answer is true.
+  bool copy_canonical(SEXP into) const;
+
+  // Reads a morvi_uuid vector as text in any accepted form from now on, as
+  // a character vector is read; a no-op for any other input.
+  void read_class_as_text() noexcept {
+    if (source_ == Source::kCanonical) source_ = Source::kText;
+  }
+
   // The string element i (0-based) of a text argument, the label for a
-  // factor, NA_STRING for a missing one; null for bytes and records. Call
+  // factor or a morvi_uuid vector, NA_STRING for a missing one; null for
+  // bytes. Call
   // inside a call_protected region.
   SEXP string_at(std::size_t i) const;
 
  private:
-  enum class Source : std::uint8_t { kText, kList, kMatrix, kRaw, kRecord };
+  enum class Source : std::uint8_t { kText, kList, kMatrix, kRaw, kCanonical };
 
   friend UuidInput convert_uuid_input(SEXP object, int arg);
 
@@ -182,9 +199,8 @@ class UuidInput {
   }
 
   SEXP object_ = nullptr;
-  CharacterInput text_;         // kText
+  CharacterInput text_;         // kText and kCanonical
   SEXP names_ = nullptr;        // null when the result keeps no names
-  const double* fields_[3] = {};   // kRecord: the hi, mid and lo fields
   std::size_t count_ = 0;
   std::size_t raw_length_ = 0;  // kRaw: the vector's length
   Source source_ = Source::kText;

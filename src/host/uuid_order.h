@@ -1,4 +1,4 @@
-// sort(), order(), xtfrm() and match() of the `morvi_uuid` vector, over any
+// sort(), order() and xtfrm() of the `morvi_uuid` vector, over any
 // UUID argument (host/uuid_input.h), by the bytes (uuid/order.h).
 #pragma once
 
@@ -18,12 +18,5 @@ SEXP uuid_order(const UuidInput& x, bool decreasing, MissingPlace missing);
 // Dense ranks (1 for the smallest UUID, equal UUIDs equal ranks), NA for a
 // missing one: xtfrm() for order(), rank() and friends.
 SEXP uuid_ranks(const UuidInput& x);
-
-// Integer codes under which base match() of two UUID vectors gives the right
-// positions, as a list (codes of x, codes of table): the code of an element
-// is the 1-based position of its first occurrence in `table` (NA matches NA),
-// 0 where it is absent. The codes of `table` are then the positions of first
-// occurrences, so match(codes of x, codes of table) is match(x, table).
-SEXP uuid_match_codes(const UuidInput& x, const UuidInput& table);
 
 }  // namespace morvi::host

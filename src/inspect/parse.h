@@ -46,12 +46,23 @@ constexpr DigitTable make_digit_table() {
   return t;
 }
 
+// The same for the 16 lower-case digits of canonical text: A-F are not digits.
+constexpr DigitTable make_lower_digit_table() {
+  DigitTable t = make_digit_table();
+  for (int d = 0; d < 6; ++d) t.value[0x41 + d] = kNotDigit;
+  return t;
+}
+
 // Value 0-15 of each of the 22 hex digit bytes, kNotDigit for the other 234.
 // No digit value exceeds 15, so the OR of several looked-up values equals
 // kNotDigit exactly when at least one of the bytes is not a digit.
 inline constexpr DigitTable kDigit = make_digit_table();
 
 static_assert(kDigit['0'] == 0 && kDigit['9'] == 9 && kDigit['a'] == 10 && kDigit['F'] == 15);
+inline constexpr DigitTable kLowerDigit = make_lower_digit_table();
+static_assert(kLowerDigit['a'] == 10 && kLowerDigit['f'] == 15 && kLowerDigit['A'] == kNotDigit &&
+              kLowerDigit['F'] == kNotDigit && kLowerDigit['9'] == 9);
+
 static_assert(kDigit['/'] == kNotDigit && kDigit[':'] == kNotDigit && kDigit['@'] == kNotDigit &&
               kDigit['G'] == kNotDigit && kDigit['`'] == kNotDigit && kDigit['g'] == kNotDigit &&
               kDigit[0x80] == kNotDigit && kDigit[0xFF] == kNotDigit);
@@ -65,12 +76,13 @@ static_assert(kDigit['/'] == kNotDigit && kDigit[':'] == kNotDigit && kDigit['@'
 
 // ORs the four digits at p, as the 16-bit number they spell, into `half` at
 // `shift`; false when one of them is not a digit.
+template <const DigitTable& Table = kDigit>
 [[gnu::always_inline]] inline bool decode_quad(const unsigned char* p, std::uint64_t& half,
                                                unsigned shift) noexcept {
-  const std::uint64_t a = kDigit[p[0]];
-  const std::uint64_t b = kDigit[p[1]];
-  const std::uint64_t c = kDigit[p[2]];
-  const std::uint64_t d = kDigit[p[3]];
+  const std::uint64_t a = Table[p[0]];
+  const std::uint64_t b = Table[p[1]];
+  const std::uint64_t c = Table[p[2]];
+  const std::uint64_t d = Table[p[3]];
   if ((a | b | c | d) == kNotDigit) return false;
   half |= ((a << 12) | (b << 8) | (c << 4) | d) << shift;
   return true;
@@ -93,11 +105,11 @@ inline constexpr std::size_t kQuadStart[8] = {0, 4, 9, 14, 19, 24, 28, 32};
 
 // Groups 0-3 fill `hi`, 4-7 fill `lo`. The && stops at the first group, left
 // to right, that holds a non-digit.
-template <std::size_t... G>
+template <const DigitTable& Table, std::size_t... G>
 [[gnu::always_inline]] inline bool decode_quads(const unsigned char* body, std::uint64_t& hi,
                                                 std::uint64_t& lo,
                                                 std::index_sequence<G...>) noexcept {
-  return (decode_quad(body + kQuadStart[G], G < 4 ? hi : lo, 48 - 16 * (G % 4)) && ...);
+  return (decode_quad<Table>(body + kQuadStart[G], G < 4 ? hi : lo, 48 - 16 * (G % 4)) && ...);
 }
 
 // Pairs 0-7 fill `hi`, 8-15 fill `lo`. The && stops at the first pair, left
@@ -129,14 +141,16 @@ template <std::size_t... K>
   return value;
 }
 
-// A 36-byte body: hyphens at 8, 13, 18 and 23, hex digits everywhere else.
+// A 36-byte body: hyphens at 8, 13, 18 and 23, hex digits of `Table`
+// everywhere else.
+template <const DigitTable& Table = kDigit>
 [[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
     const unsigned char* body) noexcept {
   const bool hyphens = (body[8] == '-') & (body[13] == '-') & (body[18] == '-') & (body[23] == '-');
   if (!hyphens) return std::nullopt;
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;
-  if (!decode_quads(body, hi, lo, std::make_index_sequence<8>{})) return std::nullopt;
+  if (!decode_quads<Table>(body, hi, lo, std::make_index_sequence<8>{})) return std::nullopt;
   return from_halves(hi, lo);
 }
 
@@ -198,6 +212,18 @@ static_assert(form_is(TextStyle::kUrn, kUrnPrefixLength + kHyphenatedLength,
 
 inline std::optional<UuidBytes> parse_uuid_text(std::string_view text) noexcept {
   return parse_uuid_text(text.data(), text.size());
+}
+
+// The value of canonical text only: 36 bytes, hyphenated, lower-case digits,
+// the one text of each UUID (what format_uuid writes in TextStyle::kHyphenated
+// without `upper`). Anything else, other UUID forms included, is refused
+// without a reason. Pure, as parse_uuid_text is; `data` may be null when
+// `length` is not 36.
+[[gnu::always_inline]] inline std::optional<UuidBytes> parse_canonical_text(const char* data,
+                                                                      std::size_t length) noexcept {
+  if (length != text_length(TextStyle::kHyphenated)) return std::nullopt;
+  return parse_detail::parse_hyphenated<parse_detail::kLowerDigit>(
+      reinterpret_cast<const unsigned char*>(data));
 }
 
 // The form of a text of `length` bytes: the one form of that length, or null.

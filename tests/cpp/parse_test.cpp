@@ -152,6 +152,30 @@ TEST(ParseUuidText, DigitClassIsExactlyTheTwentyTwoHexBytes) {
   }
 }
 
+// Canonical text, the morvi_uuid vector's storage, reads as the parser reads
+// it, and every other text is refused: upper-case digits, the other forms,
+// a misplaced hyphen. Each byte is tried at every digit and hyphen place, so
+// a place the decoder skips, or a table that admits A-F, shows.
+TEST(ParseCanonicalText, OnlyLowerCaseHyphenatedTextIsRead) {
+  EXPECT_EQ(hex(parse_canonical_text(kRefHyphenated.data(), kRefHyphenated.size())), hex(kRef));
+  for (std::size_t at = 0; at < kRefHyphenated.size(); ++at) {
+    const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+    for (int b = 1; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      const std::string text = with_byte(kRefHyphenated, at, byte);
+      const bool lower_digit = (b >= '0' && b <= '9') || (b >= 'a' && b <= 'f');
+      const bool accepted = hyphen ? b == '-' : lower_digit;
+      const std::optional<UuidBytes> got = parse_canonical_text(text.data(), text.size());
+      ASSERT_EQ(got.has_value(), accepted) << "byte " << b << " at " << at;
+      if (accepted) EXPECT_EQ(hex(got), hex(parse_uuid_text(text))) << "byte " << b << " at " << at;
+    }
+  }
+  const std::string others[] = {kRefSimple, "{" + kRefHyphenated + "}", "urn:uuid:" + kRefHyphenated,
+                                kRefHyphenated.substr(0, 35), kRefHyphenated + "0"};
+  for (const std::string& text : others) EXPECT_FALSE(parse_canonical_text(text.data(), text.size())) << text;
+  EXPECT_FALSE(parse_canonical_text(nullptr, 0));
+}
+
 TEST(ParseUuidText, TextsOfOtherLengthsAreRefusedWithoutBeingRead) {
   // A null pointer is never dereferenced for a refused length.
   for (std::size_t length : {0, 1, 31, 33, 35, 37, 39, 44, 46, 1000}) {

@@ -130,3 +130,41 @@ test_that("a morvi_uuid vector goes into a uuid column as text, sorts there as i
   expect_identical(pg_query(con, sprintf("SELECT count(DISTINCT id)::int AS n FROM %s", table))$n,
                    length(unique(u)))
 })
+
+test_that("a morvi_uuid column goes into a uuid column through dbWriteTable, appending and params", {
+  skip_unless_exported("as_uuid")
+  con <- pg_connect()
+  on.exit(DBI::dbDisconnect(con))
+  u <- as_uuid(c(uuid_v7(3), NA, uuid_v4(2)))
+  df <- data.frame(k = seq_along(u), id = u)
+  name <- function(way) paste0("col_", way, "_", Sys.getpid())
+  written <- name("written")
+  appended <- name("appended")
+  bound <- name("bound")
+  on.exit(for (t in c(written, appended, bound)) DBI::dbExecute(con, paste("DROP TABLE IF EXISTS", t)),
+          add = TRUE, after = FALSE)
+  DBI::dbWriteTable(con, written, df, field.types = c(k = "integer", id = "uuid"), row.names = FALSE)
+  DBI::dbExecute(con, sprintf("CREATE TABLE %s (k integer, id uuid)", appended))
+  # RPostgreSQL 0.7 takes no `?` placeholders, which DBI's dbAppendTable()
+  # writes: it fails for the class exactly as for its text. Rows are appended
+  # through dbWriteTable().
+  failure <- function(id) tryCatch(DBI::dbAppendTable(con, appended, data.frame(k = 1L, id = id)),
+                                   error = conditionMessage)
+  expect_identical(failure(u[1]), failure(as.character(u[1])))
+  DBI::dbWriteTable(con, appended, df, append = TRUE, row.names = FALSE)
+  DBI::dbExecute(con, sprintf("CREATE TABLE %s (k integer, id uuid)", bound))
+  # RPostgreSQL binds a parameter as its text, NA as "NA", which the uuid
+  # type refuses, for the class as for plain text: the missing row is left out.
+  insert <- sprintf("INSERT INTO %s VALUES ($1, $2)", bound)
+  na_failure <- function(id) tryCatch(DBI::dbExecute(con, insert, params = list(0L, id)), error = conditionMessage)
+  expect_identical(na_failure(u[4]), na_failure(NA_character_))
+  present <- which(!is.na(u))
+  for (i in present) DBI::dbExecute(con, insert, params = list(i, u[i]))
+  for (table in c(written, appended, bound)) {
+    got <- pg_query(con, sprintf("SELECT k, id::text AS id FROM %s ORDER BY k", table))
+    expect_identical(as_uuid(got$id), if (table == bound) u[present] else u, label = table)
+    # PostgreSQL compares its uuid values as the bytes, as sort() does.
+    expect_identical(pg_query(con, sprintf("SELECT k FROM %s WHERE id IS NOT NULL ORDER BY id", table))$k,
+                     order(u, na.last = NA), label = table)
+  }
+})

@@ -57,3 +57,33 @@ test_that("uuid_format() turns the blobs read back from SQLite into the same tex
   with_null <- DBI::dbGetQuery(con, "SELECT bin FROM ids ORDER BY bin")$bin
   expect_identical(uuid_format(with_null), c(NA, ids))
 })
+
+test_that("a morvi_uuid column goes into SQLite as text, through every way DBI writes, and comes back", {
+  skip_unless_exported("as_uuid")
+  con <- DBI::dbConnect(RSQLite::SQLite(), ":memory:")
+  on.exit(DBI::dbDisconnect(con))
+  u <- as_uuid(c(uuid_v7(3), NA, uuid_v4(2)))
+  df <- data.frame(id = u, n = seq_along(u))
+  back <- function(table) DBI::dbGetQuery(con, sprintf("SELECT id, n FROM %s ORDER BY n", table))
+  rows <- list(
+    dbWriteTable = function() DBI::dbWriteTable(con, "w", df),
+    dbAppendTable = function() {
+      DBI::dbExecute(con, "CREATE TABLE a (id TEXT, n INTEGER)")
+      DBI::dbAppendTable(con, "a", df)
+    },
+    "params = list(u)" = function() {
+      DBI::dbExecute(con, "CREATE TABLE p (id TEXT, n INTEGER)")
+      DBI::dbExecute(con, "INSERT INTO p VALUES (?, ?)", params = list(u, df$n))
+    }
+  )
+  tables <- c(dbWriteTable = "w", dbAppendTable = "a", "params = list(u)" = "p")
+  for (way in names(rows)) {
+    rows[[way]]()
+    got <- back(tables[[way]])
+    expect_identical(got$id, as.character(u), label = way)
+    expect_identical(as_uuid(got$id), u, label = way)
+  }
+  # A parameter of the class finds its rows, as text does.
+  expect_identical(DBI::dbGetQuery(con, "SELECT n FROM w WHERE id = ?", params = list(u[c(5, 1)]))$n,
+                   c(5L, 1L))
+})

@@ -291,7 +291,7 @@ check("morvi_v3 namespace as bytes, names over several chunks",
       call_routine(native("morvi_v3", uuid_parse(dns, as = "raw"), c(rep("x", 1500), "www.example.com"), FALSE, NULL)),
       function(o) length(o$value) == 1501 && identical(o$value[1501], "5df41881-3aed-3515-88a7-2f4a814cf09e"))
 check("morvi_v5 NA name, the class", call_routine(native("morvi_v5", c(dns, NA), c("a", NA), FALSE, "uuid")),
-      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$hi[2], NA_real_))
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)[2], NA_character_))
 check("morvi_v5 raw names, a list", call_routine(native("morvi_v5", dns, list(charToRaw("www.example.com"), NULL),
                                                         TRUE, "raw")),
       function(o) identical(o$value[[1]][1:4], as.raw(c(0x2e, 0xd6, 0x65, 0x7d))) && is.null(o$value[[2]]))
@@ -331,7 +331,8 @@ check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000
         c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
         c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
 check("morvi_v7_bounds, the class, from a Date", call_routine(native("morvi_v7_bounds", structure(1:2, class = "Date"), "uuid")),
-      function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) && identical(unclass(o$value[[1]])$hi, c(86400000, 172800000)))
+      function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) &&
+        identical(substr(unclass(o$value[[1]]), 1, 13), c("00000526-5c00", "00000a4c-b800")))
 check("morvi_v7_bounds raw", call_routine(native("morvi_v7_bounds", 0, "raw")),
       function(o) identical(o$value[[2]][[1]][1:7], as.raw(c(0, 0, 0, 0, 0, 0, 0x7f))))
 check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656, NULL)),
@@ -402,7 +403,7 @@ check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA), NULL)),
 check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"), NULL)),
       function(o) identical(o$value, v1))
 check("morvi_v1_to_v6 the class", call_routine(native("morvi_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid")),
-      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)$lo[2], NA_real_))
+      function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)[2], NA_character_))
 check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6), NULL)),
       is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
 check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz", NULL)),
@@ -505,25 +506,29 @@ if (shim) {
 }
 
 # ---- the morvi_uuid vector -------------------------------------------------
-uuid_record <- function(fields) structure(fields, class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+uuid_vector <- function(text) structure(text, class = c("morvi_uuid", "vctrs_vctr", "character"))
 check("uuid from text", call_routine(native("morvi_uuid", c(forms, NA))),
-      function(o) identical(o$value$hi, c(rep(o$value$hi[1], 5), NA)) &&
-        identical(o$value$lo[1], 0x9b7a41d8) && identical(names(o$value), c("hi", "mid", "lo")))
+      function(o) identical(unclass(o$value), c(rep(example, 5), NA)))
 check("uuid from bytes", call_routine(native("morvi_uuid", list(example_raw, NULL))),
-      function(o) identical(o$value$mid, c(0x4b198e630c2f, NA)))
-check("uuid from a record", call_routine(native("morvi_uuid", uuid_record(list(hi = 1, mid = 2, lo = 3)))),
-      function(o) identical(o$value, list(hi = 1, mid = 2, lo = 3)))
+      function(o) identical(unclass(o$value), c(example, NA)))
+check("uuid from the vector", call_routine(native("morvi_uuid", uuid_vector(c(NA, example)))),
+      function(o) identical(unclass(o$value), c(NA, example)))
 check("uuid bad text", call_routine(native("morvi_uuid", c(example, "zz"))),
       is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
-check("uuid record out of range", call_routine(native("morvi_uuid", uuid_record(list(hi = 2^48, mid = 0, lo = 0)))),
-      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 1 has a field outside its range"))
-check("uuid record malformed", call_routine(native("morvi_format", uuid_record(list(1, 2)), "simple", FALSE)),
-      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but its fields are not three double"))
-check("format a record", call_routine(native("morvi_format", uuid_record(list(hi = c(0, NA), mid = c(0, NA), lo = c(1, NA))),
-                                             "simple", FALSE)),
-      function(o) identical(o$value, c("00000000000000000000000000000001", NA)))
-check("version of a record", call_routine(native("morvi_version", uuid_record(list(hi = 0, mid = 0x7000 * 2^32, lo = 0)))),
+check("uuid vector not canonical", call_routine(native("morvi_version", uuid_vector(c(example, toupper(example))))),
+      function(o) identical(o$value, c(4L, NA)))
+check("uuid vector not canonical, refused", call_routine(native("morvi_format", uuid_vector(c(example, "x")), "simple", FALSE)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 2 holds"))
+check("uuid vector not character", call_routine(native("morvi_format", uuid_vector(list(1, 2)), "simple", FALSE)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, a character vector of canonical UUID text"))
+check("format the vector", call_routine(native("morvi_format", uuid_vector(c(example, NA)), "simple", FALSE)),
+      function(o) identical(o$value, c(gsub("-", "", example), NA)))
+check("version of the vector", call_routine(native("morvi_version", uuid_vector("00000000-0000-7000-8000-000000000000"))),
       function(o) identical(o$value, 7L))
+check("uuid of a rewritten vector, read again", call_routine(native("morvi_uuid", uuid_vector(c(NA, toupper(example))))),
+      function(o) identical(unclass(o$value), c(NA, example)))
+check("order of the vector", call_routine(native("morvi_uuid_order", uuid_vector(c(uuid_max(), NA, example)), FALSE, 2L)),
+      function(o) identical(o$value, c(3L, 1L, 2L)))
 
 check("morvi_v4_as", call_routine(native("morvi_v4_as", 3, FALSE, "uuid")),
       function(o) inherits(o$value, "morvi_uuid") &&
@@ -536,8 +541,7 @@ for (name in c("v1", "v6", "v7")) {
   routine <- paste0("morvi_", name, "_uuid")
   v <- generators[[name]]$v
   check(routine, call_routine(native(routine, 3)),
-        function(o) texts_of_version(3, v)(list(value = native("morvi_format", uuid_record(o$value),
-                                                               "hyphenated", FALSE))))
+        function(o) inherits(o$value, "morvi_uuid") && texts_of_version(3, v)(list(value = unclass(o$value))))
   check(paste(routine, "bad count"), call_routine(native(routine, -1)),
         is_morvi_error("^`n` must be a single non-negative whole number, not -1\\.$"))
 }
@@ -571,7 +575,7 @@ check("morvi_read guid bytes refused", call_routine(native("morvi_read", list(ra
       is_morvi_error("has 3 bytes\\.$"))
 # integer64's NA, -2^63, has the bits of the double -0.
 check("morvi_from_int64", call_routine(native("morvi_from_int64", c(0, -0), c(1, 0))),
-      function(o) identical(o$value$hi, c(0, NA)) && identical(o$value$lo, c(0, NA)))
+      function(o) identical(unclass(o$value), c("00000000-0000-0000-3ff0-000000000000", NA)))
 check("morvi_from_int64 not double", call_routine(native("morvi_from_int64", 1L, 0)),
       panicked("morvi_from_int64"))
 if (!torture) {
@@ -615,7 +619,7 @@ check("morvi_v6_to_v1_read refused", call_routine(native("morvi_v6_to_v1_read", 
                                                          NULL, "base58", "rfc")),
       is_morvi_error("^`x` must contain only version 6 UUIDs of the RFC 9562 variant, but element 2 is not"))
 
-# ---- order, ranks and match codes of the vector ------------------------------
+# ---- order and ranks of the vector -------------------------------------------
 ordered_text <- c(uuid_max(), NA, example, uuid_nil(), example)
 check("uuid order", call_routine(native("morvi_uuid_order", ordered_text, TRUE, 2L)),
       function(o) identical(o$value, c(1L, 3L, 5L, 4L, 2L)))
@@ -625,10 +629,6 @@ check("uuid order bad text", call_routine(native("morvi_uuid_order", c(example, 
       is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
 check("uuid ranks", call_routine(native("morvi_uuid_rank", ordered_text)),
       function(o) identical(o$value, c(3L, NA, 2L, 1L, 2L)))
-check("uuid match codes", call_routine(native("morvi_uuid_match", ordered_text, c(NA, example, example))),
-      function(o) identical(o$value, list(c(0L, 1L, 2L, 0L, 2L), c(1L, 2L, 2L))))
-check("uuid match bad table", call_routine(native("morvi_uuid_match", example, list(raw(3)))),
-      is_morvi_error("^`table` must hold 16 bytes per UUID, but element 1 has 3 bytes\\.$"))
 
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))

@@ -15,7 +15,7 @@ fuzz_value <- function(depth = 0L) {
                     "\"quoted\"", "018bcfe5-687b-7555-9555-55550908070", "-1", "1e9", "TRUE")
   kind <- sample(c("null", "logical", "integer", "double", "special", "complex", "text", "uuid_text",
                    "bytes_text", "raw", "raw16", "matrix", "list_raw", "list_mixed", "factor",
-                   "posixct", "posixlt", "date", "data_frame", "record", "broken_record", "altrep_int",
+                   "posixct", "posixlt", "date", "data_frame", "uuid_vector", "rewritten_vector", "altrep_int",
                    "altrep_text", "served", "classed", "named", "language", "function", "environment",
                    "nested"), 1L)
   value <- switch(kind,
@@ -38,10 +38,10 @@ fuzz_value <- function(depth = 0L) {
     posixlt = as.POSIXlt(.POSIXct(sample(c(0, 1700000000.5), n, TRUE), tz = "UTC")),
     date = as.Date(sample(c(0, 19000, NA), n, TRUE), origin = "1970-01-01"),
     data_frame = data.frame(x = sample(fuzz_uuid_texts, n, TRUE)),
-    record = as_uuid(sample(fuzz_uuid_texts[-4], n, TRUE)),
-    broken_record = structure(list(hi = sample(c(1, -1, NA, 2^49), n, TRUE), mid = rep(0, n),
-                                   lo = rep(if (n %% 2) 0L else 0, n)),
-                              class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr")),
+    uuid_vector = as_uuid(sample(fuzz_uuid_texts[-4], n, TRUE)),
+    # What toupper() or sub() leave: the class on text that is not canonical.
+    rewritten_vector = structure(sample(c(fuzz_uuid_texts, NA, "x"), n, TRUE),
+                                 class = c("morvi_uuid", "vctrs_vctr", "character")),
     altrep_int = seq_len(n),
     altrep_text = as.character(seq_len(n)),
     served = served_strings(sample(c(fuzz_uuid_texts, NA, "bad"), n, TRUE)),

@@ -37,8 +37,9 @@ interrupt_cases <- function(n = 2e7) {
     uuid_typeid = list(text, "uuid_typeid(x, 'user')"),
     uuid_from_int64 = list(paste(text, "; h <- uuid_parse(x, as = 'int64')"), "uuid_from_int64(h$msb, h$lsb)"),
     sort = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "sort(u)"),
-    order = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "order(u)"),
-    match = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "match(u, rev(u))")
+    # match() of the vector is base R's own over its text, which polls no
+    # more than it does for a character vector.
+    order = list(sprintf("u <- uuid_v4(%.0f, as = 'uuid')", n / 2), "order(u)")
   )
 }
 

@@ -7,7 +7,7 @@ row <- function(call, message, child = NULL, native = FALSE) {
   list(call = substitute(call), message = message, child = child, native = native)
 }
 v4_1 <- "00000000-0000-4000-8000-000000000000"
-record <- structure(list(hi = 1, mid = 2, lo = -1), class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+rewritten <- toupper(as_uuid(c(v4_1, "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8")))
 
 # `child` rows run in a child process with the fault shim (`child` sets its
 # variables) and a 1.5 GB address space. A `native` row calls the routine
@@ -48,7 +48,7 @@ failure_rows <- list(
   uuid_bytes_not_16 = row(uuid_format(list(as.raw(1:3))), "`x` must hold 16 bytes per UUID, but element 1 has 3 bytes."),
   not_uuid_text = row(uuid_format(c(v4_1, "zz")), "`x` must contain only UUID text, but element 2 is not: \"zz\"."),
   uuid_missing = row(uuid_parse(c(v4_1, NA), as = "fields"), "`x` must not contain NA, but element 2 is NA."),
-  uuid_record_invalid = row(uuid_format(record), "`x` must be a valid <morvi_uuid> vector, but element 1 has a field"),
+  uuid_vector_invalid = row(uuid_format(rewritten), "`x` must be a valid <morvi_uuid> vector, but element 2 holds \"5D3F81C2"),
   not_spelled_uuid = row(uuid_parse("zz", from = "base58"), "`x` must contain only base58 text of UUIDs, but element 1"),
   not_v1_uuid = row(uuid_v1_to_v6(v4_1), "`x` must contain only version 1 UUIDs of the RFC 9562 variant"),
   not_v6_uuid = row(uuid_v6_to_v1(v4_1), "`x` must contain only version 6 UUIDs of the RFC 9562 variant"),
@@ -66,7 +66,7 @@ failure_rows <- list(
                                child = c(MORVI_HOST_STATE_DIR = "/nonexistent"))
 )
 
-# What R sees of a call's error; the calls read v4_1 and record from here.
+# What R sees of a call's error; the calls read v4_1 and rewritten from here.
 rows_env <- environment()
 caught <- function(call, env = rows_env) {
   e <- tryCatch({

@@ -214,9 +214,10 @@ test_that("exhausted memory is one morvi_error, native or R's, with the exported
     "report(uuid_v4(2147483647))",
     "report(uuid_v4(3e7, as_raw = TRUE))",
     "report(uuid_v7(2e8, as = 'uuid'))",
-    # Long enough that as_uuid() alone needs more than the limit, whatever
-    # R kept of the pages of the calls before.
-    "x <- rep('5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8', 5e7)",
+    # Long enough that as_uuid(), which needs a pointer per element as x
+    # does, needs more than the limit leaves, whatever R kept of the pages
+    # of the calls before.
+    "x <- rep('5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8', 1e8)",
     "report(uuid_parse(x, as = 'raw'))",
     "report(as_uuid(x))",
     "cat('after:', length(uuid_v4(2)), '\\n')"

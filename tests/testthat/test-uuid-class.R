@@ -1,5 +1,6 @@
 # The morvi_uuid vector: exact storage, the forms it is made from, vector
-# semantics, order, and its life as a data-frame column.
+# semantics, order, and its life as a data-frame column (test-uuid-column.R
+# has base R, data.table, jsonlite and dplyr row by row).
 
 ref <- "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8"
 ref_bytes <- as.raw(c(0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
@@ -49,8 +50,23 @@ test_that("adversarial bit patterns round trip, are present, distinct and sorted
   expect_identical(order(u), by_bytes)
   expect_identical(as.character(sort(u)), text[by_bytes])
   expect_identical(u[by_bytes][-1] > u[by_bytes][-length(u)], rep(TRUE, length(u) - 1L))
-  expect_identical(lengths(unclass(u)), c(hi = length(u), mid = length(u), lo = length(u)))
-  for (f in unclass(u)) expect_true(is.double(f) && all(f == trunc(f)) && all(f >= 0))
+  # Stored as the canonical text itself.
+  expect_identical(unclass(u), text)
+})
+
+test_that("canonical text becomes the vector as it is; other text, late in a long vector, is rewritten", {
+  x <- uuid_v4(3000)  # distinct, and longer than a chunk of the native walk
+  u <- as_uuid(x)
+  expect_identical(unclass(u), x)
+  expect_identical(uuid_format(u, "simple"), uuid_format(x, "simple"))
+  expect_identical(order(u), order(x, method = "radix"))
+  expect_identical(as_uuid(setNames(x, x)), u)
+  expect_identical(as_uuid(u[1:2]), u[1:2])
+  for (at in c(1L, 2999L)) {
+    y <- x
+    y[at] <- toupper(y[at])
+    expect_identical(unclass(as_uuid(y)), x, label = paste("upper case at", at))
+  }
 })
 
 test_that("sort, order, unique and duplicated follow the bytes over 1e5 UUIDs of every version", {
@@ -110,22 +126,6 @@ test_that("bad input is an error that names `x` and what is wrong", {
   }
 })
 
-test_that("a record with a field outside its range is refused, not read", {
-  u <- as_uuid(c(ref, ref))
-  expect_error(uuid_parse(structure(list(1, 2), class = class(u)), as = "raw"),
-               "its fields are not three double vectors of one length", class = "morvi_error")
-  for (bad in list(-1, 2^48, 0.5, NaN)) {
-    broken <- u
-    vctrs::field(broken, "mid") <- c(vctrs::field(u, "mid")[1], bad)
-    for (f in list(as.character, uuid_version, uuid_format)) {
-      expect_error(f(broken),
-                   "^`x` must be a valid <morvi_uuid> vector, but element 2 has a field outside its range; make it with as_uuid\\(\\)\\.$",
-                   class = "morvi_error")
-    }
-    expect_identical(uuid_validate(broken), c(TRUE, FALSE))
-  }
-})
-
 test_that("the vector behaves as a vector", {
   u <- as_uuid(c(ref, uuid_nil(), NA, uuid_max()))
   expect_length(u, 4)
@@ -174,7 +174,6 @@ test_that("assignment parses, grows with NA past the end, and names the value at
     v <- u
     v[case$i] <- case$value
     expect_identical(as.character(v), case$want)
-    expect_identical(vctrs::field(v, "hi")[is.na(case$want)], rep(NA_real_, sum(is.na(case$want))))
   }
   v <- u
   v[[5]] <- ref
@@ -238,25 +237,12 @@ test_that("match() and %in% between two vectors give what they give on canonical
   # One side text: the text is compared as it is spelled.
   expect_identical(match(x, table_text), match(x_text, table_text))
   expect_identical(match(toupper(ref), as_uuid(ref)), NA_integer_)
-  # Called directly, mtfrm() gives the canonical text.
-  expect_identical(mtfrm(x), x_text)
-  f <- function(x, table) mtfrm(x)
-  expect_identical(f(x, table), x_text)
+  # mtfrm() gives the canonical text, which base match() compares.
+  expect_identical(as.vector(mtfrm(x)), x_text)
   # Over more than one chunk of input, with distinct values.
   big <- as_uuid(uuid_v4(3000))
   shuffled <- sample(big)
   expect_identical(match(big, shuffled), match(as.character(big), as.character(shuffled)))
-})
-
-test_that("a record with some fields NA is refused, not read as NA", {
-  u <- as_uuid(c(ref, ref))
-  for (field in c("hi", "mid", "lo")) {
-    broken <- u
-    vctrs::field(broken, field) <- c(vctrs::field(u, field)[1], NA)
-    expect_error(as.character(broken), "but element 2 has a field outside its range", class = "morvi_error")
-    expect_error(sort(broken), "but element 2 has a field outside its range", class = "morvi_error")
-    expect_identical(uuid_validate(broken), c(TRUE, FALSE))
-  }
 })
 
 test_that("the uuid package's UUID objects convert byte for byte", {
@@ -267,20 +253,7 @@ test_that("the uuid package's UUID objects convert byte for byte", {
   expect_identical(as_uuid(theirs[0]), as_uuid(character()))
 })
 
-test_that("where base R takes the record for a list, the text or a factor is the way", {
-  ids <- as_uuid(rep(c(ref, uuid_nil(), uuid_max()), c(3, 2, 1)))
-  df <- data.frame(id = ids, n = 1:6)
-  text <- as.character(ids)
-  expect_identical(names(split(df, as.character(df$id))), sort(unique(text)))
-  expect_identical(c(table(as.character(ids))[ref]), c(setNames(3L, ref)))
-  expect_identical(tapply(df$n, factor(df$id), sum), tapply(df$n, text, sum))
-  agg <- aggregate(n ~ id, transform(df, id = as.character(id)), sum)
-  expect_identical(as_uuid(agg$id), sort(unique(ids)))
-  expect_identical(nchar(as.character(ids)), rep(36L, 6))
-  expect_length(by(df$n, as.character(df$id), sum), 3)
-})
-
-test_that("a column of a data frame and a tibble, and the text workaround for a data.table", {
+test_that("a column of a data frame, a tibble and a data.table", {
   skip_if_not_installed("tibble")
   skip_if_not_installed("data.table")
   u <- as_uuid(c(uuid_max(), ref, NA))
@@ -298,12 +271,11 @@ test_that("a column of a data frame and a tibble, and the text workaround for a 
   expect_match(shown[3], "^  <uuid> *$")
   expect_match(shown[5], paste0("^2 ", ref, " *$"))
 
-  # data.table keeps vctrs records as list columns and subsets their fields,
-  # not their rows; keyed on the canonical text it orders as the bytes do.
-  dt <- data.table::data.table(id = as.character(u), n = 1:3)
+  # Keyed on the vector, data.table orders as the bytes do and keeps the class.
+  dt <- data.table::data.table(id = u, n = 1:3)
   data.table::setkey(dt, id)
   expect_identical(dt$n, c(3L, 2L, 1L))
-  expect_identical(as_uuid(dt$id), sort(u, na.last = FALSE))
+  expect_identical(dt$id, sort(u, na.last = FALSE))
 })
 
 test_that("a database gets the vector as text or as bytes and gives it back", {
@@ -374,7 +346,7 @@ test_that("the inspectors and uuid_format answer for the vector as for its text 
 
 test_that("an error in a method names the call the user wrote, not the method", {
   u <- as_uuid(uuid_v4(3))
-  bad <- structure(list(hi = 1, mid = 2, lo = -1), class = c("morvi_uuid", "vctrs_rcrd", "vctrs_vctr"))
+  bad <- toupper(u)
   for (call in list(quote(sort(u, na.last = "x")), quote(sort(bad)), quote(as.character(bad)),
                     quote(format(bad)), quote(xtfrm(bad)))) {
     err <- tryCatch(eval(call), error = identity)
