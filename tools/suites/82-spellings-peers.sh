@@ -27,10 +27,8 @@ fail() { echo "FAILED: $1"; echo "0 1" >"$count"; exit 1; }
 command -v npm >/dev/null || fail "npm not found"
 lib=$(installed_morvi "$out" "$work" "$repo") || fail "could not install morvi"
 npm_dir="$work/npm"
-mkdir -p "$npm_dir"
-(cd "$npm_dir" && timeout 300 npm install --no-audit --no-fund --no-save --silent \
-  ulid typeid-js uuid bs58 @electric-sql/pglite >"$out/spellings-npm.log" 2>&1) ||
-  { tail -20 "$out/spellings-npm.log"; fail "npm could not install the oracles (is the registry reachable?)"; }
+npm_peers "$npm_dir" "$out/spellings-npm.log" ulid typeid-js uuid bs58 @electric-sql/pglite ||
+  fail "npm could not install the oracles (is the registry reachable?)"
 
 data="$work/data"
 mkdir -p "$data"

@@ -39,3 +39,14 @@ use_ccache() {
   export CCACHE_DIR="$1/ccache" CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
+
+# npm_peers DIR LOG PACKAGE...: installs the npm packages into DIR, a folder
+# of the suite's own, within five minutes, the installer's output in LOG.
+# Fails, with the log's tail, when npm or the registry cannot be had.
+npm_peers() {
+  local dir="$1" log="$2"
+  shift 2
+  mkdir -p "$dir"
+  (cd "$dir" && timeout 300 npm install --no-audit --no-fund --no-save --silent "$@" >"$log" 2>&1) ||
+    { tail -20 "$log"; return 1; }
+}
