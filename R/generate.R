@@ -11,7 +11,8 @@
 #' @param as_raw `FALSE` (the default) for canonical text, `TRUE` for raw bytes.
 #' @param as The form of the result, which `as_raw` chooses when `as` is left
 #'   `NULL`: `"string"` for canonical text, `"raw"` for raw bytes, `"uuid"` for
-#'   a compact [`morvi_uuid`][as_uuid] vector. With `as` given, `as_raw` must
+#'   a [`morvi_uuid`][as_uuid] vector (canonical text that sorts and compares as
+#'   UUIDs). With `as` given, `as_raw` must
 #'   be left `FALSE` (or be `TRUE` with `as = "raw"`).
 #' @return With `as_raw = FALSE`, a character vector of length `n` holding
 #'   canonical texts: 36 characters, lower-case hexadecimal digits in groups of

@@ -14,7 +14,8 @@ uuid_v4(n = 1L, as_raw = FALSE, as = NULL)
 
 \item{as}{The form of the result, which \code{as_raw} chooses when \code{as} is left
 \code{NULL}: \code{"string"} for canonical text, \code{"raw"} for raw bytes, \code{"uuid"} for
-a compact \code{\link[=as_uuid]{morvi_uuid}} vector. With \code{as} given, \code{as_raw} must
+a \code{\link[=as_uuid]{morvi_uuid}} vector (canonical text that sorts and compares as
+UUIDs). With \code{as} given, \code{as_raw} must
 be left \code{FALSE} (or be \code{TRUE} with \code{as = "raw"}).}
 }
 \value{
