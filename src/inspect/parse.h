@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "uuid/big_endian.h"
 #include "uuid/text.h"
 #include "uuid/uuid.h"
 
@@ -119,19 +120,6 @@ template <std::size_t... K>
                                                 std::uint64_t& lo,
                                                 std::index_sequence<K...>) noexcept {
   return (decode_pair(body + 2 * K, K < 8 ? hi : lo, 56 - 8 * (K % 8)) && ...);
-}
-
-// Written out byte by byte with constant shifts, which both compilers turn into
-// one byte swap and one store.
-[[gnu::always_inline]] inline void store_big_endian(std::uint64_t x, std::uint8_t* out) noexcept {
-  out[0] = static_cast<std::uint8_t>(x >> 56);
-  out[1] = static_cast<std::uint8_t>(x >> 48);
-  out[2] = static_cast<std::uint8_t>(x >> 40);
-  out[3] = static_cast<std::uint8_t>(x >> 32);
-  out[4] = static_cast<std::uint8_t>(x >> 24);
-  out[5] = static_cast<std::uint8_t>(x >> 16);
-  out[6] = static_cast<std::uint8_t>(x >> 8);
-  out[7] = static_cast<std::uint8_t>(x);
 }
 
 [[gnu::always_inline]] inline UuidBytes from_halves(std::uint64_t hi, std::uint64_t lo) noexcept {

@@ -1,5 +1,7 @@
 #include "uuid/spellings.h"
 
+#include "uuid/big_endian.h"
+
 #include <cstring>
 #include <utility>
 
@@ -53,25 +55,6 @@ static_assert(kBase58.of('1') == 0 && kBase58.of('z') == 57 && kBase58.of('0') =
               kBase58.of('l') == kNotDigit);
 static_assert(kBase64Url.of('_') == 63 && kBase64Url.of('+') == kNotDigit &&
               kBase64Url.of('=') == kNotDigit);
-
-// Written out byte by byte with constant shifts, which both compilers turn
-// into one load or store and one byte swap (a loop stays a loop at -O2).
-[[gnu::always_inline]] inline std::uint64_t load_big_endian(const std::uint8_t* p) noexcept {
-  return (std::uint64_t{p[0]} << 56) | (std::uint64_t{p[1]} << 48) | (std::uint64_t{p[2]} << 40) |
-         (std::uint64_t{p[3]} << 32) | (std::uint64_t{p[4]} << 24) | (std::uint64_t{p[5]} << 16) |
-         (std::uint64_t{p[6]} << 8) | std::uint64_t{p[7]};
-}
-
-[[gnu::always_inline]] inline void store_big_endian(std::uint64_t x, std::uint8_t* out) noexcept {
-  out[0] = static_cast<std::uint8_t>(x >> 56);
-  out[1] = static_cast<std::uint8_t>(x >> 48);
-  out[2] = static_cast<std::uint8_t>(x >> 40);
-  out[3] = static_cast<std::uint8_t>(x >> 32);
-  out[4] = static_cast<std::uint8_t>(x >> 24);
-  out[5] = static_cast<std::uint8_t>(x >> 16);
-  out[6] = static_cast<std::uint8_t>(x >> 8);
-  out[7] = static_cast<std::uint8_t>(x);
-}
 
 // Digits of W bits, N of them, read from the 128-bit number hi:lo shifted
 // left by Tail bits (the zero padding bits of RFC 4648 at the end; 0 for the

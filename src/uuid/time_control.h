@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "uuid/big_endian.h"
 #include "uuid/block_hash.h"
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
@@ -111,14 +112,6 @@ inline constexpr std::uint32_t kV7FractionMax = (1u << kV7FractionBits) - 1;
 inline constexpr std::uint32_t kV7StepsPerSecond = 1000u << kV7FractionBits;
 inline constexpr std::uint64_t kV7RandBMask = (std::uint64_t{1} << 62) - 1;
 
-// Eight drawn bytes as one number, the first the most significant, so that
-// its low bits land in a UUID's last bytes in the order drawn.
-inline std::uint64_t load_be64(const std::uint8_t* p) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < 8; ++i) value = (value << 8) | p[i];
-  return value;
-}
-
 struct V7Step {
   std::uint64_t millis;
   std::uint32_t fraction;  // at most kV7FractionMax
@@ -161,7 +154,7 @@ UuidBytes generate_v7_fraction(V7CounterState& state, Random& random, Clock& clo
   if (step.millis > kV7MillisMax) abort_keys_past(kV7FieldEnd);
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
-  return layout_v7_fraction(step.millis, step.fraction, load_be64(d) & kV7RandBMask);
+  return layout_v7_fraction(step.millis, step.fraction, load_big_endian(d) & kV7RandBMask);
 }
 
 // One UUID for step count `steps` from one 8-byte draw (read big-endian),
@@ -174,7 +167,7 @@ template <class Random>
 UuidBytes generate_v7_fraction_at(TimedRunState& state, std::uint64_t steps, Random& random) {
   std::uint8_t d[8];
   draw_or_abort(random, d, sizeof d);
-  const std::uint64_t drawn = load_be64(d);
+  const std::uint64_t drawn = load_big_endian(d);
   const std::uint64_t rand_b = state.next(steps, drawn & ((std::uint64_t{1} << 61) - 1),
                                           1 + (drawn & ((std::uint64_t{1} << 29) - 1)));
   return layout_v7_fraction(steps >> kV7FractionBits, static_cast<std::uint32_t>(steps & kV7FractionMax), rand_b);
