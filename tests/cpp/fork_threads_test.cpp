@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fork_amid_threads.h"
 #include "uuid/entropy.h"
 #include "uuid/process.h"
 #include "uuid/vdso_random.h"
@@ -31,19 +32,6 @@
 namespace morvi {
 namespace {
 
-// Sanitizers' allocators can deadlock in a child forked while other threads
-// run (clang 14), which would hide what these tests look for.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kForkWithThreads = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kForkWithThreads = false;
-#else
-constexpr bool kForkWithThreads = true;
-#endif
-#else
-constexpr bool kForkWithThreads = true;
-#endif
 
 // Waits for `pid` for at most `seconds`; kills it if it has not ended.
 // Returns whether it ended by itself with status 0.
@@ -61,7 +49,7 @@ bool ended_well(pid_t pid, double seconds) {
 }
 
 TEST(ForkWithThreads, ChildMakesVersion7WhileAnotherThreadHeldTheLock) {
-  if (!kForkWithThreads) GTEST_SKIP() << "fork with live threads is unreliable under sanitizers";
+  if (!kForkAmidThreads) GTEST_SKIP() << "fork with live threads is unreliable under sanitizers";
   process_v7();
   std::atomic<bool> stop{false};
   std::thread busy([&] {
@@ -111,7 +99,7 @@ class Gate {
 
 TEST(ForkWithThreads, ChildThreadsReuseTheStatesOfThreadsItDoesNotHave) {
   if (!vdso_random_active()) GTEST_SKIP() << "the vDSO path is not in use";
-  if (!kForkWithThreads) GTEST_SKIP() << "fork with live threads is unreliable under sanitizers";
+  if (!kForkAmidThreads) GTEST_SKIP() << "fork with live threads is unreliable under sanitizers";
   constexpr int kParentThreads = 12, kExtraThreads = 6, kDraws = 300;
   std::set<std::string> seen;
   seen.insert(draw_key());

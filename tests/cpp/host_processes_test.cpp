@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "fork_amid_threads.h"
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
 #include "uuid/host_order.h"
@@ -381,17 +382,6 @@ TEST(HostProcesses, ManyProcessesAtOnceTakeOneChainOfPositions) {
   EXPECT_EQ(previous, word.load());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kForkWithThreads = false;  // their allocators can deadlock a child forked amid threads
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kForkWithThreads = false;
-#else
-constexpr bool kForkWithThreads = true;
-#endif
-#else
-constexpr bool kForkWithThreads = true;
-#endif
 
 TEST(HostProcesses, ThreadsTakeOneChainAndAForkAmidThemCarriesOn) {
   // Eight threads of one process, precisions mixed, record every CAS: sorted
@@ -419,7 +409,7 @@ TEST(HostProcesses, ThreadsTakeOneChainAndAForkAmidThemCarriesOn) {
     });
   }
   bool child_ok = true;
-  if (kForkWithThreads) {
+  if (kForkAmidThreads) {
     while (running.load() < kThreads) std::this_thread::yield();
     const std::uint64_t at_fork = word.load();
     const pid_t pid = ::fork();
@@ -453,7 +443,7 @@ TEST(HostProcesses, ThreadsTakeOneChainAndAForkAmidThemCarriesOn) {
     previous = p.taken;
   }
   EXPECT_EQ(breaks, 0u);
-  EXPECT_LE(skipped, kForkWithThreads ? 1000u : 0u);
+  EXPECT_LE(skipped, kForkAmidThreads ? 1000u : 0u);
   EXPECT_EQ(all.size(), kThreads * kKeys);
   for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LT(all[i - 1].taken, all[i].taken);
 }

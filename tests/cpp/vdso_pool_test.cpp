@@ -25,28 +25,18 @@
 #include <thread>
 #include <vector>
 
+#include "fork_amid_threads.h"
 #include "uuid/entropy.h"
 #include "uuid/vdso_random.h"
 
 namespace morvi {
 namespace {
 
-// Sanitizers' runtimes can deadlock in a child forked while other threads
-// run, and ThreadSanitizer forbids new threads in such a child: there the
-// children are forked between rounds, when the parent has one thread (the
-// states of the ended threads are then free in the child, to be handed out
-// again). Elsewhere they are forked while every worker holds its state.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kForkWithLiveThreads = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kForkWithLiveThreads = false;
-#else
-constexpr bool kForkWithLiveThreads = true;
-#endif
-#else
-constexpr bool kForkWithLiveThreads = true;
-#endif
+// Where a fork amid threads is unsafe (kForkAmidThreads, under the
+// sanitizers) the children are forked between rounds, when the parent has one
+// thread (the states of the ended threads are then free in the child, to be
+// handed out again). Elsewhere they are forked while every worker holds its
+// state.
 
 using Key = std::array<std::uint8_t, 16>;
 
@@ -254,9 +244,9 @@ TEST(VdsoPoolConcurrency, ThreadsSignalsAndForksDrawDistinctBytesFromTheirOwnSta
   for (int r = 0; r < 3; ++r) {
     const int from = std::min(handler_slots.load(), kHandlerSlots);
     const Round round = run_round(threads, 500, 3, [&] {
-      if (kForkWithLiveThreads) fork_children();
+      if (kForkAmidThreads) fork_children();
     });
-    if (!kForkWithLiveThreads) fork_children();
+    if (!kForkAmidThreads) fork_children();
     EXPECT_EQ(state_faults(round, own), "") << "round " << r;
     collect(round, from, all);
   }
