@@ -34,10 +34,14 @@ inline constexpr std::size_t kOrderPollEvery = std::size_t{1} << 16;
 
 // Sorts `keys` by (hi, lo, index): the bytes in ascending order, ties in the
 // order of their index, as a stable sort would leave them. An adaptive
-// most-significant-digit radix sort, in place: each range is split on the 11
-// bits from the highest bit in which its keys differ, so runs of equal
-// leading bytes (version 7 timestamps) cost no passes; small ranges go to a
-// comparison sort. Extra memory: one count table per level of recursion.
+// most-significant-digit radix sort: each range is split on up to 11 bits of
+// its keys' range of values from the highest bit in which they differ, so
+// runs of equal leading bytes (version 7 timestamps) cost no passes and keys
+// that count up (version 7 counters) split evenly; ranges of up to 32 keys
+// go to an insertion sort. Ranges of more than 65,536 keys are permuted in
+// place, smaller ones through a scratch buffer of at most 65,536 keys (1.5
+// MiB), plus one count table per level of recursion. `count` is below 2^32,
+// as the indexes are.
 void sort_order_keys(OrderKey* keys, std::size_t count, OrderPoll poll);
 
 // An open-addressing hash index of UUIDs: first(value) is the 0-based
