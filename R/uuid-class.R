@@ -335,8 +335,13 @@ sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
     abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."),
               exported_call(sys.nframe() + 1L))
   }
-  # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
-  x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
+  # The routines' third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
+  missing <- if (is.na(na.last)) 0L else if (na.last) 2L else 1L
+  # A vector with no attribute but its class is sorted natively, its strings
+  # carried with the keys; names and other attributes go through `[`, which
+  # keeps them as it keeps them for any subset.
+  if (length(attributes(x)) == 1L) return(.Call(wrap__morvi_uuid_sort, x, decreasing, missing))
+  x[.Call(wrap__morvi_uuid_order, x, decreasing, missing)]
 }
 
 #' @export

@@ -154,6 +154,10 @@ SEXP morvi_uuid_order(UuidInput x, Flag decreasing, Count missing) {
   return uuid_order(x, decreasing.value, static_cast<MissingPlace>(missing.value));
 }
 SEXP morvi_uuid_rank(UuidInput x) { return uuid_ranks(x); }
+SEXP morvi_uuid_sort(UuidInput x, Flag decreasing, Count missing) {
+  if (missing.value > 2) MORVI_ABORT("morvi_uuid_sort: `missing` must be 0, 1 or 2");
+  return uuid_sorted(x, decreasing.value, static_cast<MissingPlace>(missing.value));
+}
 
 }  // namespace
 

@@ -67,7 +67,8 @@
   EXTENSION(morvi_v1_to_v6_read, "x, as, from, byte_order")                  \
   EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")                    \
   EXTENSION(morvi_time_length, "time")                                       \
-  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")
+  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")                       \
+  EXTENSION(morvi_uuid_sort, "x, decreasing, na.last")
 
 namespace morvi::host {
 
