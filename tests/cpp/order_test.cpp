@@ -17,8 +17,9 @@ bool by_key_then_index(const OrderKey& x, const OrderKey& y) {
 }
 
 // Keys whose differences sit where the radix passes split: a shared prefix
-// (as version 7 timestamps give), ties, differences only in the low half, and
-// only in the last bit.
+// (as version 7 timestamps give), ties, differences only in the low half,
+// only in the last bit, and a counter that crosses a power of two under a
+// shared prefix (its highest differing bit far above its range of values).
 std::vector<OrderKey> shaped_keys(std::size_t n, int shape, std::mt19937_64& rng) {
   std::vector<OrderKey> keys(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -30,6 +31,12 @@ std::vector<OrderKey> shaped_keys(std::size_t n, int shape, std::mt19937_64& rng
       case 2: hi = 42; lo = rng() % 300; break;
       case 3: hi = ~0ULL; lo = rng() & 1; break;
       case 4: hi = rng() % 3; lo = rng() % 3; break;
+      case 5: {
+        const std::uint64_t count = 0xffffffffULL - n / 2 + (rng() % (n + 1));
+        hi = 0x018bcfe5687b7000ULL + (count >> 4);
+        lo = ((count & 15) << 60) | (rng() >> 4);
+        break;
+      }
     }
     keys[i] = OrderKey{hi, lo, static_cast<std::uint32_t>(i)};
   }
@@ -38,8 +45,10 @@ std::vector<OrderKey> shaped_keys(std::size_t n, int shape, std::mt19937_64& rng
 
 TEST(Order, SortsAsAStableSortByTheBytes) {
   std::mt19937_64 rng(7);
-  for (int shape = 0; shape < 5; ++shape) {
-    for (std::size_t n : {0u, 1u, 2u, 511u, 513u, 5000u, 300000u}) {
+  // Sizes about the insertion sort's limit (32 keys) and the scratch
+  // buffer's (65,536), where a range is permuted in place instead.
+  for (int shape = 0; shape < 6; ++shape) {
+    for (std::size_t n : {0u, 1u, 2u, 32u, 33u, 5000u, 65536u, 65537u, 300000u}) {
       std::vector<OrderKey> keys = shaped_keys(n, shape, rng);
       std::vector<OrderKey> want = keys;
       std::sort(want.begin(), want.end(), by_key_then_index);

@@ -629,6 +629,10 @@ check("uuid order bad text", call_routine(native("morvi_uuid_order", c(example, 
       is_morvi_error("^`x` must contain only UUID text, but element 2 is not: \"zz\"\\.$"))
 check("uuid ranks", call_routine(native("morvi_uuid_rank", ordered_text)),
       function(o) identical(o$value, c(3L, NA, 2L, 1L, 2L)))
+check("uuid sort", call_routine(native("morvi_uuid_sort", uuid_vector(ordered_text), TRUE, 1L)),
+      function(o) identical(o$value, uuid_vector(ordered_text[c(2L, 1L, 3L, 5L, 4L)])))
+check("uuid sort bad text", call_routine(native("morvi_uuid_sort", uuid_vector(c(example, NA, toupper(example))), FALSE, 0L)),
+      is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 3 holds"))
 
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))

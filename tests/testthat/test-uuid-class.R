@@ -221,6 +221,52 @@ test_that("sort and order place every UUID and NA as byte order says, in every c
   expect_error(sort(u, decreasing = NA), "^`decreasing` must be TRUE or FALSE, not NA\\.$", class = "morvi_error")
 })
 
+test_that("sort() and order() of long vectors follow the bytes through every radix pass", {
+  # Key sets longer than the in-place limit of the radix sort (65,536) or
+  # within it, each shuffled with NAs among them: version 7 timestamps (a
+  # long shared prefix), a counter that crosses a power of two under one
+  # prefix, ties of a few values, and random keys.
+  counter <- sprintf("018bcfe5-687b-7%03x-8%03x-%012x", (0x2f000 + 0:69999) %/% 4096,
+                     (0x2f000 + 0:69999) %% 4096, 0:69999)
+  sets <- list(v7 = uuid_v7(7e4), counter = counter, ties = sample(uuid_v4(3), 5e3, replace = TRUE),
+               v4 = uuid_v4(2e4))
+  for (name in names(sets)) {
+    text <- sample(c(sets[[name]], rep(NA, 700)))
+    u <- as_uuid(text)
+    for (decreasing in c(FALSE, TRUE)) {
+      for (na.last in list(TRUE, FALSE, NA)) {
+        label <- paste(name, decreasing, na.last)
+        want <- order(text, method = "radix", decreasing = decreasing, na.last = na.last)
+        expect_identical(order(u, decreasing = decreasing, na.last = na.last), want, label = label)
+        expect_identical(sort(u, decreasing = decreasing, na.last = na.last), u[want], label = label)
+      }
+    }
+    # xtfrm(): dense ranks, equal UUIDs equal ranks, NA for NA.
+    expect_identical(xtfrm(u), match(text, sort(unique(text), method = "radix")), label = name)
+  }
+})
+
+test_that("sort() keeps names and attributes as a subset does, and refuses rewritten text", {
+  u <- as_uuid(uuid_v4(2000))
+  kept <- u
+  named <- setNames(u, paste0("n", seq_along(u)))
+  marked <- u
+  attr(marked, "source") <- "db"
+  by_bytes <- order(unclass(u), method = "radix")
+  for (v in list(named, marked)) expect_identical(sort(v), v[by_bytes])
+  expect_identical(names(sort(named, decreasing = TRUE)), names(named)[rev(by_bytes)])
+  sorted <- sort(u)
+  expect_identical(attributes(sorted), attributes(u))
+  expect_identical(u, kept)
+  # Rewritten text past the first chunk of the reader is refused by its position.
+  bad <- u
+  unclass_bad <- unclass(bad)
+  unclass_bad[1500] <- toupper(unclass_bad[1500])
+  bad <- structure(unclass_bad, class = class(u))
+  expect_error(sort(bad), "element 1500 holds", class = "morvi_error")
+  expect_error(order(bad), "element 1500 holds", class = "morvi_error")
+})
+
 test_that("match() and %in% between two vectors give what they give on canonical text", {
   pool <- c(ref, uuid_nil(), uuid_max(), uuid_v4(5), NA)
   x_text <- sample(pool, 40, replace = TRUE)
