@@ -16,7 +16,6 @@
 #include "host/protect.h"
 #include "inspect/timestamp.h"
 #include "uuid/abort.h"
-#include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/spellings.h"

@@ -14,7 +14,7 @@
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
-#include "uuid/generate.h"
+#include "uuid/batch.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 
