@@ -119,3 +119,24 @@ test_that("R's headers are included only through host/r_api.h", {
   }, TRUE)]
   expect_identical(includers, "host/r_api.h")
 })
+
+test_that("the files that test only the fixed routines are the ones named test-fixed-", {
+  skip_if_no_sources()
+  exports <- getNamespaceExports("morvi")
+  fixed <- c("uuid_core_[a-z0-9_]+", "get_morvi_metadata", "make_morvi_wrappers")
+  calls_of <- function(file, names) {
+    code <- sub("#.*$", "", readLines(file, warn = FALSE))
+    any(grepl(paste0("(^|[^A-Za-z0-9_.:])(", paste(names, collapse = "|"), ")\\("), code))
+  }
+  mentions_fixed <- function(file) {
+    any(grepl(paste0("\\b(", paste(fixed, collapse = "|"), ")\\b"), readLines(file, warn = FALSE)))
+  }
+  # This file names the fixed routines only to look for them.
+  files <- list.files(test_path(), pattern = "^test-.*\\.R$", full.names = TRUE)
+  files <- files[basename(files) != "test-rooms.R"]
+  named <- startsWith(basename(files), "test-fixed-")
+  expect_true(any(named))
+  only_fixed <- vapply(files, function(f) mentions_fixed(f) && !calls_of(f, exports), TRUE)
+  expect_identical(basename(files[named & !only_fixed]), character())
+  expect_identical(basename(files[!named & only_fixed]), character())
+})
