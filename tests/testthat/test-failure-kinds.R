@@ -232,3 +232,11 @@ test_that("an unknown kind is an internal error, not a caller's failure", {
   expect_false(inherits(e, "morvi_error"))
   expect_identical(conditionMessage(e), "Internal error in morvi: unknown failure kind \"no_such_kind\" (detail).")
 })
+
+# A comparison reads its other operand as UUIDs through as_uuid(): the
+# refusal names that operand, in the message and in `arg`.
+test_that("a refusal inside a comparison names the operand", {
+  seen <- caught("not_uuid_text", quote(as_uuid(v4_1) == c(v4_1, "zz")))
+  expect_identical(seen[c("arg", "element", "call")], list(arg = "e2", element = 2, call = quote(as_uuid(v4_1) == c(v4_1, "zz"))))
+  expect_identical(seen$message, "`e2` must contain only UUID text, but element 2 is not: \"zz\".")
+})
