@@ -152,7 +152,7 @@
 #' * `envir_not_running`: `envir` of [local_uuid_seed()] is no running function's.
 #' * `uuid_no_levels`: levels were set on a `morvi_uuid` vector.
 #' * `not_a_flag_or_na`: `na.last` of `sort()` is not `TRUE`, `FALSE` or `NA`.
-#' * `uuid_not_combinable`: `c()` was given a value it cannot combine with UUIDs.
+#' * `uuid_not_combinable`: `c()` or a comparison was given a value that does not combine with UUIDs.
 #'
 #' @section Processes:
 #' Versions 1, 6 and 7 keep state between calls: the clock sequence of

@@ -396,7 +396,11 @@ uuid_operands <- function(e1, e2, call, operator) {
   # Two vectors that vctrs recycles without a word go to it as they are.
   if (plainly_paired(e1, e2)) return(list(e1, e2))
   call[[1L]] <- as.name(operator)
-  operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
+  # A type that cannot combine with UUIDs is refused as c() refuses it.
+  operands <- tryCatch(vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call),
+                       vctrs_error_incompatible_type = function(e) {
+    abort_kind("uuid_not_combinable", call, detail = paste(uncombined(e$x_arg, e$x), "and", uncombined(e$y_arg, e$y)))
+  })
   vctrs::vec_recycle_common(!!!operands, .call = call)
 }
 

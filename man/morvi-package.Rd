@@ -177,7 +177,7 @@ The kinds, by what they are about:
 \item \code{envir_not_running}: \code{envir} of \code{\link[=local_uuid_seed]{local_uuid_seed()}} is no running function's.
 \item \code{uuid_no_levels}: levels were set on a \code{morvi_uuid} vector.
 \item \code{not_a_flag_or_na}: \code{na.last} of \code{sort()} is not \code{TRUE}, \code{FALSE} or \code{NA}.
-\item \code{uuid_not_combinable}: \code{c()} was given a value it cannot combine with UUIDs.
+\item \code{uuid_not_combinable}: \code{c()} or a comparison was given a value that does not combine with UUIDs.
 }
 }
 

@@ -234,9 +234,14 @@ test_that("an unknown kind is an internal error, not a caller's failure", {
 })
 
 # A comparison reads its other operand as UUIDs through as_uuid(): the
-# refusal names that operand, in the message and in `arg`.
-test_that("a refusal inside a comparison names the operand", {
+# refusal names that operand, in the message and in `arg`; a type that
+# cannot combine with UUIDs is refused as c() refuses it.
+test_that("a refusal inside a comparison names the operand, and is a kind", {
   seen <- caught("not_uuid_text", quote(as_uuid(v4_1) == c(v4_1, "zz")))
   expect_identical(seen[c("arg", "element", "call")], list(arg = "e2", element = 2, call = quote(as_uuid(v4_1) == c(v4_1, "zz"))))
   expect_identical(seen$message, "`e2` must contain only UUID text, but element 2 is not: \"zz\".")
+  seen <- caught("uuid_not_combinable", quote(1 < as_uuid(v4_1)))
+  expect_identical(seen$class[[1L]], "morvi_error_uuid_not_combinable")
+  expect_identical(seen$call, quote(1 < as_uuid(v4_1)))
+  expect_identical(seen$message, "Can't combine `e1` <double> and `e2` <uuid>.")
 })
