@@ -31,8 +31,9 @@
 #' `aggregate()`, `setdiff()` and the like. Every edit makes a new vector, as
 #' for base vectors: editing a copy (`y <- x; y[1] <- ...`, an argument inside
 #' a function, a column of a copied data frame, dplyr's `mutate()` and
-#' `coalesce()`) leaves `x` as it was. `sort()`, `order()` and `rank()` order
-#' the bytes natively, whatever the session's collation.
+#' `coalesce()`) leaves `x` as it was. `sort()`, `order()`, `xtfrm()` and
+#' `rank()` order the bytes, whatever the session's collation; the first three
+#' natively.
 #'
 #' Text meets the vector as the UUID it spells: `x == "..."`, `c(x, "...")`,
 #' [vctrs::vec_c()], [vctrs::vec_in()], [vctrs::vec_match()], assignment
@@ -64,6 +65,9 @@
 #' * Functions that drop the class give plain text: `ifelse()`, `unlist()`,
 #'   `cbind()`, `setdiff()`, `union()`, `intersect()`, `as.vector()`,
 #'   `as.matrix()` of a data frame. `as_uuid()` makes the vector again.
+#' * `rank(x)` (with the ties methods `"average"`, `"min"` and `"max"`)
+#'   compares the elements pair by pair through R, which takes seconds for a
+#'   few thousand UUIDs; `rank(xtfrm(x))` gives the same ranks natively.
 #' * A file or a database gives text back: `as_uuid(read.csv(f)$id)`,
 #'   `as_uuid(data.table::fread(f)$id)`, `as_uuid(jsonlite::fromJSON(j)$id)`,
 #'   `as_uuid(DBI::dbReadTable(con, "t")$id)`. `readRDS()` gives the vector

@@ -80,8 +80,9 @@ on other vectors, and so do the functions of base R that take text:
 \code{aggregate()}, \code{setdiff()} and the like. Every edit makes a new vector, as
 for base vectors: editing a copy (\verb{y <- x; y[1] <- ...}, an argument inside
 a function, a column of a copied data frame, dplyr's \code{mutate()} and
-\code{coalesce()}) leaves \code{x} as it was. \code{sort()}, \code{order()} and \code{rank()} order
-the bytes natively, whatever the session's collation.
+\code{coalesce()}) leaves \code{x} as it was. \code{sort()}, \code{order()}, \code{xtfrm()} and
+\code{rank()} order the bytes, whatever the session's collation; the first three
+natively.
 
 Text meets the vector as the UUID it spells: \code{x == "..."}, \code{c(x, "...")},
 \code{\link[vctrs:vec_c]{vctrs::vec_c()}}, \code{\link[vctrs:vec_match]{vctrs::vec_in()}}, \code{\link[vctrs:vec_match]{vctrs::vec_match()}}, assignment
@@ -116,6 +117,9 @@ text itself. \verb{levels<-} is refused. Rewrite \code{as.character(x)} instead.
 \item Functions that drop the class give plain text: \code{ifelse()}, \code{unlist()},
 \code{cbind()}, \code{setdiff()}, \code{union()}, \code{intersect()}, \code{as.vector()},
 \code{as.matrix()} of a data frame. \code{as_uuid()} makes the vector again.
+\item \code{rank(x)} (with the ties methods \code{"average"}, \code{"min"} and \code{"max"})
+compares the elements pair by pair through R, which takes seconds for a
+few thousand UUIDs; \code{rank(xtfrm(x))} gives the same ranks natively.
 \item A file or a database gives text back: \code{as_uuid(read.csv(f)$id)},
 \code{as_uuid(data.table::fread(f)$id)}, \code{as_uuid(jsonlite::fromJSON(j)$id)},
 \code{as_uuid(DBI::dbReadTable(con, "t")$id)}. \code{readRDS()} gives the vector

@@ -214,6 +214,7 @@ test_that("sort and order place every UUID and NA as byte order says, in every c
     }
   }
   expect_identical(rank(u, na.last = "keep"), rank(text, na.last = "keep", ties.method = "average"))
+  expect_identical(rank(xtfrm(u), na.last = "keep"), rank(u, na.last = "keep"))
   expect_identical(order(u, -seq_along(u)), order(text, -seq_along(u), method = "radix"))
   expect_identical(sort(u[0]), u[0])
   expect_error(sort(u, na.last = "yes"), "^`na.last` must be TRUE, FALSE or NA, not \"yes\"\\.$",
