@@ -411,13 +411,22 @@ namespace {
 // `n` UUIDs at the counts of `time` (length 1 or `n`, else
 // time_length_mismatch), all checked first by time_keys: generate(n, key,
 // emit) makes them, key(i) giving the count of UUID i.
+// The counts of `time` for `n` UUIDs, every one checked by time_keys, once
+// its length is known to be 1 or `n` (else time_length_mismatch).
+template <class KeyOf>
+std::vector<std::uint64_t> keys_at_times(Count n, const Seconds& time, TimeOutside outside, KeyOf key_of) {
+  const auto count = static_cast<std::size_t>(n.value);
+  const std::size_t given = time.values.size();
+  if (given != 1 && given != count) fail_time_length_mismatch(2, count);
+  return time_keys(time, 2, outside, key_of);
+}
+
 template <class KeyOf, class Generate>
 SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, KeyOf key_of,
               Generate generate) {
   const auto count = static_cast<std::size_t>(n.value);
   const std::size_t given = time.values.size();
-  if (given != 1 && given != count) fail_time_length_mismatch(2, count);
-  const std::vector<std::uint64_t> keys = time_keys(time, 2, outside, key_of);
+  const std::vector<std::uint64_t> keys = keys_at_times(n, time, outside, key_of);
   UuidWriter sink(flag_form(as_raw.value), count);
   // The host polls for an interrupt in every phase of the batch, the sort of
   // unordered times included: each reads the times through this accessor.
@@ -435,7 +444,17 @@ SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, Ke
 }  // namespace
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, fail_time_outside_v7, v7_millis_of_seconds, process_v7_at);
+  const auto count = static_cast<std::size_t>(n.value);
+  const std::vector<std::uint64_t> keys = keys_at_times(n, time, fail_time_outside_v7, v7_millis_of_seconds);
+  UuidWriter sink(flag_form(as_raw.value), count);
+  // Polled in every phase of the batch, the sort of unordered times included.
+  InterruptPoll poll;
+  process_v7_at(
+      count, keys.data(), time.values.size() == 1, [&](std::size_t read) { poll.done(read); },
+      [&](const std::size_t* positions, const UuidBytes* values, std::size_t span) {
+        for (std::size_t k = 0; k < span; ++k) sink.put(positions[k], values[k]);
+      });
+  return sink.finish();
 }
 
 SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
