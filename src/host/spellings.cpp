@@ -78,8 +78,9 @@ class TypeIdDecoder final : public TextDecoder {
  public:
   explicit TypeIdDecoder(const std::optional<std::string>& prefix) : prefix_(prefix) {}
   std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept override {
+    if (prefix_) return read_typeid_of(*prefix_, data, length);
     std::optional<TypeIdText> text = read_typeid(data, length);
-    if (!text || (prefix_ && text->prefix != *prefix_)) return std::nullopt;
+    if (!text) return std::nullopt;
     return text->value;
   }
   std::string describe() const override { return prefix_ ? "typeid:" + *prefix_ : "typeid"; }
