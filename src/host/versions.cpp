@@ -445,7 +445,9 @@ SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, Ke
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
   const auto count = static_cast<std::size_t>(n.value);
-  const std::vector<std::uint64_t> keys = keys_at_times(n, time, fail_time_outside_v7, v7_millis_of_seconds);
+  // A lambda, not the function's address, so that the key of each time is inlined.
+  const std::vector<std::uint64_t> keys = keys_at_times(
+      n, time, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_of_seconds(seconds); });
   UuidWriter sink(flag_form(as_raw.value), count);
   // Polled in every phase of the batch, the sort of unordered times included.
   InterruptPoll poll;

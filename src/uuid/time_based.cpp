@@ -66,12 +66,6 @@ std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept {
   return static_cast<std::uint16_t>(state.counter.fetch_add(1) & 0x3fff);
 }
 
-std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
-  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
-  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
-  return static_cast<std::uint64_t>(*millis);
-}
-
 UuidBytes v7_lower_bound(std::uint64_t millis) noexcept {
   const std::uint8_t zeros[16] = {};
   return layout_v7(millis, 0, zeros);

@@ -19,6 +19,7 @@
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
 #include "uuid/generate.h"
+#include "uuid/time_grid.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -285,8 +286,13 @@ inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
 // The millisecond of `seconds` since 1970 under the rule for given times
 // (floor_count in time_grid.h: its shortest decimal, floored), so 1.005 is
 // millisecond 1005. nullopt when `seconds` is NaN, lies before 1970 or
-// beyond the 48-bit field.
-std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
+// beyond the 48-bit field. Inline, as the generators at given times take it
+// per UUID.
+inline std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
+  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
+  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
+  return static_cast<std::uint64_t>(*millis);
+}
 
 // The smallest and the largest version 7 UUID of millisecond `millis`
 // (below 2^48): version and variant set, every other bit 0, or every other
