@@ -36,12 +36,20 @@
  *                         the three doubles of a morvi_uuid record (bytes
  *                         1-6, 7-12 and 13-16 as big-endian integers): the
  *                         floor of versions 1, 6 and 7 with as = "uuid"
+ *   floor_clock_class(n), floor_clock_class_vdso(n)
+ *                         the same clock read and draw per value, its
+ *                         canonical text by mkCharLenCE into a character
+ *                         vector, and the class of a morvi_uuid vector set
+ *                         on it: the floor of versions 1, 6 and 7 with
+ *                         as = "uuid" (the class is canonical text)
  *   floor_v7_at_raw(t), floor_v7_at_raw_vdso(t)
  *   floor_v7_at_record(t), floor_v7_at_record_vdso(t)
  *                         per time one draw with the time's millisecond
  *                         over its first six bytes, as raw vectors or as a
- *                         record: the floors of v7 at given times with
- *                         as_raw = TRUE and with as = "uuid"
+ *                         record (the class before it became text)
+ *   floor_v7_at_class(t), floor_v7_at_class_vdso(t)
+ *                         floor_v7_at_text with the class set: the floor of
+ *                         v7 at given times with as = "uuid"
  *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
  *                         index mixed in (distinct texts, the same set on
  *                         every call, as name-based UUIDs are), mkCharLenCE:
@@ -280,6 +288,36 @@ static SEXP clock_record(R_xlen_t n, const double *times, void (*draw)(unsigned 
   UNPROTECT(1);
   return out;
 }
+
+/* The class of a morvi_uuid vector, set on canonical text. */
+static SEXP set_uuid_class(SEXP text) {
+  PROTECT(text);
+  SEXP klass = PROTECT(Rf_allocVector(STRSXP, 3));
+  SET_STRING_ELT(klass, 0, Rf_mkChar("morvi_uuid"));
+  SET_STRING_ELT(klass, 1, Rf_mkChar("vctrs_vctr"));
+  SET_STRING_ELT(klass, 2, Rf_mkChar("character"));
+  Rf_classgets(text, klass);
+  UNPROTECT(2);
+  return text;
+}
+
+static SEXP clock_class(R_xlen_t n, void (*draw)(unsigned char *)) {
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  unsigned char b[16];
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    clock_draw(b, NULL, i, draw);
+    format_canonical(b, text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return set_uuid_class(out);
+}
+
+SEXP floor_clock_class(SEXP n) { return clock_class(Rf_asInteger(n), draw16); }
+SEXP floor_clock_class_vdso(SEXP n) { find_vdso(); return clock_class(Rf_asInteger(n), draw16_vdso); }
+SEXP floor_v7_at_class(SEXP t) { return set_uuid_class(random_text(XLENGTH(t), REAL(t), draw16)); }
+SEXP floor_v7_at_class_vdso(SEXP t) { find_vdso(); return set_uuid_class(random_text(XLENGTH(t), REAL(t), draw16_vdso)); }
 
 SEXP floor_clock_raw(SEXP n) { return clock_raw(n, draw16); }
 SEXP floor_clock_raw_vdso(SEXP n) { find_vdso(); return clock_raw(n, draw16_vdso); }
