@@ -56,8 +56,7 @@ as_seconds <- function(time) {
   if (!inherits(time, "POSIXlt")) return(time)
   frame <- sys.nframe()
   tryCatch(as.POSIXct(time), error = function(e) {
-    abort_arg(paste0("`time` must be a time R can read, but this POSIXlt vector is not: ",
-                     conditionMessage(e), "."), exported_call(frame))
+    abort_kind("time_unreadable", exported_call(frame), "time", time, detail = conditionMessage(e))
   })
 }
 

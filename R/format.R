@@ -81,8 +81,7 @@ uuid_format <- function(x, style = "hyphenated", upper = FALSE, byte_order = c("
     return(.Call(wrap__morvi_format, x, style, upper))
   }
   if (is_flag(upper) && upper && (identical(style, "base58") || identical(style, "base64url"))) {
-    abort_arg(paste0("`upper` must be FALSE with `style = \"", style, "\"`, whose letters are ",
-                     "case-sensitive."), sys.call())
+    abort_kind("upper_with_style", sys.call(), "upper", upper, detail = style)
   }
   .Call(wrap__morvi_spell, x, style, upper, byte_order)
 }

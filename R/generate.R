@@ -207,8 +207,7 @@ uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
   precision <- check_choice(precision, c("counter", "fraction"), "precision")
   if (!missing(scope) && check_choice(scope, c("process", "host"), "scope") == "host") {
     if (!is.null(time)) {
-      abort_arg("`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL.",
-                sys.call())
+      abort_kind("host_scope_with_time", sys.call(), "time", time)
     }
     return(.Call(wrap__morvi_v7_host, n, as_raw, as, precision == "fraction"))
   }

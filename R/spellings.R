@@ -9,16 +9,14 @@ uuid_byte_orders <- c("rfc", "guid")
 check_from <- function(from, prefix, call) {
   from <- check_choice(from, c("text", native_tables$spellings, "typeid"), "from", call)
   if (!is.null(prefix) && from != "typeid") {
-    abort_arg(paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"",
-                     from, "\"`; it is ", describe(prefix), "."), call)
+    abort_kind("prefix_without_typeid", call, "prefix", prefix, detail = from)
   }
   from
 }
 
 check_bit64 <- function(what, call) {
   if (!requireNamespace("bit64", quietly = TRUE)) {
-    abort_arg(paste0(what, " needs the bit64 package, which is not installed; install it ",
-                     "(Debian: r-cran-bit64) or choose another form."), call)
+    abort_kind("bit64_missing", call, detail = what)
   }
 }
 
@@ -77,7 +75,7 @@ check_int64 <- function(half, arg, call) {
     paste("an integer64 object stored as", if (typeof(half) %in% names(stored)) stored[[typeof(half)]]
                                            else typeof(half))
   }
-  abort_arg(paste0("`", arg, "` must be a bit64::integer64 vector, not ", what, "."), call)
+  abort_kind("not_int64", call, arg, half, detail = what)
 }
 
 #' UUIDs from two 64-bit halves

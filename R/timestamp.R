@@ -93,9 +93,7 @@ uuid_timestamp <- function(x, precision = c("counter", "fraction"), from = "text
   from <- check_from(from, NULL, call)
   byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   if (from == "ulid" && precision == "fraction") {
-    abort_arg(paste0("`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs, which ",
-                     "hold whole milliseconds; leave `precision` at \"counter\" with ",
-                     "`from = \"ulid\"`."), call)
+    abort_kind("fraction_of_ulid", call, "precision", precision)
   }
   view <- if (from == "ulid") "ulid_timestamp" else if (precision == "fraction") "timestamp_fraction"
           else "timestamp"
