@@ -64,6 +64,10 @@
  *   floor_lengths_raw(x)  reads every length and stores a RAWSXP(16) copied
  *                         from a fixed buffer per element: the floor of
  *                         parsing to raw
+ *   floor_bytes_raw(x)    the same with every byte of every text read once
+ *                         (an OR, which the compiler vectorises) into the
+ *                         stored bytes: the floor of parsing to raw for a
+ *                         parser, which must read each text to give its bytes
  *   floor_parse_text(x)   parses every element as hyphenated hex (36
  *                         characters, any case; anything else is NA), writes
  *                         its canonical text and stores the element itself
@@ -388,6 +392,26 @@ SEXP floor_lengths_raw(SEXP x) {
     SET_VECTOR_ELT(out, i, raw);
     memcpy(RAW(raw), fixed, 16);
     RAW(raw)[0] = (Rbyte)LENGTH(s[i]);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_bytes_raw(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                                          0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const unsigned char *p = (const unsigned char *)CHAR(s[i]);
+    const int m = LENGTH(s[i]);
+    unsigned char seen = 0;
+    for (int j = 0; j < m; ++j) seen |= p[j];
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    memcpy(RAW(raw), fixed, 16);
+    RAW(raw)[0] = seen;
   }
   UNPROTECT(1);
   return out;

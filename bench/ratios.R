@@ -70,6 +70,12 @@ for (n in as.integer(sizes)) {
       "uuid_parse(as = \"raw\")" = quote(uuid_parse(texts, as = "raw")),
       "uuid_core_parse_raw" = quote(ns$uuid_core_parse_raw(texts)),
       floor = quote(.Call(fl("floor_lengths_raw"), texts))),
+    # The same calls against a floor that reads every byte of each text,
+    # as a parser must to give its bytes (the one above reads lengths only).
+    "parse to raw, every byte read" = list(
+      "uuid_parse(as = \"raw\")" = quote(uuid_parse(texts, as = "raw")),
+      "uuid_core_parse_raw" = quote(ns$uuid_core_parse_raw(texts)),
+      floor = quote(.Call(fl("floor_bytes_raw"), texts))),
     "validate" = list(
       "uuid_validate" = quote(uuid_validate(texts)),
       "uuid_core_validate" = quote(ns$uuid_core_validate(texts)),
