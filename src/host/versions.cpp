@@ -1,6 +1,6 @@
 #include "host/versions.h"
 
-#include <R_ext/Riconv.h>
+#include "host/r_api.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,6 @@
 #include "host/protect.h"
 #include "inspect/timestamp.h"
 #include "uuid/abort.h"
-#include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/spellings.h"
