@@ -65,9 +65,10 @@
  *                         from a fixed buffer per element: the floor of
  *                         parsing to raw
  *   floor_bytes_raw(x)    the same with every byte of every text read once
- *                         (an OR, which the compiler vectorises) into the
- *                         stored bytes: the floor of parsing to raw for a
- *                         parser, which must read each text to give its bytes
+ *                         (an OR) into the stored bytes, the strings
+ *                         prefetched 16 ahead: the floor of parsing to raw
+ *                         for a parser, which must read each text to give
+ *                         its bytes
  *   floor_parse_text(x)   parses every element as hyphenated hex (36
  *                         characters, any case; anything else is NA), writes
  *                         its canonical text and stores the element itself
@@ -404,6 +405,12 @@ SEXP floor_bytes_raw(SEXP x) {
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   const SEXP *s = STRING_PTR_RO(x);
   for (R_xlen_t i = 0; i < n; ++i) {
+    /* The strings ahead fetched early, as any reader of a long character
+     * vector can (floor_parse_text). */
+    if (i + 16 < n) {
+      __builtin_prefetch(s[i + 16]);
+      __builtin_prefetch((const char *)s[i + 16] + 64);
+    }
     const unsigned char *p = (const unsigned char *)CHAR(s[i]);
     const int m = LENGTH(s[i]);
     unsigned char seen = 0;

@@ -45,7 +45,8 @@ for (n in as.integer(sizes)) {
   uuids <- as_uuid(texts)
   times <- 1700000000 + seq_len(n) / 1000
   # The spelled texts only where a decoder is timed (at 1e7 they take GBs).
-  decoding <- any(grepl(only, paste("decode", c(styles, "typeid"))))
+  decoding <- any(grepl(only, c(paste("decode", c(styles, "typeid")),
+                                paste("decode", c(styles, "typeid"), "to bytes"))))
   spelled <- if (decoding) lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
   typeids <- if (decoding) uuid_typeid(uuids, "user")
   # Each group: the calls interleaved, the floor last; a row per call.
