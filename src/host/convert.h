@@ -19,6 +19,9 @@
 namespace morvi::host {
 
 struct Count {
+  // The frame reads a count's value, before converting it, to tell a large
+  // call (host/frame.h, is_large_call).
+  static constexpr bool kSizesCall = true;
   std::int32_t value = 0;
 };
 struct Flag {
