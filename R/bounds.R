@@ -61,6 +61,15 @@ as_seconds <- function(time) {
   })
 }
 
+# A POSIXlt time as POSIXct, for the native reader of times, which calls it:
+# R alone knows its time zones. A POSIXlt that R cannot convert (an unknown
+# time zone, broken fields) gives R's reason as a string instead, which the
+# reader raises as the failure time_unreadable.
+posixlt_seconds <- function(time) tryCatch(as.POSIXct(time), error = conditionMessage)
+
+# Whether bit64 can be loaded, for the native routines that give integer64.
+bit64_installed <- function(unused) requireNamespace("bit64", quietly = TRUE)
+
 # The range of the 60-bit tick field of versions 1 and 6, in seconds since
 # 1970: tick 0 is 1582-10-15, and the last time in range is the largest
 # double whose tick under the rule for given times is in the field,

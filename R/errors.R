@@ -236,6 +236,12 @@ word_host_state_unavailable <- function(arg, value, element, detail) {
          "). `scope = \"host\"` never falls back to the session's own order.")
 }
 
+word_prefix_without_typeid <- function(arg, value, element, detail) paste0("`", arg, "` applies only with `from = \"typeid\"`, not with `from = \"", detail, "\"`; it is ", describe(value), ".")
+word_upper_case_sensitive <- function(arg, value, element, detail) paste0(arg_must(arg), "be FALSE with `style = \"", detail, "\"`, whose letters are case-sensitive.")
+word_host_scope_with_time <- function(arg, value, element, detail) "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."
+word_time_unreadable <- function(arg, value, element, detail) paste0(arg_must(arg), "be a time R can read, but this POSIXlt vector is not: ", detail, ".")
+word_needs_bit64 <- function(arg, value, element, detail) paste0(detail, " needs the bit64 package, which is not installed; install it (Debian: r-cran-bit64) or choose another form.")
+
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,
 # worded as when native memory runs out; any other error is raised again as

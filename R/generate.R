@@ -200,27 +200,7 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction"), scope = c("process", "host")) {
-  # The common calls go to their routine at once (see time_based_uuids()).
-  if (is.null(as) && is.null(time) && missing(precision) && missing(scope)) {
-    return(.Call(wrap__morvi_v7, n, as_raw))
-  }
-  precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  if (!missing(scope) && check_choice(scope, c("process", "host"), "scope") == "host") {
-    if (!is.null(time)) {
-      abort_arg("`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL.",
-                sys.call())
-    }
-    return(.Call(wrap__morvi_v7_host, n, as_raw, as, precision == "fraction"))
-  }
-  if (is.null(as) && is.null(time)) {
-    if (precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
-    return(.Call(wrap__morvi_v7_fraction, n, as_raw))
-  }
-  if (precision == "fraction") {
-    return(time_based_uuids("v7_fraction", NULL, "v7_fraction_at", n, missing(n), as_raw, as, time,
-                            sys.call()))
-  }
-  time_based_uuids("v7", "v7_uuid", "v7_at", n, missing(n), as_raw, as, time, sys.call())
+  .Call(wrap__morvi_uuid_v7, n, as_raw, time, as, precision, scope, missing(n))
 }
 
 # The body of uuid_v7(), uuid_v6() and uuid_v1(), given the names of the

@@ -169,22 +169,7 @@ uuid_version <- function(x, byte_order = c("rfc", "guid")) {
 #' if (requireNamespace("bit64", quietly = TRUE)) uuid_parse(x, as = "int64")
 uuid_parse <- function(x, as = c("string", "raw", "fields", "int64"), from = "text",
                        prefix = NULL, byte_order = c("rfc", "guid")) {
-  call <- sys.call()
-  as <- check_choice(as, c("string", "raw", "fields", "int64"), "as")
-  from <- check_from(from, prefix, call)
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (as == "int64") check_bit64("`as = \"int64\"`", call)
-  # Each .Call is made from this function itself, so that an error it
-  # reports names this call.
-  if (!plain_reading(from, byte_order) || as == "int64") {
-    values <- .Call(wrap__morvi_read, x, as, from, prefix, byte_order)
-    if (as == "int64") return(int64_frame(values))
-    if (as != "fields") return(values)
-    return(as_field_frame(values))
-  }
-  if (as == "string") return(.Call(wrap__morvi_parse_string, x))
-  if (as == "raw") return(.Call(wrap__morvi_parse_raw, x))
-  as_field_frame(.Call(wrap__morvi_parse_fields, x))
+  .Call(wrap__morvi_uuid_parse, x, as, from, prefix, byte_order)
 }
 
 # The field columns as a data frame with numbered rows.

@@ -26,6 +26,7 @@ struct Count {
 };
 struct Flag {
   bool value = false;
+  int arg = -1;  // the routine's argument (the frame sets it)
 };
 
 Conversion<Count> convert_user_count(SEXP object);

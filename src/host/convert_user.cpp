@@ -9,11 +9,14 @@
 namespace morvi::host {
 
 Conversion<Count> convert_user_count(SEXP object) {
-  // Read under protection (an ALTREP element may run R code), decide outside.
+  // Read (under protection for an ALTREP vector), decide outside.
   enum class Shape { kOther, kInteger, kDouble } shape = Shape::kOther;
   double x = 0;
-  call_protected([&] {
-    if (OBJECT(object) || Rf_xlength(object) != 1) return;
+  read_argument(object, [&] {
+    if (OBJECT(object) || (TYPEOF(object) != INTSXP && TYPEOF(object) != REALSXP) ||
+        XLENGTH(object) != 1) {
+      return;
+    }
     if (TYPEOF(object) == INTSXP) {
       const int value = INTEGER_ELT(object, 0);
       if (value == NA_INTEGER) return;
@@ -33,8 +36,8 @@ Conversion<Count> convert_user_count(SEXP object) {
 
 Conversion<Flag> convert_user_flag(SEXP object) {
   int value = NA_LOGICAL;
-  call_protected([&] {
-    if (TYPEOF(object) == LGLSXP && !OBJECT(object) && Rf_xlength(object) == 1) {
+  read_argument(object, [&] {
+    if (TYPEOF(object) == LGLSXP && !OBJECT(object) && XLENGTH(object) == 1) {
       value = LOGICAL_ELT(object, 0);
     }
   });

@@ -87,6 +87,18 @@ void fail_argument_length_mismatch(int arg, std::size_t n) {
   fail(FailureKind::argument_length_mismatch, arg, 0, std::to_string(n));
 }
 
+void fail_prefix_without_typeid(int arg, const char* from) {
+  fail(FailureKind::prefix_without_typeid, arg, 0, from);
+}
+void fail_upper_case_sensitive(int arg, const char* style) {
+  fail(FailureKind::upper_case_sensitive, arg, 0, style);
+}
+void fail_host_scope_with_time(int arg) { fail(FailureKind::host_scope_with_time, arg); }
+void fail_time_unreadable(std::string reason) {
+  fail(FailureKind::time_unreadable, -1, 0, std::move(reason));
+}
+void fail_needs_bit64(const char* what) { fail(FailureKind::needs_bit64, -1, 0, what); }
+
 #undef MORVI_FAIL_AT
 #undef MORVI_FAIL_AT_WITH_TEXT
 

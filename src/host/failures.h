@@ -71,7 +71,12 @@ namespace morvi {
   X(argument_length_mismatch, word_argument_length_mismatch) /* detail: n */   \
   X(int64_lengths_mismatch, word_int64_lengths_mismatch) /* detail: "n1 n2" */ \
   /* the host's shared version 7 state */                                       \
-  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */
+  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */ \
+  X(prefix_without_typeid, word_prefix_without_typeid) /* detail: `from` */ \
+  X(upper_case_sensitive, word_upper_case_sensitive) /* detail: `style` */ \
+  X(host_scope_with_time, word_host_scope_with_time)                            \
+  X(time_unreadable, word_time_unreadable)        /* detail: R's reason */      \
+  X(needs_bit64, word_needs_bit64)                /* detail: what needs it */
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -176,5 +181,17 @@ struct Failure {
 // `message`: why the host's shared version 7 state could not be had (the
 // Abort's text, which names the file).
 [[noreturn]] void fail_host_state_unavailable(std::string&& message);
+
+// A `prefix` given while `from` (its name `from`) is no TypeID reading.
+[[noreturn]] void fail_prefix_without_typeid(int arg, const char* from);
+// `upper` TRUE with a case-sensitive `style`.
+[[noreturn]] void fail_upper_case_sensitive(int arg, const char* style);
+// `time` given with `scope = "host"`, charged to `time`.
+[[noreturn]] void fail_host_scope_with_time(int arg);
+// A time R could not convert (a POSIXlt with broken fields or zone), with
+// R's reason.
+[[noreturn]] void fail_time_unreadable(std::string reason);
+// `what` needs bit64, which is not installed.
+[[noreturn]] void fail_needs_bit64(const char* what);
 
 }  // namespace morvi

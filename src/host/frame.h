@@ -80,6 +80,7 @@ std::optional<ConversionError> convert_from(const std::array<SEXP, N>& args, Val
       auto converted = convert(args[I], static_cast<Value*>(nullptr), ArgIndex{static_cast<int>(I)});
       if (auto* error = std::get_if<ConversionError>(&converted)) return std::move(*error);
       std::get<I>(values) = std::move(std::get<Value>(converted));
+      if constexpr (KnowsItsArgument<Value>::value) std::get<I>(values).arg = static_cast<int>(I);
     } catch (Failure& failure) {
       if (failure.arg < 0) failure.arg = static_cast<int>(I);
       throw;

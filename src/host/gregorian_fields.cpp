@@ -121,7 +121,7 @@ Conversion<ClockSeqArg> convert_clock_seq(SEXP object) {
 
 Conversion<MaybeSeconds> convert_maybe_seconds(SEXP object) {
   MaybeSeconds time;
-  call_protected([&] { time.given = object != R_NilValue; });
+  time.given = object != R_NilValue;
   if (time.given) time.seconds = std::get<Seconds>(convert_seconds(object));
   return time;
 }

@@ -39,6 +39,7 @@ inline Conversion<ClockSeqArg> convert(SEXP object, ClockSeqArg*) { return conve
 struct MaybeSeconds {
   bool given = false;
   Seconds seconds;
+  int arg = -1;  // the routine's time argument (the frame sets it)
 };
 Conversion<MaybeSeconds> convert_maybe_seconds(SEXP object);
 inline Conversion<MaybeSeconds> convert(SEXP object, MaybeSeconds*) { return convert_maybe_seconds(object); }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/arguments.h"
 #include "host/convert.h"
 #include "host/frame.h"
 #include "host/gregorian_fields.h"
@@ -47,10 +48,10 @@ SEXP morvi_v1(Count n, Flag as_raw) { return build_generated_each(n.value, flag_
 SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
 SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
-  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v3);
+  return name_based(namespaces, names, result_form(as_raw, as), derive_v3);
 }
 SEXP morvi_v5(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
-  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v5);
+  return name_based(namespaces, names, result_form(as_raw, as), derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
 SEXP morvi_v7_bounds(Seconds time, FormArg as) { return v7_bounds(std::move(time), as.form); }
@@ -71,7 +72,7 @@ SEXP morvi_v1_uuid(Count n) { return generated_vector<process_v1_in_field_each>(
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
-  return build_generated_each(n.value, result_form(as_raw, as, 1), process_v4_each);
+  return build_generated_each(n.value, result_form(as_raw, as), process_v4_each);
 }
 // A morvi_uuid vector from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_vector_of(x); }
@@ -115,7 +116,7 @@ SEXP morvi_time_length(TimeCount time) { return build_integer(std::vector<std::i
 // Version 7 in the host's order (uuid/host_order.h), in the form that
 // `as_raw` and `as` choose, with the counter or (`fraction`) the fraction.
 SEXP morvi_v7_host(Count n, AsRaw as_raw, FormArg as, Flag fraction) {
-  const OutForm form = result_form(as_raw, as, 1);
+  const OutForm form = result_form(as_raw, as);
   const bool with_fraction = fraction.value;
   return build_generated(n.value, form, [with_fraction] { return process_v7_host(with_fraction); });
 }
@@ -145,6 +146,39 @@ SEXP morvi_v1_to_v6_read(UuidInput x, FormArg as, FromName from, ByteOrder order
 }
 SEXP morvi_v6_to_v1_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
   return convert_read_gregorian(std::move(x), as, from, order, 6);
+}
+
+// ---- One routine per exported function -------------------------------------
+// Each takes the exported function's arguments as the caller gave them.
+
+// uuid_v7(): at the clock's time or at given times, with the counter or the
+// fraction, in the session's or the host's order, in the form `as_raw` and
+// `as` choose. `n_missing` is R's missing(n): without `n`, one UUID per time.
+SEXP morvi_uuid_v7(Count n, AsRaw as_raw, MaybeSeconds time, FormArg as, PrecisionArg precision,
+                   ScopeArg scope, Flag n_missing) {
+  const OutForm form = result_form(as_raw, as);
+  const bool fraction = precision.index == 1;
+  if (scope.index == 1) {
+    if (time.given) fail_host_scope_with_time(time.arg);
+    return build_generated(n.value, form, [fraction] { return process_v7_host(fraction); });
+  }
+  if (!time.given) {
+    if (fraction) return build_generated(n.value, form, process_v7_fraction);
+    return build_generated_each(n.value, form, process_v7_in_field_each);
+  }
+  const std::size_t given = time.seconds.values.size();
+  if (n_missing.value && given > 2147483647u) fail_too_long_vector(time.arg, given);
+  const std::size_t count = n_missing.value ? given : static_cast<std::size_t>(n.value);
+  return v7_at_times_in(count, form, time.seconds, time.arg, fraction);
+}
+
+// uuid_format() and uuid_parse() (host/spellings.h).
+SEXP morvi_uuid_format(UuidInput x, OneOf<kStyleNames> style, Flag upper, ByteOrderArg order) {
+  return format_in_style(std::move(x), style.index, upper, order);
+}
+SEXP morvi_uuid_parse(UuidInput x, ParseFormArg as, FromName from, TypeIdPrefix prefix,
+                      ByteOrderArg order) {
+  return parse_uuids(std::move(x), as, from, prefix, order);
 }
 
 // sort(), order() and xtfrm() of the vector (host/uuid_order.h).

@@ -67,7 +67,10 @@
   EXTENSION(morvi_v1_to_v6_read, "x, as, from, byte_order")                  \
   EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")                    \
   EXTENSION(morvi_time_length, "time")                                       \
-  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")
+  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")                       \
+  EXTENSION(morvi_uuid_v7, "n, as_raw, time, as, precision, scope, n")        \
+  EXTENSION(morvi_uuid_format, "x, style, upper, byte_order")                 \
+  EXTENSION(morvi_uuid_parse, "x, as, from, prefix, byte_order")
 
 namespace morvi::host {
 

@@ -34,32 +34,6 @@ std::optional<std::string> string_scalar(SEXP object) {
   return text;
 }
 
-template <class T>
-struct Named {
-  const char* name;
-  T value;
-};
-
-// The value named by `object` in `table` (an array of Named), or the failure
-// not_a_choice with the quoted names.
-template <class Table>
-auto choose(SEXP object, const Table& table) {
-  if (std::optional<std::string> name = string_scalar(object)) {
-    for (const auto& entry : table) {
-      if (*name == entry.name) return entry.value;
-    }
-  }
-  std::string choices;
-  for (const auto& entry : table) {
-    if (!choices.empty()) choices += ", ";
-    choices.append("\"").append(entry.name).append("\"");
-  }
-  fail_not_a_choice(std::move(choices));
-}
-
-constexpr std::size_t kSpellingCount = sizeof kSpellingNames / sizeof kSpellingNames[0];
-constexpr std::size_t kTextFormCount = sizeof kTextForms / sizeof kTextForms[0];
-
 class SpellingDecoder final : public TextDecoder {
  public:
   SpellingDecoder(Spelling spelling, const char* name) : spelling_(spelling), name_(name) {}
@@ -139,56 +113,55 @@ struct SpelledText {
 
 }  // namespace
 
+namespace {
+
+// The style at `index` of kStyleNames: a hexadecimal form, then a spelling.
+StyleName style_at(std::size_t index) {
+  if (index < kTextFormCount) return StyleName{true, kTextForms[index].style, Spelling::kBase32Hex};
+  return StyleName{false, TextStyle::kHyphenated, kSpellingNames[index - kTextFormCount].spelling};
+}
+
+// base58 and base64url have one case: their letters are digits.
+bool has_one_case(Spelling spelling) {
+  return spelling == Spelling::kBase58 || spelling == Spelling::kBase64Url;
+}
+
+constexpr const char* kReadViewNames[] = {"valid", "strict", "version", "string", "raw", "fields",
+                                          "uuid", "int64", "timestamp", "timestamp_fraction",
+                                          "ulid_timestamp"};
+constexpr NameList kReadViews{kReadViewNames, sizeof kReadViewNames / sizeof kReadViewNames[0]};
+
+}  // namespace
+
 Conversion<StyleName> convert_style_name(SEXP object) {
-  // The hexadecimal forms, then the spellings.
-  static constexpr auto kStyles = [] {
-    std::array<Named<StyleName>, kTextFormCount + kSpellingCount> styles{};
-    std::size_t k = 0;
-    for (const TextForm& form : kTextForms) styles[k++] = {form.name, {true, form.style}};
-    for (const SpellingName& s : kSpellingNames) {
-      styles[k++] = {s.name, {false, TextStyle::kHyphenated, s.spelling}};
-    }
-    return styles;
-  }();
-  return choose(object, kStyles);
+  return style_at(read_one_of(object, kStyleNames));
 }
 
 Conversion<FromName> convert_from_name(SEXP object) {
   using Kind = FromName::Kind;
-  // The hexadecimal forms, the spellings, TypeIDs.
-  static constexpr auto kFroms = [] {
-    std::array<Named<FromName>, 1 + kSpellingCount + 1> froms{};
-    std::size_t k = 0;
-    froms[k++] = {"text", {Kind::kText, Spelling::kBase32Hex, "text"}};
-    for (const SpellingName& s : kSpellingNames) froms[k++] = {s.name, {Kind::kSpelling, s.spelling, s.name}};
-    froms[k++] = {"typeid", {Kind::kTypeId, Spelling::kCrockford, "typeid"}};
-    return froms;
-  }();
-  return choose(object, kFroms);
+  // "text", the spellings, "typeid" (arguments.h).
+  const std::size_t index = read_one_of(object, kFromNames);
+  if (index == 0) return FromName{Kind::kText, Spelling::kBase32Hex, "text"};
+  if (index == kFromNames.count - 1) return FromName{Kind::kTypeId, Spelling::kCrockford, "typeid"};
+  const SpellingName& spelling = kSpellingNames[index - 1];
+  return FromName{Kind::kSpelling, spelling.spelling, spelling.name};
 }
 
 Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object) {
-  bool null = false;
-  call_protected([&] { null = object == R_NilValue; });
-  if (null) return TypeIdPrefix{};
-  std::optional<std::string> prefix = string_scalar(object);
-  if (!prefix || !is_typeid_prefix(*prefix)) fail_not_a_typeid_prefix();
-  return TypeIdPrefix{std::move(prefix)};
+  TypeIdPrefix prefix;
+  prefix.given = object != R_NilValue;
+  if (!prefix.given) return prefix;
+  std::optional<std::string> text = string_scalar(object);
+  if (text && is_typeid_prefix(*text)) prefix.prefix = std::move(text);
+  return prefix;
 }
 
 Conversion<ByteOrder> convert_byte_order(SEXP object) {
-  static constexpr Named<ByteOrder> kOrders[] = {{"rfc", {false}}, {"guid", {true}}};
-  return choose(object, kOrders);
+  return ByteOrder{read_one_of(object, kByteOrderNames) == 1};
 }
 
 Conversion<ReadView> convert_read_view(SEXP object) {
-  using Kind = ReadView::Kind;
-  static constexpr Named<ReadView> kViews[] = {
-      {"valid", {Kind::kValid}}, {"strict", {Kind::kStrict}}, {"version", {Kind::kVersion}},
-      {"string", {Kind::kString}}, {"raw", {Kind::kRaw}}, {"fields", {Kind::kFields}},
-      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}, {"timestamp", {Kind::kTimestamp}},
-      {"timestamp_fraction", {Kind::kTimestampFraction}}, {"ulid_timestamp", {Kind::kUlidTimestamp}}};
-  return choose(object, kViews);
+  return ReadView{static_cast<ReadView::Kind>(read_one_of(object, kReadViews))};
 }
 
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
@@ -199,8 +172,26 @@ Conversion<Int64Payload> convert_int64_payload(SEXP object) {
   return Int64Payload{object, static_cast<std::size_t>(count)};
 }
 
+void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix) {
+  if (prefix.given && from.kind != FromName::Kind::kTypeId) {
+    fail_prefix_without_typeid(prefix.arg, from.name);
+  }
+  prefix.check();
+}
+
+void require_bit64(const char* what) {
+  bool installed = false;
+  call_protected([&] {
+    SEXP answer = call_package_function("bit64_installed", R_NilValue);
+    installed = TYPEOF(answer) == LGLSXP && Rf_xlength(answer) == 1 && LOGICAL(answer)[0] == 1;
+    Rf_unprotect(1);
+  });
+  if (!installed) fail_needs_bit64(what);
+}
+
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order) {
+  check_prefix_for(from, prefix);
   const SpellingDecoder spelling(from.spelling, from.name);
   const TypeIdDecoder typeid_reader(prefix.prefix);
   if (from.kind == FromName::Kind::kSpelling) x.read_text_with(&spelling);
@@ -249,12 +240,64 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   // Writing needs a prefix, or "" for none.
-  if (!prefix.prefix) fail_not_a_typeid_prefix(1);
+  if (!prefix.prefix) fail_not_a_typeid_prefix(prefix.arg);
   x.read_bytes_as_guid(order.guid);
   const std::string_view text = *prefix.prefix;
   return write_texts(x, typeid_length(text), [](const void* context, const UuidBytes& value, char* out) {
     spell_typeid(value, *static_cast<const std::string_view*>(context), out);
   }, &text);
+}
+
+SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg order) {
+  const StyleName name = style_at(style);
+  if (!name.hex && upper.value && has_one_case(name.spelling)) {
+    fail_upper_case_sensitive(upper.arg, kStyleNames.names[style]);
+  }
+  return spell_uuids(std::move(x), name, upper.value, ByteOrder{order.index == 1});
+}
+
+namespace {
+
+// `columns`, a list of equal columns, as a data frame with numbered rows;
+// with `int64`, the two halves named and classed as bit64 makes them.
+SEXP as_data_frame(SEXP columns, bool int64) {
+  call_protected([&] {
+    Rf_protect(columns);
+    const R_xlen_t n = Rf_xlength(columns) > 0 ? Rf_xlength(VECTOR_ELT(columns, 0)) : 0;
+    if (int64) {
+      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
+      SET_STRING_ELT(names, 0, Rf_mkChar("msb"));
+      SET_STRING_ELT(names, 1, Rf_mkChar("lsb"));
+      Rf_setAttrib(columns, R_NamesSymbol, names);
+      SEXP integer64 = Rf_protect(Rf_mkString("integer64"));
+      for (R_xlen_t i = 0; i < 2; ++i) Rf_setAttrib(VECTOR_ELT(columns, i), R_ClassSymbol, integer64);
+      Rf_unprotect(2);
+    }
+    SEXP rows = Rf_protect(Rf_allocVector(INTSXP, n > 0 ? 2 : 0));
+    if (n > 0) {
+      INTEGER(rows)[0] = NA_INTEGER;
+      INTEGER(rows)[1] = -static_cast<int>(n);
+    }
+    Rf_setAttrib(columns, R_RowNamesSymbol, rows);
+    SEXP frame = Rf_protect(Rf_mkString("data.frame"));
+    Rf_setAttrib(columns, R_ClassSymbol, frame);
+    Rf_unprotect(3);
+  });
+  return columns;
+}
+
+}  // namespace
+
+SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeIdPrefix& prefix,
+                 ByteOrderArg order) {
+  using Kind = ReadView::Kind;
+  static constexpr Kind kViews[] = {Kind::kString, Kind::kRaw, Kind::kFields, Kind::kInt64};
+  check_prefix_for(from, prefix);
+  const bool int64 = kViews[as.index] == Kind::kInt64;
+  if (int64) require_bit64("`as = \"int64\"`");
+  SEXP values = read_uuids(std::move(x), ReadView{kViews[as.index]}, from, prefix,
+                           ByteOrder{order.index == 1});
+  return as.index >= 2 ? as_data_frame(values, int64) : values;
 }
 
 SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {

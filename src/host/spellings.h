@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/convert.h"
+#include "host/failures.h"
 #include "host/r_api.h"
 #include "host/versions.h"
 #include "host/uuid_input.h"
@@ -38,9 +40,16 @@ Conversion<FromName> convert_from_name(SEXP object);
 inline Conversion<FromName> convert(SEXP object, FromName*) { return convert_from_name(object); }
 
 // A TypeID prefix: NULL (any, when reading), or a string that is a valid
-// prefix or empty (none); else the failure not_a_typeid_prefix.
+// prefix or empty (none). Read without a verdict, so that a routine can
+// first judge whether a prefix belongs at all (`from`); check() then raises
+// not_a_typeid_prefix for a value that is no prefix.
 struct TypeIdPrefix {
-  std::optional<std::string> prefix;
+  bool given = false;  // not NULL
+  std::optional<std::string> prefix;  // the prefix, when given and valid
+  int arg = -1;  // the routine's argument (the frame sets it)
+  void check() const {
+    if (given && !prefix) fail_not_a_typeid_prefix(arg);
+  }
 };
 Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object);
 inline Conversion<TypeIdPrefix> convert(SEXP object, TypeIdPrefix*) {
@@ -91,6 +100,25 @@ inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
 // int64_na_half.
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order);
+
+// uuid_format(): the text of every value of `x` (bytes in `order`) in
+// `style`, one of the hexadecimal forms or spellings (arguments.h). `upper`
+// must be FALSE with a spelling of one case (upper_case_sensitive).
+SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg order);
+
+// uuid_parse(): `x` read as `from` says (TypeIDs with `prefix`, which only
+// `from = "typeid"` takes: prefix_without_typeid), in the form `as`:
+// canonical text, raw vectors in `order`, the field columns or the two
+// integer64 halves as a data frame (needs_bit64 without bit64).
+SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeIdPrefix& prefix,
+                 ByteOrderArg order);
+
+// Refuses a `prefix` given with a `from` that reads no TypeIDs, then a
+// prefix that is none.
+void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix);
+
+// Raises needs_bit64 for `what` unless the bit64 package can be loaded.
+void require_bit64(const char* what);
 
 // The UUIDs of `x`, read as `from` says with bytes in `order`, in the other
 // layout of versions 1 and 6 (`from_version` 1: to version 6; 6: to 1), in

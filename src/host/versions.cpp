@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/arguments.h"
 #include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
@@ -80,14 +81,31 @@ SEXP convert_gregorian(const UuidInput& x, OutForm form, int from,
 
 }  // namespace
 
-Conversion<Seconds> convert_seconds(SEXP object) {
+Conversion<Seconds> convert_seconds(SEXP given) {
   Seconds seconds;
   bool accepted = false;
+  std::string unreadable;
   call_protected([&] {
+    SEXP object = given;
+    int held = 0;
+    // A POSIXlt is read as R converts it, through its time zone; R gives
+    // back the reason when it cannot.
+    if (Rf_inherits(object, "POSIXlt")) {
+      object = call_package_function("posixlt_seconds", object);
+      held = 1;
+      if (TYPEOF(object) == STRSXP) {
+        if (Rf_xlength(object) == 1) unreadable.assign(R_CHAR(STRING_ELT(object, 0)));
+        Rf_unprotect(held);
+        return;
+      }
+    }
     const int type = TYPEOF(object);
     if (type != REALSXP && type != INTSXP) return;
     const bool date = Rf_inherits(object, "Date");
-    if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) return;
+    if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) {
+      Rf_unprotect(held);
+      return;
+    }
     accepted = true;
     const R_xlen_t n = Rf_xlength(object);
     seconds.values.resize(static_cast<std::size_t>(n));
@@ -106,7 +124,9 @@ Conversion<Seconds> convert_seconds(SEXP object) {
     if (date) {
       for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
     }
+    Rf_unprotect(held);
   });
+  if (!unreadable.empty()) fail_time_unreadable(std::move(unreadable));
   if (!accepted) fail_not_a_time();
   return seconds;
 }
@@ -136,13 +156,13 @@ Conversion<FormArg> convert_form(SEXP object) {
   static constexpr const char* kForms[3] = {"string", "raw", "uuid"};
   FormArg form;
   bool accepted = false;
-  call_protected([&] {
+  read_argument(object, [&] {
     if (object == R_NilValue) {
       accepted = true;
       return;
     }
-    if (TYPEOF(object) != STRSXP || Rf_isObject(object)) return;
-    const R_xlen_t n = Rf_xlength(object);
+    if (TYPEOF(object) != STRSXP || OBJECT(object)) return;
+    const R_xlen_t n = XLENGTH(object);
     if (n == 3) {
       for (R_xlen_t i = 0; i < 3; ++i) {
         if (std::strcmp(R_CHAR(STRING_ELT(object, i)), kForms[i]) != 0) return;
@@ -165,22 +185,22 @@ Conversion<FormArg> convert_form(SEXP object) {
 
 Conversion<AsRaw> convert_as_raw(SEXP object) {
   AsRaw as_raw;
-  call_protected([&] {
-    if (TYPEOF(object) != LGLSXP || OBJECT(object) || Rf_xlength(object) != 1) return;
+  read_argument(object, [&] {
+    if (TYPEOF(object) != LGLSXP || OBJECT(object) || XLENGTH(object) != 1) return;
     const int value = LOGICAL_ELT(object, 0);
     if (value != NA_LOGICAL) as_raw.state = value != 0;
   });
   return as_raw;
 }
 
-OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg) {
+OutForm result_form(AsRaw as_raw, FormArg as) {
   if (!as.given) {
-    if (as_raw.state < 0) fail_not_a_flag(as_raw_arg);
+    if (as_raw.state < 0) fail_not_a_flag(as_raw.arg);
     return flag_form(as_raw.state == 1);
   }
   if (as_raw.state != 0 && !(as_raw.state == 1 && as.form == OutForm::kRaw)) {
     static constexpr const char* kNames[3] = {"string", "raw", "uuid"};
-    fail_as_raw_with_form(as_raw_arg, kNames[static_cast<int>(as.form)]);
+    fail_as_raw_with_form(as_raw.arg, kNames[static_cast<int>(as.form)]);
   }
   return as.form;
 }
@@ -412,13 +432,12 @@ namespace {
 // time_length_mismatch), all checked first by time_keys: generate(n, key,
 // emit) makes them, key(i) giving the count of UUID i.
 template <class KeyOf, class Generate>
-SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, KeyOf key_of,
-              Generate generate) {
-  const auto count = static_cast<std::size_t>(n.value);
+SEXP at_times(std::size_t count, OutForm form, const Seconds& time, int time_arg,
+              TimeOutside outside, KeyOf key_of, Generate generate) {
   const std::size_t given = time.values.size();
-  if (given != 1 && given != count) fail_time_length_mismatch(2, count);
-  const std::vector<std::uint64_t> keys = time_keys(time, 2, outside, key_of);
-  UuidWriter sink(flag_form(as_raw.value), count);
+  if (given != 1 && given != count) fail_time_length_mismatch(time_arg, count);
+  const std::vector<std::uint64_t> keys = time_keys(time, time_arg, outside, key_of);
+  UuidWriter sink(form, count);
   // The host polls for an interrupt in every phase of the batch, the sort of
   // unordered times included: each reads the times through this accessor.
   InterruptPoll poll;
@@ -434,16 +453,29 @@ SEXP at_times(Count n, Flag as_raw, const Seconds& time, TimeOutside outside, Ke
 
 }  // namespace
 
+SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
+                    bool fraction) {
+  if (fraction) {
+    return at_times(count, form, time, time_arg, fail_time_outside_v7, v7_steps_of_seconds,
+                    process_v7_fraction_at);
+  }
+  return at_times(count, form, time, time_arg, fail_time_outside_v7, v7_millis_of_seconds,
+                  process_v7_at);
+}
+
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, fail_time_outside_v7, v7_millis_of_seconds, process_v7_at);
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
+                        false);
 }
 
 SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, fail_time_outside_v7, v7_steps_of_seconds, process_v7_fraction_at);
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
+                        true);
 }
 
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
-  return at_times(n, as_raw, time, fail_time_outside_gregorian, gregorian_ticks_of_seconds,
+  return at_times(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
+                  fail_time_outside_gregorian, gregorian_ticks_of_seconds,
                   [&](std::size_t count, const auto& ticks, const auto& emit) {
                     process_gregorian_at(version, count, ticks, emit);
                   });
@@ -454,7 +486,7 @@ std::vector<std::uint64_t> gregorian_ticks_of_times(const Seconds& time, int arg
 }
 
 SEXP v7_bounds(Seconds time, OutForm form) {
-  to_millis(time, 0);
+  to_millis(time, time.arg);
   const std::size_t count = time.values.size();
   UuidWriter lower(form, count);
   UuidWriter upper(form, count);

@@ -30,6 +30,7 @@ inline Conversion<FormArg> convert(SEXP object, FormArg*) { return convert_form(
 // TRUE, FALSE or neither is for result_form() to judge with `as` at hand.
 struct AsRaw {
   int state = -1;  // 1 TRUE, 0 FALSE, -1 anything else
+  int arg = -1;    // the routine's argument (the frame sets it)
 };
 Conversion<AsRaw> convert_as_raw(SEXP object);
 inline Conversion<AsRaw> convert(SEXP object, AsRaw*) { return convert_as_raw(object); }
@@ -37,15 +38,17 @@ inline Conversion<AsRaw> convert(SEXP object, AsRaw*) { return convert_as_raw(ob
 // The form a generator gives for `as_raw` and `as`: `as` when given, where
 // `as_raw` must be FALSE (or TRUE with "raw"), else the failure
 // as_raw_with_form; `as_raw` otherwise, which must be TRUE or FALSE, else
-// the failure not_a_flag. Both are charged to argument `as_raw_arg`.
-OutForm result_form(AsRaw as_raw, FormArg as, int as_raw_arg);
+// the failure not_a_flag. Both are charged to the `as_raw` argument.
+OutForm result_form(AsRaw as_raw, FormArg as);
 
 // Seconds since 1970: a double or integer vector, plain or of class POSIXct,
 // or a Date (the midnight UTC that begins its day), each value converted
-// exactly (integer NA becomes NaN). Anything else is the failure
-// not_a_time, which the frame charges to the argument.
+// exactly (integer NA becomes NaN), or a POSIXlt as R converts it (R/bounds.R,
+// posixlt_seconds(); time_unreadable when R cannot). Anything else is the
+// failure not_a_time, which the frame charges to the argument.
 struct Seconds {
   std::vector<double> values;
+  int arg = -1;  // the routine's time argument (the frame sets it)
 };
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
@@ -94,6 +97,12 @@ SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
 // before 1970 or past the 48-bit field is time_missing or
 // time_outside_v7 for its element, before any UUID is made.
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
+
+// `count` version 7 UUIDs in `form` for the milliseconds of `time` (or,
+// with `fraction`, its 1/4096 ms steps), checked as v7_at_times checks them,
+// the failures charged to the routine's argument `time_arg`.
+SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
+                    bool fraction);
 
 // The same with the sub-millisecond fraction of each time in the 12 bits
 // after its millisecond (uuid/time_control.h).

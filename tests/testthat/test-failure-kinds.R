@@ -3,11 +3,13 @@
 # call and the start of its message. The kinds are read from the package, so
 # a kind added without a row here fails the first test.
 
-row <- function(call, message, child = NULL, native = FALSE) {
-  list(call = substitute(call), message = message, child = child, native = native)
+row <- function(call, message, child = NULL, native = FALSE, without_bit64 = FALSE) {
+  list(call = substitute(call), message = message, child = child, native = native,
+       without_bit64 = without_bit64)
 }
 v4_1 <- "00000000-0000-4000-8000-000000000000"
 rewritten <- toupper(as_uuid(c(v4_1, "5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8")))
+broken_lt <- structure(as.POSIXlt("2024-01-01", tz = "UTC"), tzone = 42)
 
 # `child` rows run in a child process with the fault shim (`child` sets its
 # variables) and a 1.5 GB address space. A `native` row calls the routine
@@ -63,7 +65,12 @@ failure_rows <- list(
                                "`msb` and `lsb` must have the same length, or one of them length 1, not lengths 2 and 3."),
   host_state_unavailable = row(uuid_v7(1, scope = "host"),
                                "The host's shared version 7 state could not be used, so no UUID was made (/nonexistent/",
-                               child = c(MORVI_HOST_STATE_DIR = "/nonexistent"))
+                               child = c(MORVI_HOST_STATE_DIR = "/nonexistent")),
+  prefix_without_typeid = row(uuid_parse(v4_1, prefix = "user"), "`prefix` applies only with `from = \"typeid\"`, not with `from = \"text\"`; it is \"user\"."),
+  upper_case_sensitive = row(uuid_format(v4_1, "base58", upper = TRUE), "`upper` must be FALSE with `style = \"base58\"`, whose letters are case-sensitive."),
+  host_scope_with_time = row(uuid_v7(time = 1, scope = "host"), "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."),
+  time_unreadable = row(uuid_v7(time = broken_lt), "`time` must be a time R can read, but this POSIXlt vector is not: "),
+  needs_bit64 = row(uuid_parse("00000000-0000-4000-8000-000000000000", as = "int64"), "`as = \"int64\"` needs the bit64 package, which is not installed", child = character(), without_bit64 = TRUE)
 )
 
 # What R sees of a call's error; the calls read v4_1 and rewritten from here.
@@ -108,11 +115,17 @@ test_that("the kinds of the operating system's sources and of memory, in a child
   output <- tempfile(fileext = ".rds")
   saveRDS(rows, input)
   script <- tempfile(fileext = ".R")
+  # A library ahead of the others whose bit64 cannot be loaded: R finds it
+  # first, as it would find no bit64 at all.
+  no_bit64 <- tempfile("no-bit64-")
+  dir.create(file.path(no_bit64, "bit64"), recursive = TRUE)
+  writeLines(c("Package: bit64", "Version: 0.0"), file.path(no_bit64, "bit64", "DESCRIPTION"))
   writeLines(c(
     "library(morvi)",
     sprintf("rows <- readRDS(%s)", deparse(input)),
     "seen <- lapply(rows, function(r) {",
     "  if (length(r$child)) do.call(Sys.setenv, as.list(r$child))",
+    sprintf("  if (isTRUE(r$without_bit64)) .libPaths(c(%s, .libPaths()))", deparse(no_bit64)),
     "  on.exit(Sys.unsetenv(names(r$child)))",
     "  e <- tryCatch({ eval(r$call, globalenv()); NULL }, error = identity)",
     "  if (is.null(e)) list(class = 'none')",

@@ -1,0 +1,56 @@
+#include "host/arguments.h"
+
+#include <cstring>
+
+#include "host/failures.h"
+#include "host/protect.h"
+
+namespace morvi::host {
+
+std::size_t read_one_of(SEXP object, const NameList& list) {
+  // Read (under protection for an ALTREP vector), decide outside.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t index = kNone;
+  read_argument(object, [&] {
+    if (TYPEOF(object) != STRSXP || OBJECT(object)) return;
+    const R_xlen_t n = XLENGTH(object);
+    if (n == static_cast<R_xlen_t>(list.count) && n > 1) {
+      // The R default, the whole list in its order: its first name.
+      for (R_xlen_t i = 0; i < n; ++i) {
+        SEXP string = STRING_ELT(object, i);
+        if (string == NA_STRING || std::strcmp(R_CHAR(string), list.names[i]) != 0) return;
+      }
+      index = 0;
+      return;
+    }
+    if (n != 1 || STRING_ELT(object, 0) == NA_STRING) return;
+    const char* text = R_CHAR(STRING_ELT(object, 0));
+    for (std::size_t i = 0; i < list.count; ++i) {
+      if (std::strcmp(text, list.names[i]) == 0) index = i;
+    }
+  });
+  if (index == kNone) fail_not_a_choice(quoted_names(list));
+  return index;
+}
+
+std::string quoted_names(const NameList& list) {
+  std::string choices;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    if (!choices.empty()) choices += ", ";
+    choices.append("\"").append(list.names[i]).append("\"");
+  }
+  return choices;
+}
+
+SEXP call_package_function(const char* name, SEXP value) {
+  SEXP package = Rf_protect(Rf_mkString("morvi"));
+  SEXP ns = Rf_protect(R_FindNamespace(package));
+  SEXP fun = Rf_protect(Rf_findFun(Rf_install(name), ns));
+  SEXP quoted = Rf_protect(Rf_lang2(R_QuoteSymbol, value));
+  SEXP call = Rf_protect(Rf_lang2(fun, quoted));
+  SEXP result = Rf_eval(call, ns);
+  Rf_unprotect(5);
+  return Rf_protect(result);
+}
+
+}  // namespace morvi::host

@@ -1,0 +1,97 @@
+// The one reader of one-of-names arguments, the lists of names it reads,
+// and the frame's hand-over of argument positions.
+//
+// A one-of-names argument (`precision`, `scope`, `byte_order`, `style`,
+// `from`, the `as` of uuid_parse()) is read by its type alone: a plain
+// character string that is one of the list's names, or the whole list as an
+// R default left as it is (`byte_order = c("rfc", "guid")`), which means its
+// first name. Anything else, a value with a class included, is the failure
+// not_a_choice with the quoted names, so no method of the caller's runs.
+// Each list is declared once here; R reads them from the package
+// (package_tables.h) where it needs them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "host/conversion.h"
+#include "host/r_api.h"
+#include "uuid/spellings.h"
+#include "uuid/text.h"
+
+namespace morvi::host {
+
+struct NameList {
+  const char* const* names;
+  std::size_t count;
+};
+
+// The index in `list` of the name `object` gives, as described above.
+std::size_t read_one_of(SEXP object, const NameList& list);
+
+// The quoted names of `list` joined by ", ", as not_a_choice words them.
+std::string quoted_names(const NameList& list);
+
+// A one-of-names argument of the list `List`: `index` is its position there.
+// `arg` is the routine's argument it came from (the frame sets it).
+template <const NameList& List>
+struct OneOf {
+  std::size_t index = 0;
+  int arg = -1;
+  const char* name() const noexcept { return List.names[index]; }
+};
+template <const NameList& List>
+Conversion<OneOf<List>> convert(SEXP object, OneOf<List>*) {
+  return OneOf<List>{read_one_of(object, List), -1};
+}
+
+// ---- The lists ---------------------------------------------------------------
+
+inline constexpr std::size_t kTextFormCount = sizeof kTextForms / sizeof kTextForms[0];
+inline constexpr std::size_t kSpellingCount = sizeof kSpellingNames / sizeof kSpellingNames[0];
+
+namespace names {
+inline constexpr const char* kPrecision[] = {"counter", "fraction"};
+inline constexpr const char* kScope[] = {"process", "host"};
+inline constexpr const char* kByteOrder[] = {"rfc", "guid"};
+inline constexpr const char* kParseForm[] = {"string", "raw", "fields", "int64"};
+// The hexadecimal forms (uuid/text.h), then the spellings (uuid/spellings.h).
+inline constexpr auto kStyle = [] {
+  std::array<const char*, kTextFormCount + kSpellingCount> all{};
+  std::size_t k = 0;
+  for (const TextForm& form : kTextForms) all[k++] = form.name;
+  for (const SpellingName& s : kSpellingNames) all[k++] = s.name;
+  return all;
+}();
+// "text" (the hexadecimal forms), the spellings, "typeid".
+inline constexpr auto kFrom = [] {
+  std::array<const char*, 1 + kSpellingCount + 1> all{};
+  std::size_t k = 0;
+  all[k++] = "text";
+  for (const SpellingName& s : kSpellingNames) all[k++] = s.name;
+  all[k++] = "typeid";
+  return all;
+}();
+}  // namespace names
+
+inline constexpr NameList kPrecisionNames{names::kPrecision, 2};
+inline constexpr NameList kScopeNames{names::kScope, 2};
+inline constexpr NameList kByteOrderNames{names::kByteOrder, 2};
+inline constexpr NameList kParseFormNames{names::kParseForm, 4};
+inline constexpr NameList kStyleNames{names::kStyle.data(), names::kStyle.size()};
+inline constexpr NameList kFromNames{names::kFrom.data(), names::kFrom.size()};
+
+using PrecisionArg = OneOf<kPrecisionNames>;
+using ScopeArg = OneOf<kScopeNames>;
+using ByteOrderArg = OneOf<kByteOrderNames>;
+using ParseFormArg = OneOf<kParseFormNames>;
+
+// ---- What only R can do --------------------------------------------------------
+
+// Calls the package's R function `name` with `value` quoted (never
+// evaluated) and returns its result, protected once on R's stack (the
+// caller unprotects it). Call it only inside a call_protected region.
+SEXP call_package_function(const char* name, SEXP value);
+
+}  // namespace morvi::host
