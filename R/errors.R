@@ -241,6 +241,8 @@ word_upper_case_sensitive <- function(arg, value, element, detail) paste0(arg_mu
 word_host_scope_with_time <- function(arg, value, element, detail) "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."
 word_time_unreadable <- function(arg, value, element, detail) paste0(arg_must(arg), "be a time R can read, but this POSIXlt vector is not: ", detail, ".")
 word_needs_bit64 <- function(arg, value, element, detail) paste0(detail, " needs the bit64 package, which is not installed; install it (Debian: r-cran-bit64) or choose another form.")
+word_fraction_of_ulid <- function(arg, value, element, detail) "`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs, which hold whole milliseconds; leave `precision` at \"counter\" with `from = \"ulid\"`."
+word_not_int64 <- function(arg, value, element, detail) paste0(arg_must(arg), "be a bit64::integer64 vector, not ", int64_description(value), ".")
 
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,

@@ -56,6 +56,7 @@ inline constexpr const char* kPrecision[] = {"counter", "fraction"};
 inline constexpr const char* kScope[] = {"process", "host"};
 inline constexpr const char* kByteOrder[] = {"rfc", "guid"};
 inline constexpr const char* kParseForm[] = {"string", "raw", "fields", "int64"};
+inline constexpr const char* kForm[] = {"string", "raw", "uuid"};
 // The hexadecimal forms (uuid/text.h), then the spellings (uuid/spellings.h).
 inline constexpr auto kStyle = [] {
   std::array<const char*, kTextFormCount + kSpellingCount> all{};
@@ -79,6 +80,7 @@ inline constexpr NameList kPrecisionNames{names::kPrecision, 2};
 inline constexpr NameList kScopeNames{names::kScope, 2};
 inline constexpr NameList kByteOrderNames{names::kByteOrder, 2};
 inline constexpr NameList kParseFormNames{names::kParseForm, 4};
+inline constexpr NameList kFormNames{names::kForm, 3};
 inline constexpr NameList kStyleNames{names::kStyle.data(), names::kStyle.size()};
 inline constexpr NameList kFromNames{names::kFrom.data(), names::kFrom.size()};
 
@@ -86,6 +88,7 @@ using PrecisionArg = OneOf<kPrecisionNames>;
 using ScopeArg = OneOf<kScopeNames>;
 using ByteOrderArg = OneOf<kByteOrderNames>;
 using ParseFormArg = OneOf<kParseFormNames>;
+using FormName = OneOf<kFormNames>;
 
 // ---- What only R can do --------------------------------------------------------
 

@@ -98,6 +98,8 @@ void fail_time_unreadable(std::string reason) {
   fail(FailureKind::time_unreadable, -1, 0, std::move(reason));
 }
 void fail_needs_bit64(const char* what) { fail(FailureKind::needs_bit64, -1, 0, what); }
+void fail_fraction_of_ulid(int arg) { fail(FailureKind::fraction_of_ulid, arg); }
+void fail_not_int64(int arg) { fail(FailureKind::not_int64, arg); }
 
 #undef MORVI_FAIL_AT
 #undef MORVI_FAIL_AT_WITH_TEXT

@@ -76,7 +76,9 @@ namespace morvi {
   X(upper_case_sensitive, word_upper_case_sensitive) /* detail: `style` */ \
   X(host_scope_with_time, word_host_scope_with_time)                            \
   X(time_unreadable, word_time_unreadable)        /* detail: R's reason */      \
-  X(needs_bit64, word_needs_bit64)                /* detail: what needs it */
+  X(needs_bit64, word_needs_bit64)                /* detail: what needs it */ \
+  X(fraction_of_ulid, word_fraction_of_ulid)                                    \
+  X(not_int64, word_not_int64)
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -193,5 +195,9 @@ struct Failure {
 [[noreturn]] void fail_time_unreadable(std::string reason);
 // `what` needs bit64, which is not installed.
 [[noreturn]] void fail_needs_bit64(const char* what);
+// `precision = "fraction"` with `from = "ulid"`, charged to `precision`.
+[[noreturn]] void fail_fraction_of_ulid(int arg);
+// A half that is no bit64::integer64 vector.
+[[noreturn]] void fail_not_int64(int arg);
 
 }  // namespace morvi

@@ -10,8 +10,10 @@
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/result_shapes.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
+#include "host/walk.h"
 #include "uuid/abort.h"
 
 namespace morvi::host {
@@ -165,11 +167,14 @@ Conversion<ReadView> convert_read_view(SEXP object) {
 }
 
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
-  R_xlen_t count = -1;
-  call_protected([&] { count = TYPEOF(object) == REALSXP ? Rf_xlength(object) : -1; });
-  // uuid_from_int64() passes the payloads of integer64 vectors, doubles.
-  if (count < 0) MORVI_ABORT("morvi_from_int64: the halves must be double vectors");
-  return Int64Payload{object, static_cast<std::size_t>(count)};
+  Int64Payload half{object, 0, false, -1};
+  call_protected([&] {
+    if (TYPEOF(object) != REALSXP || !Rf_inherits(object, "integer64")) return;
+    if (Rf_getAttrib(object, R_DimSymbol) != R_NilValue) return;
+    half.valid = true;
+    half.count = static_cast<std::size_t>(Rf_xlength(object));
+  });
+  return half;
 }
 
 void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix) {
@@ -256,38 +261,6 @@ SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg or
   return spell_uuids(std::move(x), name, upper.value, ByteOrder{order.index == 1});
 }
 
-namespace {
-
-// `columns`, a list of equal columns, as a data frame with numbered rows;
-// with `int64`, the two halves named and classed as bit64 makes them.
-SEXP as_data_frame(SEXP columns, bool int64) {
-  call_protected([&] {
-    Rf_protect(columns);
-    const R_xlen_t n = Rf_xlength(columns) > 0 ? Rf_xlength(VECTOR_ELT(columns, 0)) : 0;
-    if (int64) {
-      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
-      SET_STRING_ELT(names, 0, Rf_mkChar("msb"));
-      SET_STRING_ELT(names, 1, Rf_mkChar("lsb"));
-      Rf_setAttrib(columns, R_NamesSymbol, names);
-      SEXP integer64 = Rf_protect(Rf_mkString("integer64"));
-      for (R_xlen_t i = 0; i < 2; ++i) Rf_setAttrib(VECTOR_ELT(columns, i), R_ClassSymbol, integer64);
-      Rf_unprotect(2);
-    }
-    SEXP rows = Rf_protect(Rf_allocVector(INTSXP, n > 0 ? 2 : 0));
-    if (n > 0) {
-      INTEGER(rows)[0] = NA_INTEGER;
-      INTEGER(rows)[1] = -static_cast<int>(n);
-    }
-    Rf_setAttrib(columns, R_RowNamesSymbol, rows);
-    SEXP frame = Rf_protect(Rf_mkString("data.frame"));
-    Rf_setAttrib(columns, R_ClassSymbol, frame);
-    Rf_unprotect(3);
-  });
-  return columns;
-}
-
-}  // namespace
-
 SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeIdPrefix& prefix,
                  ByteOrderArg order) {
   using Kind = ReadView::Kind;
@@ -297,35 +270,60 @@ SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeI
   if (int64) require_bit64("`as = \"int64\"`");
   SEXP values = read_uuids(std::move(x), ReadView{kViews[as.index]}, from, prefix,
                            ByteOrder{order.index == 1});
-  return as.index >= 2 ? as_data_frame(values, int64) : values;
+  static constexpr const char* kHalves[] = {"msb", "lsb"};
+  if (int64) return as_data_frame(values, kHalves, 2, "integer64");
+  return as.index == 2 ? as_data_frame(values, nullptr, 0, nullptr) : values;
 }
 
-SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb, OutForm form) {
   if (msb.count != lsb.count && msb.count != 1 && lsb.count != 1) {
-    fail_int64_lengths_mismatch(0, msb.count, lsb.count);
+    fail_int64_lengths_mismatch(msb.arg, msb.count, lsb.count);
   }
   // Lengths n and n, n and 1, or 1 and n (n may be 0): n UUIDs.
   const std::size_t count = msb.count == 1 ? lsb.count : msb.count;
-  const double* halves[2] = {};
-  call_protected([&] {
-    halves[0] = REAL_RO(msb.object);
-    halves[1] = REAL_RO(lsb.object);
-  });
   // A half of length 1 is read at 0 for every UUID.
   const std::size_t step[2] = {msb.count == 1 ? 0u : 1u, lsb.count == 1 ? 0u : 1u};
-  UuidWriter out(OutForm::kUuid, count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t m = 0;
-    std::int64_t l = 0;
-    std::memcpy(&m, &halves[0][i * step[0]], sizeof m);
-    std::memcpy(&l, &halves[1][i * step[1]], sizeof l);
-    if (m == kInt64Na || l == kInt64Na) {
-      out.put_missing(i);
-    } else {
-      out.put(i, uuid_from_halves(m, l));
+  UuidWriter out(form, count);
+  std::int64_t halves[2][kChunk];
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t span = count - first < kChunk ? count - first : kChunk;
+    call_protected([&] {
+      const double* m = REAL_RO(msb.object);
+      const double* l = REAL_RO(lsb.object);
+      for (std::size_t k = 0; k < span; ++k) {
+        std::memcpy(&halves[0][k], &m[(first + k) * step[0]], sizeof(double));
+        std::memcpy(&halves[1][k], &l[(first + k) * step[1]], sizeof(double));
+      }
+    });
+    for (std::size_t k = 0; k < span; ++k) {
+      if (halves[0][k] == kInt64Na || halves[1][k] == kInt64Na) {
+        out.put_missing(first + k);
+      } else {
+        out.put(first + k, uuid_from_halves(halves[0][k], halves[1][k]));
+      }
     }
+    poll.done(span);
   }
   return out.finish();
+}
+
+SEXP uuids_from_int64(const Int64Payload& msb, const Int64Payload& lsb, FormName as) {
+  require_bit64("`uuid_from_int64()`");
+  msb.check();
+  lsb.check();
+  static constexpr OutForm kForms[] = {OutForm::kString, OutForm::kRaw, OutForm::kUuid};
+  return uuids_of_halves(msb, lsb, kForms[as.index]);
+}
+
+SEXP timestamps_read(UuidInput x, PrecisionArg precision, const FromName& from, ByteOrderArg order) {
+  const bool ulid = from.kind == FromName::Kind::kSpelling && from.spelling == Spelling::kUlid;
+  const bool fraction = precision.index == 1;
+  if (ulid && fraction) fail_fraction_of_ulid(precision.arg);
+  using Kind = ReadView::Kind;
+  const Kind view = ulid ? Kind::kUlidTimestamp : fraction ? Kind::kTimestampFraction : Kind::kTimestamp;
+  return as_utc_times(read_uuids(std::move(x), ReadView{view}, from, TypeIdPrefix{},
+                                 ByteOrder{order.index == 1}));
 }
 
 }  // namespace morvi::host

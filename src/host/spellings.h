@@ -80,13 +80,18 @@ struct ReadView {
 Conversion<ReadView> convert_read_view(SEXP object);
 inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
 
-// A double vector: a bit64::integer64 vector, whose doubles hold the 64-bit
-// numbers' bits, read as stored (no method of its class runs). The R
-// function refuses any other kind of half first; anything else here is an
-// internal fault of the caller (an Abort).
+// A half of uuid_from_int64(): a bit64::integer64 vector as bit64 makes
+// them, doubles holding the 64-bit numbers' bits without dimensions, read
+// as stored (no method of its class runs). Read without a verdict: check()
+// raises not_int64 for anything else, once `as` and bit64 are judged.
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
+  bool valid = false;
+  int arg = -1;  // the routine's argument (the frame sets it)
+  void check() const {
+    if (!valid) fail_not_int64(arg);
+  }
 };
 Conversion<Int64Payload> convert_int64_payload(SEXP object);
 inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
@@ -133,9 +138,18 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid vector of the halves `msb` and `lsb`, of one length or
-// one of them of length 1 (recycled; else the failure
-// int64_lengths_mismatch); NA (-2^63) in either gives a missing UUID.
-SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
+// The UUIDs of the halves `msb` and `lsb` in `form`, of one length or one
+// of them of length 1 (recycled; else the failure int64_lengths_mismatch);
+// NA (-2^63) in either gives a missing UUID. The halves are copied a chunk
+// at a time in regions, never read past them.
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb, OutForm form);
+
+// uuid_from_int64(): `as`, then bit64, then each half judged in turn.
+SEXP uuids_from_int64(const Int64Payload& msb, const Int64Payload& lsb, FormName as);
+
+// uuid_timestamp(): seconds since 1970 as POSIXct in UTC, read as `from`
+// says with bytes in `order`, to the millisecond or (`precision`) the step;
+// the fraction of a ULID is fraction_of_ulid.
+SEXP timestamps_read(UuidInput x, PrecisionArg precision, const FromName& from, ByteOrderArg order);
 
 }  // namespace morvi::host

@@ -474,8 +474,13 @@ SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
 }
 
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
-  return at_times(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
-                  fail_time_outside_gregorian, gregorian_ticks_of_seconds,
+  return gregorian_at_times_in(version, static_cast<std::size_t>(n.value), flag_form(as_raw.value),
+                               time, time.arg);
+}
+
+SEXP gregorian_at_times_in(int version, std::size_t count, OutForm form, const Seconds& time,
+                           int time_arg) {
+  return at_times(count, form, time, time_arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds,
                   [&](std::size_t count, const auto& ticks, const auto& emit) {
                     process_gregorian_at(version, count, ticks, emit);
                   });

@@ -112,6 +112,8 @@ SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time);
 // a clock sequence of the call's own; the session's is not moved. A time
 // whose tick lies outside the 60-bit field is time_outside_gregorian.
 SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time);
+SEXP gregorian_at_times_in(int version, std::size_t count, OutForm form, const Seconds& time,
+                           int time_arg);
 
 // The tick of every time, checked as gregorian_at_times checks them, with
 // the failures charged to argument `arg`.

@@ -70,7 +70,9 @@ failure_rows <- list(
   upper_case_sensitive = row(uuid_format(v4_1, "base58", upper = TRUE), "`upper` must be FALSE with `style = \"base58\"`, whose letters are case-sensitive."),
   host_scope_with_time = row(uuid_v7(time = 1, scope = "host"), "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."),
   time_unreadable = row(uuid_v7(time = broken_lt), "`time` must be a time R can read, but this POSIXlt vector is not: "),
-  needs_bit64 = row(uuid_parse("00000000-0000-4000-8000-000000000000", as = "int64"), "`as = \"int64\"` needs the bit64 package, which is not installed", child = character(), without_bit64 = TRUE)
+  needs_bit64 = row(uuid_parse("00000000-0000-4000-8000-000000000000", as = "int64"), "`as = \"int64\"` needs the bit64 package, which is not installed", child = character(), without_bit64 = TRUE),
+  fraction_of_ulid = row(uuid_timestamp("01H455VB4PEX5VSKNK084SN02Q", precision = "fraction", from = "ulid"), "`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs"),
+  not_int64 = row(uuid_from_int64(1, bit64::as.integer64(1)), "`msb` must be a bit64::integer64 vector, not 1.")
 )
 
 # What R sees of a call's error; the calls read v4_1 and rewritten from here.
