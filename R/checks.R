@@ -1,13 +1,8 @@
 # Argument checks shared by the exported functions. Each check either returns
-# the argument in the form the native routine wants or raises a `morvi_error`
-# whose call is the exported function's call (`call`, by default the caller of
-# the check). They also word the failures that the native routines report
-# (errors.R).
-
-abort_arg <- function(message, call) {
-  stop(structure(class = c("morvi_error", "error", "condition"),
-                 list(message = message, call = call)))
-}
+# the argument in the form the native routine wants or raises its failure
+# kind through abort_kind() (errors.R) with the exported function's call
+# (`call`, by default the caller of the check). The helpers below also word
+# the failures that the native routines report (errors.R).
 
 # A short description of an argument for the "not ..." part of a message.
 # It only looks at `x`: a symbol, a call or a promise is described, never
@@ -93,7 +88,7 @@ is_flag <- function(x) !is.object(x) && typeof(x) == "logical" && length(x) == 1
 
 check_flag <- function(x, arg, call = sys.call(-1L)) {
   if (!is_flag(x)) {
-    abort_arg(paste0("`", arg, "` must be TRUE or FALSE, not ", describe(x), "."), call)
+    abort_kind("not_a_flag", call, arg, x)
   }
   invisible(x)
 }
@@ -108,9 +103,7 @@ check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
     value <- x[[1L]]
   }
   if (is.na(value) || !(value %in% choices)) {
-    abort_arg(paste0("`", arg, "` must be one of ",
-                     paste0("\"", choices, "\"", collapse = ", "), ", not ",
-                     describe(x), "."), call)
+    abort_kind(if (identical(choices, form_names)) "not_a_form" else "not_a_choice", call, arg, x, detail = paste0("\"", choices, "\"", collapse = ", "))
   }
   value
 }

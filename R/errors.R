@@ -1,27 +1,39 @@
-# The errors of the extension routines. A native routine that finds a fault in
-# its arguments, or whose operating-system source fails, raises a failure of
-# one kind (src/host/failures.h); native_failure() receives its kind's name
-# and finds the function that words it through the package's one list of
-# kinds, in the words of the checks in checks.R, with the argument's name and
-# value at hand. Raised as a `morvi_error` whose `kind` is the kind's name
-# and whose call is that of the exported function that made the native call.
-# `value` arrives quoted: it is data and is never evaluated.
+# The errors of the package. Every failure it reports, found natively or in
+# R, is a kind of the one list (src/host/failures.h, read at load into
+# native_tables$failure_kinds) worded by its word_ function below, and is
+# raised by abort_kind(). A native routine that finds a fault in its
+# arguments, or whose operating-system source fails, reaches R through
+# native_failure(), which gives abort_kind() the kind's name and the call of
+# the exported function that made the native call. `value` arrives quoted:
+# it is data and is never evaluated.
 native_failure <- function(kind, arg, value, element, detail) {
   call <- exported_call(sys.nframe())
+  abort_kind(kind, call, if (nzchar(arg)) arg, value, element, detail)
+}
+
+# Raises the failure `kind` with `call`, worded by the kind's word_ function
+# from (arg, value, element, detail), as a condition of classes
+# c("morvi_error_<kind>", "morvi_error", "error", "condition") with the
+# fields `kind`, `arg` (the argument's name, or NULL) and `element` (the
+# 1-based element at fault, or NULL when the fault is not one element's).
+# A kind outside the list is the package's own fault: a
+# `morvi_internal_error`, never a caller's failure.
+abort_kind <- function(kind, call, arg = NULL, value = NULL, element = NULL, detail = "") {
   wording <- native_tables$failure_kinds[kind]
   if (is.na(wording)) {
     stop(errorCondition(paste0("Internal error in morvi: unknown failure kind \"", kind,
                                "\" (", detail, ")."),
                         class = "morvi_internal_error", call = call))
   }
-  word <- get(wording, envir = topenv(environment(native_failure)), mode = "function",
+  word <- get(wording, envir = topenv(environment(abort_kind)), mode = "function",
               inherits = FALSE)
   message <- tryCatch(word(arg, value, element, detail),
                       error = function(e) paste0("Internal error in morvi: the failure \"", kind,
                                                  "\" could not be worded (",
                                                  conditionMessage(e), ")."))
-  stop(structure(class = c("morvi_error", "error", "condition"),
-                 list(message = message, call = call, kind = kind)))
+  if (identical(element, 0) || identical(element, 0L)) element <- NULL
+  stop(structure(class = c(paste0("morvi_error_", kind), "morvi_error", "error", "condition"),
+                 list(message = message, call = call, kind = kind, arg = arg, element = element)))
 }
 
 # The package's own tables (src/host/package_tables.h), read when the
@@ -51,8 +63,10 @@ word_not_a_seed <- function(arg, value, element, detail) {
 word_not_a_choice <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "be one of ", detail, ", not ", describe(value), ".")
 }
+# The forms of a generator's `as`: a choice among them is the kind not_a_form.
+form_names <- c("string", "raw", "uuid")
 word_not_a_form <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "be one of ", paste0("\"", c("string", "raw", "uuid"), "\"", collapse = ", "),
+  paste0(arg_must(arg), "be one of ", paste0("\"", form_names, "\"", collapse = ", "),
          ", not ", describe(value), ".")
 }
 word_as_raw_with_form <- function(arg, value, element, detail) {
@@ -236,13 +250,48 @@ word_host_state_unavailable <- function(arg, value, element, detail) {
          "). `scope = \"host\"` never falls back to the session's own order.")
 }
 
-word_prefix_without_typeid <- function(arg, value, element, detail) paste0("`", arg, "` applies only with `from = \"typeid\"`, not with `from = \"", detail, "\"`; it is ", describe(value), ".")
-word_upper_case_sensitive <- function(arg, value, element, detail) paste0(arg_must(arg), "be FALSE with `style = \"", detail, "\"`, whose letters are case-sensitive.")
-word_host_scope_with_time <- function(arg, value, element, detail) "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."
-word_time_unreadable <- function(arg, value, element, detail) paste0(arg_must(arg), "be a time R can read, but this POSIXlt vector is not: ", detail, ".")
-word_needs_bit64 <- function(arg, value, element, detail) paste0(detail, " needs the bit64 package, which is not installed; install it (Debian: r-cran-bit64) or choose another form.")
-word_fraction_of_ulid <- function(arg, value, element, detail) "`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs, which hold whole milliseconds; leave `precision` at \"counter\" with `from = \"ulid\"`."
-word_not_int64 <- function(arg, value, element, detail) paste0(arg_must(arg), "be a bit64::integer64 vector, not ", int64_description(value), ".")
+# The kinds found in R, before or beside a native call.
+word_not_amounts <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a numeric vector of finite numbers ", detail, ", not ", describe(value), ".")
+}
+word_host_scope_with_time <- function(arg, value, element, detail) {
+  "`scope = \"host\"` orders the UUIDs made at the clock's time, so `time` must be NULL."
+}
+word_fraction_of_ulid <- function(arg, value, element, detail) {
+  paste0("`precision = \"fraction\"` reads version 7 UUIDs only, not ULIDs, which ",
+         "hold whole milliseconds; leave `precision` at \"counter\" with `from = \"ulid\"`.")
+}
+word_time_unreadable <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a time R can read, but this POSIXlt vector is not: ", detail, ".")
+}
+word_prefix_without_typeid <- function(arg, value, element, detail) {
+  paste0("`prefix` applies only with `from = \"typeid\"`, not with `from = \"", detail,
+         "\"`; it is ", describe(value), ".")
+}
+word_bit64_missing <- function(arg, value, element, detail) {
+  paste0(detail, " needs the bit64 package, which is not installed; install it ",
+         "(Debian: r-cran-bit64) or choose another form.")
+}
+word_not_int64 <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be a bit64::integer64 vector, not ", detail, ".")
+}
+word_upper_with_style <- function(arg, value, element, detail) {
+  paste0("`upper` must be FALSE with `style = \"", detail, "\"`, whose letters are case-sensitive.")
+}
+word_code_missing <- function(arg, value, element, detail) {
+  "`code` must be given: the code to run with the seeded stream."
+}
+word_envir_not_running <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be the environment of a running function, not ",
+         if (identical(value, globalenv())) "the global environment" else describe(value), ".")
+}
+word_uuid_no_levels <- function(arg, value, element, detail) {
+  "A <morvi_uuid> vector has no levels; make a factor with factor(x)."
+}
+word_not_a_flag_or_na <- function(arg, value, element, detail) {
+  paste0(arg_must(arg), "be TRUE, FALSE or NA, not ", describe(value), ".")
+}
+word_uuid_not_combinable <- function(arg, value, element, detail) paste0("Can't combine ", detail, ".")
 
 # An R error caught in a large native call (src/host/frame.h): an R
 # allocation that ran out of memory becomes the package's memory error,
@@ -250,7 +299,8 @@ word_not_int64 <- function(arg, value, element, detail) paste0(arg_must(arg), "b
 # it was.
 native_r_error <- function(condition) {
   if (is_memory_exhaustion(conditionMessage(condition))) {
-    abort_arg(word_out_of_memory(), exported_call(sys.nframe()))
+    call <- exported_call(sys.nframe())
+    abort_kind("out_of_memory", call)
   }
   stop(condition)
 }
@@ -260,7 +310,7 @@ native_r_error <- function(condition) {
 # call the user wrote. Any other condition passes through untouched.
 with_memory_error <- function(call, expr) {
   withCallingHandlers(expr, error = function(e) {
-    if (is_memory_exhaustion(conditionMessage(e))) abort_arg(word_out_of_memory(), call)
+    if (is_memory_exhaustion(conditionMessage(e))) abort_kind("out_of_memory", call)
   })
 }
 

@@ -66,9 +66,9 @@
 #' the same UUID give the same answer.
 #'
 #' @section Errors:
-#' Invalid arguments raise an error of class `morvi_error` whose message
-#' names the argument and says what was expected, and whose call is the
-#' call of the function you used.
+#' Invalid arguments raise an error of class `morvi_error` (and of its
+#' kind, below) whose message names the argument and says what was
+#' expected, and whose call is the call of the function you used.
 #'
 #' Arguments that name one of a few choices (`as`, `from`, `style`,
 #' `byte_order`, `precision`, `version`, a TypeID `prefix`) and scalar
@@ -85,6 +85,74 @@
 #' vctrs' allocations on the way (as in `c()`, `==`, `unique()`, `match()`
 #' and `[<-` of a `morvi_uuid` vector), is one `morvi_error`, "Not enough
 #' memory for this call.", whose call is the one you wrote.
+#'
+#' @section Failure kinds:
+#' Every failure is of one kind, and its condition has the classes
+#' `c("morvi_error_<kind>", "morvi_error", "error", "condition")`, so you can
+#' catch one kind by its class and let the others pass. Besides its message
+#' and call it has the fields `kind` (the kind's name), `arg` (the name of
+#' the argument at fault, or `NULL` when the failure is no argument's) and
+#' `element` (the 1-based position of the first element at fault, or `NULL`
+#' when the fault is not one element's). The messages name every element at
+#' fault; `element` is the first.
+#'
+#' ```
+#' tryCatch(uuid_v4(3, as = "text"),
+#'          morvi_error_not_a_form = function(e) uuid_v4(3, as = "string"))
+#' ```
+#'
+#' The kinds, by what they are about:
+#' * `not_a_count`: a count such as `n` is not a single non-negative whole number.
+#' * `count_too_large`: a count is above 2147483647.
+#' * `not_a_flag`: a flag such as `as_raw` or `strict` is not `TRUE` or `FALSE`.
+#' * `not_a_seed`: a `seed` is not a single whole number from -2^53 to 2^53.
+#' * `not_a_choice`: a one-of-names argument (`style`, `from`, `byte_order`, ...) names none of its choices.
+#' * `not_a_form`: `as` of a generator is not "string", "raw" or "uuid".
+#' * `as_raw_with_form`: `as_raw = TRUE` given with an `as` other than "raw".
+#' * `not_a_typeid_prefix`: a TypeID `prefix` is not one.
+#' * `random_source_failed`: the operating system's random number generator failed.
+#' * `clock_failed`: the system clock gave a time the UUID cannot hold.
+#' * `out_of_memory`: memory ran out in the call.
+#' * `too_long_vector`: an argument is longer than the call can take.
+#' * `not_a_time`: `time` is not a POSIXct, Date or numeric vector.
+#' * `time_missing`: `time` contains NA.
+#' * `time_outside_v7`: a time lies outside the range of version 7.
+#' * `time_outside_gregorian`: a time lies outside the range of versions 1 and 6.
+#' * `time_length_mismatch`: `time` is not of length 1 or `n`.
+#' * `not_names`: `name` is not a character vector or a list of raw vectors.
+#' * `name_lengths_mismatch`: `namespace` and `name` cannot be paired by their lengths.
+#' * `name_not_utf8`: a name is not valid UTF-8.
+#' * `not_uuid_input`: a UUID argument is neither text nor UUID bytes.
+#' * `uuid_matrix_rows_not_16`: a raw matrix of UUIDs has not 16 rows.
+#' * `uuid_list_element_not_raw`: a list of UUID bytes holds something other than raw vectors and `NULL`.
+#' * `uuid_bytes_not_16`: UUID bytes are not 16 bytes long.
+#' * `not_uuid_text`: text is not UUID text.
+#' * `uuid_missing`: a UUID argument that must be complete contains NA or `NULL`.
+#' * `uuid_vector_invalid`: a `morvi_uuid` vector holds text a function changed.
+#' * `not_spelled_uuid`: text is not in the spelling `from` names.
+#' * `not_v1_uuid`: a UUID to convert is not of version 1.
+#' * `not_v6_uuid`: a UUID to convert is not of version 6.
+#' * `int64_na_half`: a UUID has a half of -2^63, which bit64 keeps as NA.
+#' * `not_a_node`: `node` is not of a type that holds nodes.
+#' * `node_invalid`: a `node` is not 12 hexadecimal digits or 6 bytes.
+#' * `not_a_clock_seq`: `clock_seq` is not numeric.
+#' * `clock_seq_invalid`: a `clock_seq` is not a whole number from 0 to 16383.
+#' * `argument_length_mismatch`: a vector argument is not of length 1 or `n`.
+#' * `int64_lengths_mismatch`: `msb` and `lsb` cannot be paired by their lengths.
+#' * `host_state_unavailable`: the host's shared version 7 state could not be used.
+#' * `not_amounts`: an amount of [uuid_collision_risk()] is not a finite number in its range.
+#' * `host_scope_with_time`: `scope = "host"` given with a `time`.
+#' * `fraction_of_ulid`: `precision = "fraction"` asked of ULIDs.
+#' * `time_unreadable`: R cannot convert a POSIXlt `time`.
+#' * `prefix_without_typeid`: `prefix` given without `from = "typeid"`.
+#' * `bit64_missing`: the call needs the bit64 package, which is not installed.
+#' * `not_int64`: `msb` or `lsb` is not a bit64::integer64 vector.
+#' * `upper_with_style`: `upper = TRUE` with a case-sensitive `style`.
+#' * `code_missing`: [with_uuid_seed()] was given no `code`.
+#' * `envir_not_running`: `envir` of [local_uuid_seed()] is no running function's.
+#' * `uuid_no_levels`: levels were set on a `morvi_uuid` vector.
+#' * `not_a_flag_or_na`: `na.last` of `sort()` is not `TRUE`, `FALSE` or `NA`.
+#' * `uuid_not_combinable`: `c()` or a comparison was given a value that does not combine with UUIDs.
 #'
 #' @section Processes:
 #' Versions 1, 6 and 7 keep state between calls: the clock sequence of
@@ -111,5 +179,9 @@
 #'
 #' # Errors name the argument and what was wrong with it.
 #' try(uuid_parse("not-a-uuid"))
+#'
+#' # Catch one kind of failure by its class.
+#' tryCatch(uuid_parse("not-a-uuid"),
+#'          morvi_error_not_uuid_text = function(e) paste(e$arg, e$element))
 #' @keywords internal
 "_PACKAGE"

@@ -112,8 +112,7 @@ check_amounts <- function(x, arg, least, call) {
   plain <- !is.object(x) && typeof(x) %in% c("double", "integer") && length(x) > 0L
   if (!plain || anyNA(x) || !all(is.finite(x)) || any(x < least)) {
     what <- if (least > 0) paste("at least", least) else "non-negative"
-    abort_arg(paste0("`", arg, "` must be a numeric vector of finite numbers ", what,
-                     ", not ", describe(x), "."), call)
+    abort_kind("not_amounts", call, arg, x, detail = what)
   }
 }
 

@@ -109,7 +109,7 @@
 with_uuid_seed <- function(seed, code) {
   # Checked before the scope opens: without code there is nothing to run.
   if (missing(code)) {
-    abort_arg("`code` must be given: the code to run with the seeded stream.", sys.call())
+    abort_kind("code_missing", sys.call(), "code")
   }
   depth <- .Call(wrap__morvi_seed_open, seed)
   on.exit(.Call(wrap__morvi_seed_close, depth), add = TRUE)
@@ -122,9 +122,7 @@ local_uuid_seed <- function(seed, envir = parent.frame()) {
   running <- FALSE
   for (frame in sys.frames()) running <- running || identical(frame, envir)
   if (!running) {
-    abort_arg(paste0("`envir` must be the environment of a running function, not ",
-                     if (identical(envir, globalenv())) "the global environment"
-                     else describe(envir), "."), sys.call())
+    abort_kind("envir_not_running", sys.call(), "envir", envir)
   }
   depth <- .Call(wrap__morvi_seed_open, seed)
   close <- function() .Call(wrap__morvi_seed_close, depth)

@@ -151,6 +151,7 @@ uuid_from <- function(x, arg, call) {
     message <- conditionMessage(e)
     if (startsWith(message, "`x`")) {
       message <- paste0(sub("^argument", "Argument", operand_name(arg)), substring(message, 4L))
+      e$arg <- arg
     }
     e$message <- message
     e$call <- call
@@ -272,7 +273,7 @@ assign_call <- function(call) {
 # Levels would make the text read as factor codes: refused.
 #' @export
 `levels<-.morvi_uuid` <- function(x, value) {
-  abort_arg("A <morvi_uuid> vector has no levels; make a factor with factor(x).", sys.call())
+  abort_kind("uuid_no_levels", sys.call())
 }
 
 # Order by the bytes, natively; xtfrm() gives order(), rank() and friends
@@ -281,8 +282,7 @@ assign_call <- function(call) {
 sort.morvi_uuid <- function(x, decreasing = FALSE, na.last = NA, ...) {
   if (is.object(na.last) || typeof(na.last) != "logical" || length(na.last) != 1L) {
     # The call of sort() as the user wrote it: dispatch names this method in sys.call().
-    abort_arg(paste0("`na.last` must be TRUE, FALSE or NA, not ", describe(na.last), "."),
-              exported_call(sys.nframe() + 1L))
+    abort_kind("not_a_flag_or_na", exported_call(sys.nframe() + 1L), "na.last", na.last)
   }
   # The routine's third argument: 0 drops missing UUIDs, 1 puts them first, 2 last.
   x[.Call(wrap__morvi_uuid_order, x, decreasing, if (is.na(na.last)) 0L else if (na.last) 2L else 1L)]
@@ -346,7 +346,11 @@ uuid_operands <- function(e1, e2, call, operator) {
   # Two vectors that vctrs recycles without a word go to it as they are.
   if (plainly_paired(e1, e2)) return(list(e1, e2))
   call[[1L]] <- as.name(operator)
-  operands <- vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call)
+  # A type that cannot combine with UUIDs is refused as c() refuses it.
+  operands <- tryCatch(vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call),
+                       vctrs_error_incompatible_type = function(e) {
+    abort_kind("uuid_not_combinable", call, detail = paste(uncombined(e$x_arg, e$x), "and", uncombined(e$y_arg, e$y)))
+  })
   vctrs::vec_recycle_common(!!!operands, .call = call)
 }
 
@@ -402,8 +406,7 @@ c.morvi_uuid <- function(..., recursive = FALSE, use.names = TRUE) {
   call <- sys.call()
   call[[1L]] <- quote(c)
   with_memory_error(call, tryCatch(vctrs::vec_c(..., .error_call = call), vctrs_error_incompatible_type = function(e) {
-    abort_arg(paste0("Can't combine ", uncombined(e$x_arg, e$x), " and ",
-                     uncombined(e$y_arg, e$y), "."), call)
+    abort_kind("uuid_not_combinable", call, detail = paste(uncombined(e$x_arg, e$x), "and", uncombined(e$y_arg, e$y)))
   }))
 }
 

@@ -89,9 +89,9 @@ the same UUID give the same answer.
 
 \section{Errors}{
 
-Invalid arguments raise an error of class \code{morvi_error} whose message
-names the argument and says what was expected, and whose call is the
-call of the function you used.
+Invalid arguments raise an error of class \code{morvi_error} (and of its
+kind, below) whose message names the argument and says what was
+expected, and whose call is the call of the function you used.
 
 Arguments that name one of a few choices (\code{as}, \code{from}, \code{style},
 \code{byte_order}, \code{precision}, \code{version}, a TypeID \code{prefix}) and scalar
@@ -108,6 +108,77 @@ Exhausted memory, whether in the package's native code, in R's or in
 vctrs' allocations on the way (as in \code{c()}, \code{==}, \code{unique()}, \code{match()}
 and \verb{[<-} of a \code{morvi_uuid} vector), is one \code{morvi_error}, "Not enough
 memory for this call.", whose call is the one you wrote.
+}
+
+\section{Failure kinds}{
+
+Every failure is of one kind, and its condition has the classes
+\code{c("morvi_error_<kind>", "morvi_error", "error", "condition")}, so you can
+catch one kind by its class and let the others pass. Besides its message
+and call it has the fields \code{kind} (the kind's name), \code{arg} (the name of
+the argument at fault, or \code{NULL} when the failure is no argument's) and
+\code{element} (the 1-based position of the first element at fault, or \code{NULL}
+when the fault is not one element's). The messages name every element at
+fault; \code{element} is the first.
+
+\if{html}{\out{<div class="sourceCode">}}\preformatted{tryCatch(uuid_v4(3, as = "text"),
+         morvi_error_not_a_form = function(e) uuid_v4(3, as = "string"))
+}\if{html}{\out{</div>}}
+
+The kinds, by what they are about:
+\itemize{
+\item \code{not_a_count}: a count such as \code{n} is not a single non-negative whole number.
+\item \code{count_too_large}: a count is above 2147483647.
+\item \code{not_a_flag}: a flag such as \code{as_raw} or \code{strict} is not \code{TRUE} or \code{FALSE}.
+\item \code{not_a_seed}: a \code{seed} is not a single whole number from -2^53 to 2^53.
+\item \code{not_a_choice}: a one-of-names argument (\code{style}, \code{from}, \code{byte_order}, ...) names none of its choices.
+\item \code{not_a_form}: \code{as} of a generator is not "string", "raw" or "uuid".
+\item \code{as_raw_with_form}: \code{as_raw = TRUE} given with an \code{as} other than "raw".
+\item \code{not_a_typeid_prefix}: a TypeID \code{prefix} is not one.
+\item \code{random_source_failed}: the operating system's random number generator failed.
+\item \code{clock_failed}: the system clock gave a time the UUID cannot hold.
+\item \code{out_of_memory}: memory ran out in the call.
+\item \code{too_long_vector}: an argument is longer than the call can take.
+\item \code{not_a_time}: \code{time} is not a POSIXct, Date or numeric vector.
+\item \code{time_missing}: \code{time} contains NA.
+\item \code{time_outside_v7}: a time lies outside the range of version 7.
+\item \code{time_outside_gregorian}: a time lies outside the range of versions 1 and 6.
+\item \code{time_length_mismatch}: \code{time} is not of length 1 or \code{n}.
+\item \code{not_names}: \code{name} is not a character vector or a list of raw vectors.
+\item \code{name_lengths_mismatch}: \code{namespace} and \code{name} cannot be paired by their lengths.
+\item \code{name_not_utf8}: a name is not valid UTF-8.
+\item \code{not_uuid_input}: a UUID argument is neither text nor UUID bytes.
+\item \code{uuid_matrix_rows_not_16}: a raw matrix of UUIDs has not 16 rows.
+\item \code{uuid_list_element_not_raw}: a list of UUID bytes holds something other than raw vectors and \code{NULL}.
+\item \code{uuid_bytes_not_16}: UUID bytes are not 16 bytes long.
+\item \code{not_uuid_text}: text is not UUID text.
+\item \code{uuid_missing}: a UUID argument that must be complete contains NA or \code{NULL}.
+\item \code{uuid_vector_invalid}: a \code{morvi_uuid} vector holds text a function changed.
+\item \code{not_spelled_uuid}: text is not in the spelling \code{from} names.
+\item \code{not_v1_uuid}: a UUID to convert is not of version 1.
+\item \code{not_v6_uuid}: a UUID to convert is not of version 6.
+\item \code{int64_na_half}: a UUID has a half of -2^63, which bit64 keeps as NA.
+\item \code{not_a_node}: \code{node} is not of a type that holds nodes.
+\item \code{node_invalid}: a \code{node} is not 12 hexadecimal digits or 6 bytes.
+\item \code{not_a_clock_seq}: \code{clock_seq} is not numeric.
+\item \code{clock_seq_invalid}: a \code{clock_seq} is not a whole number from 0 to 16383.
+\item \code{argument_length_mismatch}: a vector argument is not of length 1 or \code{n}.
+\item \code{int64_lengths_mismatch}: \code{msb} and \code{lsb} cannot be paired by their lengths.
+\item \code{host_state_unavailable}: the host's shared version 7 state could not be used.
+\item \code{not_amounts}: an amount of \code{\link[=uuid_collision_risk]{uuid_collision_risk()}} is not a finite number in its range.
+\item \code{host_scope_with_time}: \code{scope = "host"} given with a \code{time}.
+\item \code{fraction_of_ulid}: \code{precision = "fraction"} asked of ULIDs.
+\item \code{time_unreadable}: R cannot convert a POSIXlt \code{time}.
+\item \code{prefix_without_typeid}: \code{prefix} given without \code{from = "typeid"}.
+\item \code{bit64_missing}: the call needs the bit64 package, which is not installed.
+\item \code{not_int64}: \code{msb} or \code{lsb} is not a bit64::integer64 vector.
+\item \code{upper_with_style}: \code{upper = TRUE} with a case-sensitive \code{style}.
+\item \code{code_missing}: \code{\link[=with_uuid_seed]{with_uuid_seed()}} was given no \code{code}.
+\item \code{envir_not_running}: \code{envir} of \code{\link[=local_uuid_seed]{local_uuid_seed()}} is no running function's.
+\item \code{uuid_no_levels}: levels were set on a \code{morvi_uuid} vector.
+\item \code{not_a_flag_or_na}: \code{na.last} of \code{sort()} is not \code{TRUE}, \code{FALSE} or \code{NA}.
+\item \code{uuid_not_combinable}: \code{c()} or a comparison was given a value that does not combine with UUIDs.
+}
 }
 
 \section{Processes}{
@@ -162,6 +233,10 @@ uuid_v5(dns, "www.example.com")
 
 # Errors name the argument and what was wrong with it.
 try(uuid_parse("not-a-uuid"))
+
+# Catch one kind of failure by its class.
+tryCatch(uuid_parse("not-a-uuid"),
+         morvi_error_not_uuid_text = function(e) paste(e$arg, e$element))
 }
 \author{
 \strong{Maintainer}: Morvi Developers \email{dev@morvi.invalid}

@@ -87,19 +87,29 @@ void fail_argument_length_mismatch(int arg, std::size_t n) {
   fail(FailureKind::argument_length_mismatch, arg, 0, std::to_string(n));
 }
 
-void fail_prefix_without_typeid(int arg, const char* from) {
-  fail(FailureKind::prefix_without_typeid, arg, 0, from);
-}
-void fail_upper_case_sensitive(int arg, const char* style) {
-  fail(FailureKind::upper_case_sensitive, arg, 0, style);
+void fail_not_amounts(int arg, std::string what) {
+  fail(FailureKind::not_amounts, arg, 0, std::move(what));
 }
 void fail_host_scope_with_time(int arg) { fail(FailureKind::host_scope_with_time, arg); }
-void fail_time_unreadable(std::string reason) {
-  fail(FailureKind::time_unreadable, -1, 0, std::move(reason));
-}
-void fail_needs_bit64(const char* what) { fail(FailureKind::needs_bit64, -1, 0, what); }
 void fail_fraction_of_ulid(int arg) { fail(FailureKind::fraction_of_ulid, arg); }
-void fail_not_int64(int arg) { fail(FailureKind::not_int64, arg); }
+void fail_time_unreadable(int arg, std::string reason) {
+  fail(FailureKind::time_unreadable, arg, 0, std::move(reason));
+}
+void fail_prefix_without_typeid(int arg, std::string from) {
+  fail(FailureKind::prefix_without_typeid, arg, 0, std::move(from));
+}
+void fail_bit64_missing(std::string what) { fail(FailureKind::bit64_missing, -1, 0, std::move(what)); }
+void fail_not_int64(int arg, std::string what) { fail(FailureKind::not_int64, arg, 0, std::move(what)); }
+void fail_upper_with_style(int arg, std::string style) {
+  fail(FailureKind::upper_with_style, arg, 0, std::move(style));
+}
+void fail_code_missing(int arg) { fail(FailureKind::code_missing, arg); }
+void fail_envir_not_running(int arg) { fail(FailureKind::envir_not_running, arg); }
+void fail_uuid_no_levels() { fail(FailureKind::uuid_no_levels); }
+void fail_not_a_flag_or_na(int arg) { fail(FailureKind::not_a_flag_or_na, arg); }
+void fail_uuid_not_combinable(std::string operands) {
+  fail(FailureKind::uuid_not_combinable, -1, 0, std::move(operands));
+}
 
 #undef MORVI_FAIL_AT
 #undef MORVI_FAIL_AT_WITH_TEXT

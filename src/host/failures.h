@@ -1,17 +1,20 @@
-// The caller's faults that an extension routine reports, and how each reaches
-// R: one list from kind to its R condition.
+// Every failure the package reports, found by an extension routine or by its
+// R code, and how each reaches R: one list from kind to its R condition.
 //
 // A body or conversion raises a fault through its kind's own function below
 // (fail_not_a_count(), ...). The call's frame (host/frame.h) catches the
 // Failure and, once every C++ frame is gone, hands its kind's name, argument,
 // element and detail to native_failure() in R/errors.R. That function finds
 // the kind's wording function through this same list (the routine
-// morvi_tables gives it to R) and raises a `morvi_error` whose `kind` is the
-// kind's name and whose call is that of the exported function.
+// morvi_tables gives it to R) and abort_kind() raises the condition of classes
+// c("morvi_error_<kind>", "morvi_error", "error", "condition"), with the
+// fields kind, arg and element, and the call of the exported function. R code
+// raises a kind through abort_kind() too.
 //
 // To add a kind: a line in MORVI_FAILURE_KINDS, its fail_ function here, and
-// its word_ function in R/errors.R; tests/testthat/test-failure-kinds.R then
-// wants a call of the exported surface that raises it.
+// its word_ function in R/errors.R and its line in `?morvi`
+// (R/morvi-package.R); tests/testthat/test-failure-kinds.R then wants a call
+// of the exported surface that raises it.
 #pragma once
 
 #include <cstddef>
@@ -71,14 +74,21 @@ namespace morvi {
   X(argument_length_mismatch, word_argument_length_mismatch) /* detail: n */   \
   X(int64_lengths_mismatch, word_int64_lengths_mismatch) /* detail: "n1 n2" */ \
   /* the host's shared version 7 state */                                       \
-  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */ \
-  X(prefix_without_typeid, word_prefix_without_typeid) /* detail: `from` */ \
-  X(upper_case_sensitive, word_upper_case_sensitive) /* detail: `style` */ \
+  X(host_state_unavailable, word_host_state_unavailable) /* detail: why */    \
+  /* found in R today, beside or before the native call */                      \
+  X(not_amounts, word_not_amounts)                /* detail: "at least 1" */    \
   X(host_scope_with_time, word_host_scope_with_time)                            \
-  X(time_unreadable, word_time_unreadable)        /* detail: R's reason */      \
-  X(needs_bit64, word_needs_bit64)                /* detail: what needs it */ \
   X(fraction_of_ulid, word_fraction_of_ulid)                                    \
-  X(not_int64, word_not_int64)
+  X(time_unreadable, word_time_unreadable)        /* detail: R's reason */      \
+  X(prefix_without_typeid, word_prefix_without_typeid) /* detail: `from` */     \
+  X(bit64_missing, word_bit64_missing)            /* detail: what needs it */   \
+  X(not_int64, word_not_int64)                    /* detail: what it is */      \
+  X(upper_with_style, word_upper_with_style)      /* detail: the style */       \
+  X(code_missing, word_code_missing)                                            \
+  X(envir_not_running, word_envir_not_running)                                  \
+  X(uuid_no_levels, word_uuid_no_levels)                                        \
+  X(not_a_flag_or_na, word_not_a_flag_or_na)                                    \
+  X(uuid_not_combinable, word_uuid_not_combinable) /* detail: the operands */
 
 enum class FailureKind : std::uint8_t {
 #define MORVI_FAILURE_ENUMERATOR(kind, wording) kind,
@@ -184,20 +194,27 @@ struct Failure {
 // Abort's text, which names the file).
 [[noreturn]] void fail_host_state_unavailable(std::string&& message);
 
-// A `prefix` given while `from` (its name `from`) is no TypeID reading.
-[[noreturn]] void fail_prefix_without_typeid(int arg, const char* from);
-// `upper` TRUE with a case-sensitive `style`.
-[[noreturn]] void fail_upper_case_sensitive(int arg, const char* style);
-// `time` given with `scope = "host"`, charged to `time`.
-[[noreturn]] void fail_host_scope_with_time(int arg);
-// A time R could not convert (a POSIXlt with broken fields or zone), with
-// R's reason.
-[[noreturn]] void fail_time_unreadable(std::string reason);
-// `what` needs bit64, which is not installed.
-[[noreturn]] void fail_needs_bit64(const char* what);
-// `precision = "fraction"` with `from = "ulid"`, charged to `precision`.
-[[noreturn]] void fail_fraction_of_ulid(int arg);
-// A half that is no bit64::integer64 vector.
-[[noreturn]] void fail_not_int64(int arg);
+// The kinds that R finds today; each has its function here so that a native
+// routine raises it in the same words when the check moves there.
+// `what`: "at least 1" or "non-negative".
+[[noreturn]] void fail_not_amounts(int arg, std::string what);
+[[noreturn]] void fail_host_scope_with_time(int arg = -1);
+[[noreturn]] void fail_fraction_of_ulid(int arg = -1);
+// `reason`: why R could not read the POSIXlt vector.
+[[noreturn]] void fail_time_unreadable(int arg, std::string reason);
+// `from`: the name `from` was given.
+[[noreturn]] void fail_prefix_without_typeid(int arg, std::string from);
+// `what`: what needs bit64, as the message names it ("`as = \"int64\"`").
+[[noreturn]] void fail_bit64_missing(std::string what);
+// `what`: what the half is instead ("an integer64 matrix or array").
+[[noreturn]] void fail_not_int64(int arg, std::string what);
+// `style`: the case-sensitive style that `upper = TRUE` came with.
+[[noreturn]] void fail_upper_with_style(int arg, std::string style);
+[[noreturn]] void fail_code_missing(int arg = -1);
+[[noreturn]] void fail_envir_not_running(int arg = -1);
+[[noreturn]] void fail_uuid_no_levels();
+[[noreturn]] void fail_not_a_flag_or_na(int arg = -1);
+// `operands`: the two operands described, "`x` <uuid> and `y` <double>".
+[[noreturn]] void fail_uuid_not_combinable(std::string operands);
 
 }  // namespace morvi

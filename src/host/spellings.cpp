@@ -166,6 +166,17 @@ Conversion<ReadView> convert_read_view(SEXP object) {
   return ReadView{static_cast<ReadView::Kind>(read_one_of(object, kReadViews))};
 }
 
+void Int64Payload::check() const {
+  if (valid) return;
+  std::string what;
+  call_protected([&] {
+    SEXP text = call_package_function("int64_description", object);
+    if (TYPEOF(text) == STRSXP && Rf_xlength(text) == 1) what.assign(R_CHAR(STRING_ELT(text, 0)));
+    Rf_unprotect(1);
+  });
+  fail_not_int64(arg, std::move(what));
+}
+
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
   Int64Payload half{object, 0, false, -1};
   call_protected([&] {
@@ -191,7 +202,7 @@ void require_bit64(const char* what) {
     installed = TYPEOF(answer) == LGLSXP && Rf_xlength(answer) == 1 && LOGICAL(answer)[0] == 1;
     Rf_unprotect(1);
   });
-  if (!installed) fail_needs_bit64(what);
+  if (!installed) fail_bit64_missing(what);
 }
 
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
@@ -256,7 +267,7 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
 SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg order) {
   const StyleName name = style_at(style);
   if (!name.hex && upper.value && has_one_case(name.spelling)) {
-    fail_upper_case_sensitive(upper.arg, kStyleNames.names[style]);
+    fail_upper_with_style(upper.arg, kStyleNames.names[style]);
   }
   return spell_uuids(std::move(x), name, upper.value, ByteOrder{order.index == 1});
 }

@@ -82,16 +82,15 @@ inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_rea
 
 // A half of uuid_from_int64(): a bit64::integer64 vector as bit64 makes
 // them, doubles holding the 64-bit numbers' bits without dimensions, read
-// as stored (no method of its class runs). Read without a verdict: check()
-// raises not_int64 for anything else, once `as` and bit64 are judged.
+// as stored (no method of its class runs). Read without a verdict:
+// check() raises not_int64 for anything else, once `as` and bit64 are
+// judged, with what the half is in R's words (R/spellings.R).
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
   bool valid = false;
   int arg = -1;  // the routine's argument (the frame sets it)
-  void check() const {
-    if (!valid) fail_not_int64(arg);
-  }
+  void check() const;
 };
 Conversion<Int64Payload> convert_int64_payload(SEXP object);
 inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {

@@ -126,7 +126,7 @@ Conversion<Seconds> convert_seconds(SEXP given) {
     }
     Rf_unprotect(held);
   });
-  if (!unreadable.empty()) fail_time_unreadable(std::move(unreadable));
+  if (!unreadable.empty()) fail_time_unreadable(-1, std::move(unreadable));
   if (!accepted) fail_not_a_time();
   return seconds;
 }

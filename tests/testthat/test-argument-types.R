@@ -141,7 +141,8 @@ test_that("a time's length is its vector's, never a length() method's", {
   refusals <- list(refusal(uuid_v7(time = day)), refusal(uuid_v7(3, time = two)),
                    refusal(uuid_v6(time = structure(1, class = "morvi_hostile"))),
                    refusal(uuid_v7(time = structure(c(0, -1), class = c("morvi_hostile", "Date")))))
-  expect_identical(lapply(refusals, function(e) class(e)[[1L]]), rep(list("morvi_error"), 4))
+  expect_identical(lapply(refusals, function(e) class(e)[[1L]]),
+                   as.list(paste0("morvi_error_", c("time_missing", "time_length_mismatch", "not_a_time", "time_outside_v7"))))
   expect_identical(vapply(refusals, conditionMessage, ""), c(
     "`time` must not contain NA, but element 2 is NA.",
     "`time` must have length 1 or `n` (3), not length 2.",

@@ -141,13 +141,13 @@ test_that("the exported generators report a failed source as a morvi_error, in p
   ))
   expect_identical(run$child$status, 0L)
   s <- run$steps
-  expect_identical(s$v4$value[c(1, 3)], c("morvi_error", "uuid_v4(3)"))
+  expect_identical(s$v4$value[c(1, 3)], c("morvi_error_random_source_failed", "uuid_v4(3)"))
   expect_match(s$v4$value[2], "random number generator failed.*OS Error: 5")
   expect_match(s$`v1 raw`$value[2], "random number generator failed.*OS Error: 38")
   # A draw that fails after whole chunks were stored still gives no result.
-  expect_identical(s$`v6 late`$value[1], "morvi_error")
+  expect_identical(s$`v6 late`$value[1], "morvi_error_random_source_failed")
   expect_length(s$`v6 late`$draws, 2500)
-  expect_identical(s$`v7 clock`$value[c(1, 3)], c("morvi_error", "uuid_v7(2)"))
+  expect_identical(s$`v7 clock`$value[c(1, 3)], c("morvi_error_clock_failed", "uuid_v7(2)"))
   expect_match(s$`v7 clock`$value[2], "system clock.*5\\.5")
   expect_length(s$after$value, 2)
   # The exported functions word the failure themselves: no abort diagnostic.
@@ -190,7 +190,7 @@ test_that("a source that keeps failing with EINTR ends in a morvi_error; an inte
     "cat('after:', length(uuid_v4(2)), '\\n')"
   ), preload = TRUE, env = paste0("MORVI_GETRANDOM_LOG=", log))
   expect_identical(child$status, 0L)
-  expect_true("class: morvi_error " %in% child$stdout)
+  expect_true("class: morvi_error_random_source_failed " %in% child$stdout)
   expect_true(any(grepl("message: The operating system's random number generator failed.*OS Error: 4\\)",
                         child$stdout)))
   expect_true("second: interrupt " %in% child$stdout)
@@ -227,6 +227,6 @@ test_that("exhausted memory is one morvi_error, native or R's, with the exported
   expected <- c("uuid_v7_bounds(seq_len(2e+09))", "uuid_v4(2147483647)",
                 "uuid_v4(3e+07, as_raw = TRUE)", "uuid_v7(2e+08, as = \"uuid\")",
                 "uuid_parse(x, as = \"raw\")", "as_uuid(x)")
-  expect_identical(reports, paste("| morvi_error |", expected, "| Not enough memory for this call. "))
+  expect_identical(reports, paste("| morvi_error_out_of_memory |", expected, "| Not enough memory for this call. "))
   expect_true("after: 2 " %in% child$stdout)
 })

@@ -68,7 +68,7 @@ test_that("a state that is not the user's alone is refused with the reason", {
   seen <- strsplit(run_child(code)$stdout, "\t")
   expect_length(seen, 4L)
   for (i in 1:3) {
-    expect_identical(seen[[i]][2:3], c("morvi_error", "host_state_unavailable"))
+    expect_identical(seen[[i]][2:3], c("morvi_error_host_state_unavailable", "host_state_unavailable"))
     expect_match(seen[[i]][[4]], paste0(file.path(cases$dir[[i]], name), " ", cases$reason[[i]]), fixed = TRUE)
   }
   # The refused file is left as it was; a directory of the user's own works.

@@ -45,6 +45,6 @@ test_that("exhausted memory in the vector's methods and the R-side functions is 
   expected <- c("format(u)", "as.character(u)", "u == u", "c(u, u)", "unique(u)",
                 "`[<-`(`*tmp*`, 2 * n, value = value)", "uuid_from_int64(msb, one)",
                 "uuid_collision_risk(hosts, 1)")
-  expect_identical(reports, paste("| morvi_error |", expected, "| Not enough memory for this call. "))
+  expect_identical(reports, paste("| morvi_error_out_of_memory |", expected, "| Not enough memory for this call. "))
   expect_true("after: 2 TRUE " %in% child$stdout)
 })
