@@ -7,10 +7,9 @@
 
 namespace morvi::host {
 
-std::size_t read_one_of(SEXP object, const NameList& list) {
+std::ptrdiff_t find_one_of(SEXP object, const NameList& list) {
   // Read (under protection for an ALTREP vector), decide outside.
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::size_t index = kNone;
+  std::ptrdiff_t index = -1;
   read_argument(object, [&] {
     if (TYPEOF(object) != STRSXP || OBJECT(object)) return;
     const R_xlen_t n = XLENGTH(object);
@@ -26,11 +25,16 @@ std::size_t read_one_of(SEXP object, const NameList& list) {
     if (n != 1 || STRING_ELT(object, 0) == NA_STRING) return;
     const char* text = R_CHAR(STRING_ELT(object, 0));
     for (std::size_t i = 0; i < list.count; ++i) {
-      if (std::strcmp(text, list.names[i]) == 0) index = i;
+      if (std::strcmp(text, list.names[i]) == 0) index = static_cast<std::ptrdiff_t>(i);
     }
   });
-  if (index == kNone) fail_not_a_choice(quoted_names(list));
   return index;
+}
+
+std::size_t read_one_of(SEXP object, const NameList& list) {
+  const std::ptrdiff_t index = find_one_of(object, list);
+  if (index < 0) fail_not_a_choice(quoted_names(list));
+  return static_cast<std::size_t>(index);
 }
 
 std::string quoted_names(const NameList& list) {

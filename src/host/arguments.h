@@ -27,8 +27,13 @@ struct NameList {
   std::size_t count;
 };
 
-// The index in `list` of the name `object` gives, as described above.
+// The index in `list` of the name `object` gives, as described above, or
+// the failure not_a_choice.
 std::size_t read_one_of(SEXP object, const NameList& list);
+
+// The same without a verdict: -1 for anything that names none of `list`,
+// for a reader whose refusal is a kind of its own.
+std::ptrdiff_t find_one_of(SEXP object, const NameList& list);
 
 // The quoted names of `list` joined by ", ", as not_a_choice words them.
 std::string quoted_names(const NameList& list);
@@ -82,6 +87,8 @@ inline constexpr NameList kByteOrderNames{names::kByteOrder, 2};
 inline constexpr NameList kParseFormNames{names::kParseForm, 4};
 inline constexpr NameList kFormNames{names::kForm, 3};
 inline constexpr NameList kStyleNames{names::kStyle.data(), names::kStyle.size()};
+// The hexadecimal forms alone, the first names of kStyleNames.
+inline constexpr NameList kTextFormNames{names::kStyle.data(), kTextFormCount};
 inline constexpr NameList kFromNames{names::kFrom.data(), names::kFrom.size()};
 
 using PrecisionArg = OneOf<kPrecisionNames>;

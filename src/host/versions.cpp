@@ -153,34 +153,11 @@ Conversion<TimeCount> convert_time_count(SEXP object) {
 }
 
 Conversion<FormArg> convert_form(SEXP object) {
-  static constexpr const char* kForms[3] = {"string", "raw", "uuid"};
-  FormArg form;
-  bool accepted = false;
-  read_argument(object, [&] {
-    if (object == R_NilValue) {
-      accepted = true;
-      return;
-    }
-    if (TYPEOF(object) != STRSXP || OBJECT(object)) return;
-    const R_xlen_t n = XLENGTH(object);
-    if (n == 3) {
-      for (R_xlen_t i = 0; i < 3; ++i) {
-        if (std::strcmp(R_CHAR(STRING_ELT(object, i)), kForms[i]) != 0) return;
-      }
-      accepted = form.given = true;
-      return;
-    }
-    if (n != 1 || STRING_ELT(object, 0) == NA_STRING) return;
-    const char* text = R_CHAR(STRING_ELT(object, 0));
-    for (int f = 0; f < 3; ++f) {
-      if (std::strcmp(text, kForms[f]) == 0) {
-        form.form = static_cast<OutForm>(f);
-        accepted = form.given = true;
-      }
-    }
-  });
-  if (!accepted) fail_not_a_form();
-  return form;
+  // NULL: not given (`as_raw` decides).
+  if (object == R_NilValue) return FormArg{};
+  const std::ptrdiff_t index = find_one_of(object, kFormNames);
+  if (index < 0) fail_not_a_form();
+  return FormArg{true, static_cast<OutForm>(index)};
 }
 
 Conversion<AsRaw> convert_as_raw(SEXP object) {
@@ -199,8 +176,7 @@ OutForm result_form(AsRaw as_raw, FormArg as) {
     return flag_form(as_raw.state == 1);
   }
   if (as_raw.state != 0 && !(as_raw.state == 1 && as.form == OutForm::kRaw)) {
-    static constexpr const char* kNames[3] = {"string", "raw", "uuid"};
-    fail_as_raw_with_form(as_raw.arg, kNames[static_cast<int>(as.form)]);
+    fail_as_raw_with_form(as_raw.arg, kFormNames.names[static_cast<int>(as.form)]);
   }
   return as.form;
 }
