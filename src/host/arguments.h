@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/conversion.h"
 #include "host/r_api.h"
+#include "host/result.h"
 #include "uuid/spellings.h"
 #include "uuid/text.h"
 
@@ -96,6 +98,56 @@ using ScopeArg = OneOf<kScopeNames>;
 using ByteOrderArg = OneOf<kByteOrderNames>;
 using ParseFormArg = OneOf<kParseFormNames>;
 using FormName = OneOf<kFormNames>;
+
+// ---- Counts, flags and the form of a result ----------------------------------
+//
+//   Count  a single non-negative whole number, at most 2147483647, as an
+//          integer or double without a class (not_a_count, count_too_large);
+//   Flag   TRUE or FALSE without a class (not_a_flag).
+
+struct Count {
+  // The frame reads a count's value, before converting it, to tell a large
+  // call (host/frame.h, is_large_call).
+  static constexpr bool kSizesCall = true;
+  std::int32_t value = 0;
+};
+struct Flag {
+  bool value = false;
+  int arg = -1;  // the routine's argument (the frame sets it)
+};
+
+Conversion<Count> convert_user_count(SEXP object);
+Conversion<Flag> convert_user_flag(SEXP object);
+
+// The conversion of an argument is chosen by the native type its routine
+// declares for it.
+inline Conversion<Count> convert(SEXP object, Count*) { return convert_user_count(object); }
+inline Conversion<Flag> convert(SEXP object, Flag*) { return convert_user_flag(object); }
+
+// The `as` argument: NULL (not given), one of "string", "raw", "uuid", or
+// the three together (an R default left as it is: the first). Anything else
+// is the failure not_a_form.
+struct FormArg {
+  bool given = false;
+  OutForm form = OutForm::kString;
+};
+Conversion<FormArg> convert_form(SEXP object);
+inline Conversion<FormArg> convert(SEXP object, FormArg*) { return convert_form(object); }
+
+// The `as_raw` argument beside `as`, read without a verdict: whether it is
+// TRUE, FALSE or neither is for result_form() to judge with `as` at hand.
+struct AsRaw {
+  int state = -1;  // 1 TRUE, 0 FALSE, -1 anything else
+  int arg = -1;    // the routine's argument (the frame sets it)
+};
+Conversion<AsRaw> convert_as_raw(SEXP object);
+inline Conversion<AsRaw> convert(SEXP object, AsRaw*) { return convert_as_raw(object); }
+
+// The form a generator gives for `as_raw` and `as`: `as` when given, where
+// `as_raw` must be FALSE (or TRUE with "raw"), else the failure
+// as_raw_with_form; `as_raw` otherwise, which must be TRUE or FALSE, else
+// the failure not_a_flag. Both are charged to the `as_raw` argument.
+OutForm result_form(AsRaw as_raw, FormArg as);
 
 // ---- What only R can do --------------------------------------------------------
 

@@ -1,6 +1,6 @@
 // What every argument conversion gives the call frame (host/frame.h): the
 // native value, or, for the fixed routines, the text of the R error that the
-// frame raises in their place. The extension conversions (host/convert.h and
+// frame raises in their place. The extension conversions (host/arguments.h and
 // the files beside it) never give an error text: they throw morvi::Failure.
 #pragma once
 

@@ -11,7 +11,7 @@
 //
 // A routine body is a plain function whose parameter types choose the
 // conversions (the fixed routines' of host/fixed/convert.h, the extension
-// routines' of host/convert.h and the files beside it) and which returns the
+// routines' of host/arguments.h and the files beside it) and which returns the
 // built R object.
 #pragma once
 
@@ -190,7 +190,7 @@ namespace detail {
 inline constexpr R_xlen_t kGuardedSize = R_xlen_t{1} << 16;
 
 // Whether the native type of an argument is a count that sizes the call
-// (host/convert.h: Count declares kSizesCall).
+// (host/arguments.h: Count declares kSizesCall).
 template <class T, class = void>
 struct SizesCall : std::false_type {};
 template <class T>

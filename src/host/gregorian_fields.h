@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/convert.h"
 #include "host/r_api.h"
-#include "host/versions.h"
+#include "host/arguments.h"
+#include "host/times.h"
 #include "uuid/time_based.h"
 
 namespace morvi::host {

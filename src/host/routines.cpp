@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "host/arguments.h"
-#include "host/convert.h"
 #include "host/frame.h"
 #include "host/gregorian_fields.h"
 #include "host/package_tables.h"
@@ -18,7 +17,10 @@
 #include "host/result_shapes.h"
 #include "host/seeds.h"
 #include "host/uuid_class.h"
-#include "host/versions.h"
+#include "host/layouts.h"
+#include "host/names.h"
+#include "host/times.h"
+#include "host/timestamps.h"
 #include "host/uuid_input.h"
 #include "host/uuid_order.h"
 #include "host/uuid_views.h"

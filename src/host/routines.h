@@ -7,7 +7,7 @@
 // To add a routine:
 //   1. write its body in host/routines.cpp (or a host file it calls): a
 //      function named as the routine, returning SEXP, whose parameter types
-//      choose the conversions (host/convert.h and the files beside it);
+//      choose the conversions (host/arguments.h and the files beside it);
 //   2. add one EXTENSION line at the end: the name and the argument names
 //      that errors use, "a, b" (or "" for none);
 //   3. write its R function in R/, calling .Call(wrap__<name>, ...) directly;

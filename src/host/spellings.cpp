@@ -8,9 +8,11 @@
 
 #include "host/failures.h"
 #include "host/held_vector.h"
+#include "host/layouts.h"
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/result_shapes.h"
+#include "host/timestamps.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
 #include "host/walk.h"

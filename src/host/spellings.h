@@ -9,10 +9,9 @@
 #include <string>
 
 #include "host/arguments.h"
-#include "host/convert.h"
 #include "host/failures.h"
 #include "host/r_api.h"
-#include "host/versions.h"
+#include "host/times.h"
 #include "host/uuid_input.h"
 #include "uuid/spellings.h"
 #include "uuid/text.h"

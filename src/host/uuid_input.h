@@ -59,7 +59,7 @@
 #include <string>
 
 #include "host/character_input.h"
-#include "host/convert.h"
+#include "host/conversion.h"
 #include "host/protect.h"
 #include "host/r_api.h"
 #include "host/failures.h"
