@@ -47,7 +47,7 @@ interrupt_latency <- function(setup, call, delay = 1, patience = 60,
 }
 
 cases <- interrupt_cases(n)
-# The core generator at the size of test-limits.R's interrupted call.
+# The core generator at the size of test-fixed-limits.R's interrupted call.
 cases$uuid_core_v4 <- list("", "morvi:::uuid_core_v4(1e9, FALSE)")
 if (length(args) > 1L) cases <- cases[args[-1L]]
 cat(sprintf("Ctrl-C latency at n = %.0f (SIGINT 1 s into the call)\n", n))

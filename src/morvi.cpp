@@ -2,6 +2,6 @@
 // library. Registration is the only work done at load.
 #include "host/init.h"
 
-#include <R_ext/Visibility.h>
+#include "host/r_api.h"
 
 extern "C" attribute_visible void R_init_morvi(DllInfo* dll) { morvi::host::register_routines(dll); }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include <R_ext/GraphicsEngine.h>
+#include "host/r_api.h"
 
 #include "uuid/entropy.h"
 

@@ -1,6 +1,6 @@
 #include "host/names.h"
 
-#include <R_ext/Riconv.h>
+#include "host/r_api.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // R's C API, included the one way this package includes it: after the C++
 // standard headers, without R's short-name macros, and with the calls that
-// allocate or jump checked against the region rules (host/protect.h).
+// allocate or jump checked against the region rules (host/protect.h). No
+// other file includes an R header (tests/testthat/test-rooms.R).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,10 @@
 #define STRICT_R_HEADERS
 #include <R.h>
 #include <Rinternals.h>
+#include <R_ext/GraphicsEngine.h>  // R_interrupts_pending, which the frame reads
 #include <R_ext/Rdynload.h>
+#include <R_ext/Riconv.h>
+#include <R_ext/Visibility.h>
 
 #include "uuid/abort.h"
 

@@ -7,8 +7,8 @@
 // its final length, under the host lock and unwind protection, fills it a
 // chunk at a time (host/walk.h), so that native memory is a constant
 // whatever the length, and returns it unprotected, as .Call expects. The
-// builders after it are thin layers over it for routines that hold their
-// values already, and the makers of logical, integer and string results.
+// builders of results from values already held are declared in
+// host/builders.h, apart from UuidInput, and made here over the writer.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/builders.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
 #include "host/r_api.h"
@@ -144,10 +145,6 @@ inline SEXP write_uuids(const UuidInput& x, UuidWriter&& out) {
 // refused. Keeps the names of `x`. `encode` runs outside R.
 SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, const void* context);
 
-// A character vector of canonical texts, or with `as_raw` a list of raw
-// vectors of length 16. No attributes.
-SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw);
-
 // The result of max(n, 0) calls of `generate`, in call order, in `form`:
 // native memory is one chunk whatever n. A failure of `generate` ends the
 // call with no result.
@@ -184,22 +181,5 @@ SEXP build_generated_each(std::int32_t n, OutForm form, GenerateEach&& generate)
 // Sets the class of a morvi_uuid vector on a character vector of canonical
 // text, protecting it meanwhile. Call inside a call_protected region.
 void set_uuid_class(SEXP text);
-
-// One raw vector of length 16 (nil and max with `as_raw`).
-SEXP make_raw_vector(const UuidBytes& value);
-
-// A character vector holding one canonical text.
-SEXP build_canonical_scalar(const UuidBytes& value);
-
-SEXP build_logical(const std::vector<std::uint8_t>& flags);
-
-// Copied unchanged: INT32_MIN is R's integer NA.
-SEXP build_integer(const std::vector<std::int32_t>& values);
-
-// The named list of the nine field columns.
-SEXP build_fields(const std::vector<UuidBytes>& values);
-
-// A character vector of length 1 holding `text`, marked UTF-8.
-SEXP build_string_scalar(std::string_view text);
 
 }  // namespace morvi::host

@@ -28,7 +28,6 @@
 #include "inspect/parse.h"
 #include "uuid/abort.h"
 #include "uuid/entropy.h"
-#include "uuid/generate.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/seeded.h"

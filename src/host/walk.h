@@ -1,6 +1,6 @@
 // How every loop of src/host goes over a long vector: kChunk elements per
 // protected region, and a check for an interrupt each time kPollInterval
-// (uuid/generate.h, the batch generators' setting) more elements are done.
+// (uuid/batch.h, the batch generators' setting) more elements are done.
 // Native memory of a walk is then a constant whatever the length, and an
 // interrupt is seen within a few milliseconds of work.
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "host/protect.h"
-#include "uuid/generate.h"
+#include "uuid/batch.h"
 
 namespace morvi::host {
 

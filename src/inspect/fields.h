@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "inspect/parse.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -48,35 +49,37 @@ struct HexColumn {
   std::size_t length;  // number of characters, 2 per octet
 };
 
-// The six hex columns, in result order (columns 3 to 8).
+// The six hex columns, in result order (columns 3 to 8), cut from the groups
+// of hyphenated text (inspect/parse.h); the fourth group holds two columns,
+// a byte each.
 inline constexpr std::array<HexColumn, 6> kHexColumns = {{
-    {3, 0, 8},    // time_low: bytes 0-3
-    {4, 9, 4},    // time_mid: bytes 4-5
-    {5, 14, 4},   // time_hi_and_version: bytes 6-7
-    {6, 19, 2},   // clock_seq_hi_and_reserved: byte 8
-    {7, 21, 2},   // clock_seq_low: byte 9
-    {8, 24, 12},  // node: bytes 10-15
+    {3, kHyphenatedGroups[0].offset, 2 * kHyphenatedGroups[0].bytes},  // time_low: bytes 0-3
+    {4, kHyphenatedGroups[1].offset, 2 * kHyphenatedGroups[1].bytes},  // time_mid: bytes 4-5
+    {5, kHyphenatedGroups[2].offset, 2 * kHyphenatedGroups[2].bytes},  // time_hi_and_version: 6-7
+    {6, kHyphenatedGroups[3].offset, 2},      // clock_seq_hi_and_reserved: byte 8
+    {7, kHyphenatedGroups[3].offset + 2, 2},  // clock_seq_low: byte 9
+    {8, kHyphenatedGroups[4].offset, 2 * kHyphenatedGroups[4].bytes},  // node: bytes 10-15
 }};
 
 namespace detail {
-constexpr bool is_canonical_hyphen(std::size_t at) {
-  return at == 8 || at == 13 || at == 18 || at == 23;
-}
-// The slices name consecutive columns and cover the canonical text's 32 digits
-// in order, skipping only the hyphens.
-constexpr bool hex_columns_tile_canonical() {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < kHexColumns.size(); ++i) {
-    const HexColumn& c = kHexColumns[i];
-    if (is_canonical_hyphen(at)) ++at;
-    if (c.column != 3 + i || c.offset != at) return false;
-    for (; at < c.offset + c.length; ++at) {
-      if (is_canonical_hyphen(at)) return false;
+// The slices name consecutive columns and cover the digits of every group in
+// order, two per byte, each digit once.
+constexpr bool hex_columns_tile_groups() {
+  std::size_t c = 0;
+  for (const TextGroup& group : kHyphenatedGroups) {
+    std::size_t at = group.offset;
+    const std::size_t end = group.offset + 2 * group.bytes;
+    while (at < end) {
+      if (c == kHexColumns.size() || kHexColumns[c].column != 3 + c || kHexColumns[c].offset != at) {
+        return false;
+      }
+      at += kHexColumns[c++].length;
     }
+    if (at != end) return false;
   }
-  return at == kCanonicalLength;
+  return c == kHexColumns.size();
 }
-static_assert(hex_columns_tile_canonical());
+static_assert(hex_columns_tile_groups());
 }  // namespace detail
 
 }  // namespace morvi

@@ -23,6 +23,17 @@
 
 namespace morvi {
 
+// The five groups of digits of hyphenated text, 8-4-4-4-12 (RFC 9562 section
+// 4): where each starts in the 36-byte body and how many bytes of the value
+// it spells, in byte order; a hyphen follows every group but the last. The
+// parser reads its hyphens from here and the field columns (inspect/fields.h)
+// are cut from it: the one statement of the layout.
+struct TextGroup {
+  std::size_t offset;  // first digit in the body
+  std::size_t bytes;   // bytes spelled, two digits each
+};
+inline constexpr TextGroup kHyphenatedGroups[5] = {{0, 4}, {9, 2}, {14, 2}, {19, 2}, {24, 6}};
+
 // The parser is defined in this header and always inlined, so that a caller
 // that keeps only part of the answer (validation keeps whether a text parses,
 // version detection one nibble) lets the compiler drop the decoding it does not
@@ -104,6 +115,33 @@ template <const DigitTable& Table = kDigit>
 // spells bytes 2g and 2g + 1.
 inline constexpr std::size_t kQuadStart[8] = {0, 4, 9, 14, 19, 24, 28, 32};
 
+// Where the four hyphens of a hyphenated body lie: after every group of
+// kHyphenatedGroups but the last.
+inline constexpr std::size_t kHyphenAt[4] = {
+    kHyphenatedGroups[0].offset + 2 * kHyphenatedGroups[0].bytes,
+    kHyphenatedGroups[1].offset + 2 * kHyphenatedGroups[1].bytes,
+    kHyphenatedGroups[2].offset + 2 * kHyphenatedGroups[2].bytes,
+    kHyphenatedGroups[3].offset + 2 * kHyphenatedGroups[3].bytes};
+
+// The groups follow one another with one hyphen between, fill the body, and
+// every quad lies inside one group, at the digits of its two bytes.
+constexpr bool groups_fit_body() {
+  std::size_t at = 0;
+  std::size_t byte = 0;
+  std::size_t quad = 0;
+  for (std::size_t g = 0; g < 5; ++g) {
+    const TextGroup& group = kHyphenatedGroups[g];
+    if (group.offset != at || (g > 0 && kHyphenAt[g - 1] != at - 1)) return false;
+    for (std::size_t k = 0; k < group.bytes; k += 2, ++quad) {
+      if (quad >= 8 || kQuadStart[quad] != group.offset + 2 * k || 2 * quad != byte + k) return false;
+    }
+    byte += group.bytes;
+    at = group.offset + 2 * group.bytes + 1;
+  }
+  return at - 1 == kCanonicalLength && byte == 16 && quad == 8;
+}
+static_assert(groups_fit_body(), "kQuadStart and the hyphens agree with kHyphenatedGroups");
+
 // Groups 0-3 fill `hi`, 4-7 fill `lo`. The && stops at the first group, left
 // to right, that holds a non-digit.
 template <const DigitTable& Table, std::size_t... G>
@@ -129,12 +167,13 @@ template <std::size_t... K>
   return value;
 }
 
-// A 36-byte body: hyphens at 8, 13, 18 and 23, hex digits of `Table`
-// everywhere else.
+// A 36-byte body: hyphens at kHyphenAt (8, 13, 18 and 23), hex digits of
+// `Table` everywhere else.
 template <const DigitTable& Table = kDigit>
 [[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
     const unsigned char* body) noexcept {
-  const bool hyphens = (body[8] == '-') & (body[13] == '-') & (body[18] == '-') & (body[23] == '-');
+  const bool hyphens = (body[kHyphenAt[0]] == '-') & (body[kHyphenAt[1]] == '-') &
+                       (body[kHyphenAt[2]] == '-') & (body[kHyphenAt[3]] == '-');
   if (!hyphens) return std::nullopt;
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;

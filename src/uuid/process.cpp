@@ -6,7 +6,7 @@
 
 #include "uuid/abort.h"
 #include "uuid/clock.h"
-#include "uuid/generate.h"
+#include "uuid/random_based.h"
 #include "uuid/host_state.h"
 #include "uuid/seeded.h"
 #include "uuid/time_based.h"

@@ -18,7 +18,7 @@
 
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
-#include "uuid/generate.h"
+#include "uuid/random_based.h"
 #include "uuid/uuid.h"
 
 namespace morvi {

@@ -16,7 +16,8 @@
 #include "uuid/abort.h"
 #include "uuid/entropy.h"
 #include "uuid/entropy_rules.h"
-#include "uuid/generate.h"
+#include "uuid/batch.h"
+#include "uuid/random_based.h"
 #include "uuid/uuid.h"
 #include "uuid/vdso_random.h"
 

@@ -1,38 +1,142 @@
-# The fixed routines' room (src/host/fixed/): no file outside it includes its
-# headers except the registration, which joins the two routine lists, and it
-# includes no extension-only header. Needs the source tree.
+# The rooms of src/ (ARCHITECTURE.md, "Rooms"), checked over what each file
+# reaches: the closure of its #include "..." lines, so that a header which
+# pulls in another room counts as the room's own include. Needs the source
+# tree.
 
-host_includes <- function(file) {
-  lines <- readLines(file, warn = FALSE)
-  sub('^\\s*#\\s*include\\s+"([^"]+)".*$', "\\1",
-      grep('^\\s*#\\s*include\\s+"host/', lines, value = TRUE))
+src_dir <- function() test_path("..", "..", "src")
+
+skip_if_no_sources <- function() {
+  skip_if_not(dir.exists(file.path(src_dir(), "host", "fixed")), "not run from the source tree")
 }
 
-test_that("only the registration includes the fixed routines' room from outside it", {
-  src <- test_path("..", "..", "src")
-  skip_if_not(dir.exists(file.path(src, "host", "fixed")), "not run from the source tree")
-  files <- list.files(src, pattern = "\\.(h|cpp)$", recursive = TRUE)
+source_files <- function() {
+  files <- list.files(src_dir(), pattern = "\\.(h|cpp)$", recursive = TRUE)
   expect_true(length(files) > 0)
-  in_wing <- startsWith(files, "host/fixed/")
-  expect_true(any(in_wing))
-  # The shared host code that the room may use.
-  shared <- paste0("host/", c("call_entry.h", "conversion.h", "frame.h", "protect.h",
-                              "r_api.h", "result.h", "character_input.h"))
-  offences <- character()
-  for (file in files) {
-    includes <- host_includes(file.path(src, file))
-    wing <- startsWith(includes, "host/fixed/")
-    bad <- if (startsWith(file, "host/fixed/")) {
-      includes[!wing & !includes %in% shared]
-    } else if (file != "host/init.cpp") {
-      includes[wing]
-    } else {
-      character()
-    }
-    offences <- c(offences, if (length(bad)) paste(file, "includes", bad))
+  files
+}
+
+# The quoted includes of `file`, as paths under `src` (the package compiles
+# with -I. there).
+quoted_includes <- function(file, src = src_dir()) {
+  lines <- readLines(file.path(src, file), warn = FALSE)
+  sub('^\\s*#\\s*include\\s+"([^"]+)".*$', "\\1",
+      grep('^\\s*#\\s*include\\s+"', lines, value = TRUE))
+}
+
+# Every file that `file` reaches through quoted includes, itself excluded.
+# An include that names no file under src/ is kept as it is written, so
+# that a rule about its room still applies to it.
+include_closure <- function(file, src = src_dir()) {
+  seen <- character()
+  todo <- quoted_includes(file, src)
+  while (length(todo)) {
+    next_file <- todo[[1]]
+    todo <- todo[-1]
+    if (next_file %in% seen) next
+    seen <- c(seen, next_file)
+    if (file.exists(file.path(src, next_file))) todo <- c(todo, quoted_includes(next_file, src))
   }
-  expect_identical(offences, character())
+  setdiff(seen, file)
+}
+
+# "<file> reaches <include>" for every include of `files` that breaks `rule`,
+# a function of the including file and the closure, returning the offenders.
+room_offences <- function(files, rule) {
+  unlist(lapply(files, function(file) {
+    bad <- rule(file, include_closure(file))
+    if (length(bad)) paste(file, "reaches", bad)
+  }))
+}
+
+in_room <- function(paths, room) startsWith(paths, paste0(room, "/"))
+
+test_that("the closure follows headers through other headers and survives cycles", {
+  # The fixture is a small tree of its own under a temporary src/.
+  root <- tempfile("src")
+  on.exit(unlink(root, recursive = TRUE))
+  dir.create(file.path(root, "host", "fixed"), recursive = TRUE)
+  writeLines('#include "host/b.h"', file.path(root, "host", "fixed", "a.cpp"))
+  writeLines(c('#include <vector>', '  #  include "host/c.h" // tail'), file.path(root, "host", "b.h"))
+  writeLines(c('#include "host/b.h"', '#include "uuid/missing.h"'), file.path(root, "host", "c.h"))
+  expect_setequal(include_closure("host/fixed/a.cpp", root),
+                  c("host/b.h", "host/c.h", "uuid/missing.h"))
+})
+
+test_that("the fixed routines' room reaches only the shared host code", {
+  skip_if_no_sources()
+  files <- source_files()
+  fixed <- files[in_room(files, "host/fixed")]
+  expect_true(length(fixed) > 0)
+  # The frame (with the failure slot it keeps for the extension routines),
+  # unwind protection, R's headers, the builders of held values and the
+  # reader of character input.
+  shared <- paste0("host/", c("builders.h", "call_entry.h", "character_input.h", "conversion.h",
+                              "failures.h", "frame.h", "protect.h", "r_api.h"))
+  offences <- room_offences(fixed, function(file, reached) {
+    host <- reached[in_room(reached, "host") & !in_room(reached, "host/fixed")]
+    setdiff(host, shared)
+  })
+  expect_identical(offences, NULL)
+})
+
+test_that("only the registration reaches the fixed routines' room from outside it", {
+  skip_if_no_sources()
+  files <- source_files()
+  outside <- files[!in_room(files, "host/fixed") & files != "host/init.cpp"]
+  offences <- room_offences(outside, function(file, reached) reached[in_room(reached, "host/fixed")])
+  expect_identical(offences, NULL)
   # The registration is the one place that sees both lists.
-  init <- host_includes(file.path(src, "host", "init.cpp"))
+  init <- quoted_includes("host/init.cpp")
   expect_true(all(c("host/fixed/routines.h", "host/routines.h") %in% init))
+})
+
+test_that("the core rooms reach no host code, and src/inspect only what it decodes", {
+  skip_if_no_sources()
+  files <- source_files()
+  uuid <- files[in_room(files, "uuid")]
+  inspect <- files[in_room(files, "inspect")]
+  expect_true(length(uuid) > 0 && length(inspect) > 0)
+  expect_identical(room_offences(uuid, function(file, reached) {
+    reached[in_room(reached, "host") | in_room(reached, "inspect")]
+  }), NULL)
+  # The value, its texts and the time layouts with their inverses; nothing
+  # of the generators' process state, the host's state or the seeded scopes.
+  from_uuid <- paste0("uuid/", c("abort.h", "big_endian.h", "text.h", "time_based.h",
+                                 "time_control.h", "time_grid.h", "uuid.h"))
+  expect_identical(room_offences(inspect, function(file, reached) {
+    direct <- quoted_includes(file)
+    c(reached[in_room(reached, "host")],
+      setdiff(direct[in_room(direct, "uuid")], from_uuid))
+  }), NULL)
+})
+
+test_that("R's headers are included only through host/r_api.h", {
+  skip_if_no_sources()
+  files <- source_files()
+  r_header <- "^\\s*#\\s*include\\s*<(R|Rinternals|Rdefines|Rmath|Rinterface|Rembedded|Rversion|Rconfig)\\.h>|^\\s*#\\s*include\\s*<R_ext/"
+  includers <- files[vapply(files, function(file) {
+    any(grepl(r_header, readLines(file.path(src_dir(), file), warn = FALSE)))
+  }, TRUE)]
+  expect_identical(includers, "host/r_api.h")
+})
+
+test_that("the files that test only the fixed routines are the ones named test-fixed-", {
+  skip_if_no_sources()
+  exports <- getNamespaceExports("morvi")
+  fixed <- c("uuid_core_[a-z0-9_]+", "get_morvi_metadata", "make_morvi_wrappers")
+  calls_of <- function(file, names) {
+    code <- sub("#.*$", "", readLines(file, warn = FALSE))
+    any(grepl(paste0("(^|[^A-Za-z0-9_.:])(", paste(names, collapse = "|"), ")\\("), code))
+  }
+  mentions_fixed <- function(file) {
+    any(grepl(paste0("\\b(", paste(fixed, collapse = "|"), ")\\b"), readLines(file, warn = FALSE)))
+  }
+  # This file names the fixed routines only to look for them.
+  files <- list.files(test_path(), pattern = "^test-.*\\.R$", full.names = TRUE)
+  files <- files[basename(files) != "test-rooms.R"]
+  named <- startsWith(basename(files), "test-fixed-")
+  expect_true(any(named))
+  only_fixed <- vapply(files, function(f) mentions_fixed(f) && !calls_of(f, exports), TRUE)
+  expect_identical(basename(files[named & !only_fixed]), character())
+  expect_identical(basename(files[!named & only_fixed]), character())
 })

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "host/protect.h"
-#include "host/result.h"
 
 namespace morvi::host {
 

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/builders.h"
 #include "host/fixed/convert.h"
 #include "host/fixed/metadata.h"
 #include "host/frame.h"
-#include "host/result.h"
 #include "inspect/fields.h"
 #include "inspect/parse.h"
 #include "uuid/abort.h"
-#include "uuid/generate.h"
+#include "uuid/batch.h"
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 

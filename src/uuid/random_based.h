@@ -1,8 +1,9 @@
-// Version-4 UUIDs and the batch loop that every counted generator runs through.
+// Version 4, the random-based UUID (RFC 9562 section 5.4): its layout over
+// 16 drawn bytes and its generators over a random source.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "uuid/entropy.h"
 #include "uuid/uuid.h"
@@ -33,25 +34,6 @@ UuidBytes generate_v4(Random& random) {
 template <class Random>
 void generate_v4_each(Random& random, UuidBytes* out, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) out[k] = generate_v4(random);
-}
-
-// How many values pass between two calls of a batch's `poll`, the host's
-// interrupt check.
-inline constexpr std::int32_t kPollInterval = 1 << 16;
-
-// Calls `generate` max(n, 0) times and returns the values in call order.
-// Storage is reserved once, before the first draw. `poll` is called every
-// kPollInterval values; it may throw to end the batch.
-template <class Generate, class Poll>
-std::vector<UuidBytes> generate_batch(std::int32_t n, Generate&& generate, Poll&& poll) {
-  std::vector<UuidBytes> values;
-  if (n < 1) return values;
-  values.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (i % kPollInterval == kPollInterval - 1) poll();
-    values.push_back(generate());
-  }
-  return values;
 }
 
 }  // namespace morvi
