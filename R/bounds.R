@@ -37,11 +37,6 @@
 #' as_uuid(ids) >= ub$lower
 uuid_v7_bounds <- function(time, as = NULL) .Call(wrap__morvi_uuid_v7_bounds, time, as)
 
-# The first time past the 48-bit millisecond field of version 7, 2^48 ms:
-# the native floor to the millisecond takes exactly the times below it
-# (used to word the error).
-v7_time_limit <- 2^48 / 1000
-
 # A POSIXlt time as POSIXct, for the native reader of times, which calls it:
 # R alone knows its time zones. A POSIXlt that R cannot convert (an unknown
 # time zone, broken fields) gives R's reason as a string instead, which the
@@ -50,11 +45,3 @@ posixlt_seconds <- function(time) tryCatch(as.POSIXct(time), error = conditionMe
 
 # Whether bit64 can be loaded, for the native routines that give integer64.
 bit64_installed <- function(unused) requireNamespace("bit64", quietly = TRUE)
-
-# The range of the 60-bit tick field of versions 1 and 6, in seconds since
-# 1970: tick 0 is 1582-10-15, and the last time in range is the largest
-# double whose tick under the rule for given times is in the field,
-# 103072857660.68468 (tick 2^60 - 176; the double above it, that of tick
-# 2^60, reads as a tick past the field).
-gregorian_time_start <- -12219292800
-gregorian_time_end <- 103072857660.68468

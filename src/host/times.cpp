@@ -22,22 +22,43 @@ namespace morvi::host {
 
 namespace {
 
+// The elements of `time` that have no count, a failure's detail: their
+// number, then the first five positions (1-based), space-separated.
+struct Refused {
+  std::size_t count = 0;
+  std::string positions;
+  std::int64_t first = 0;
+  void add(std::size_t i) {
+    if (count == 0) first = static_cast<std::int64_t>(i + 1);
+    if (count++ < 5) positions.append(" ").append(std::to_string(i + 1));
+  }
+  std::string detail() const { return std::to_string(count) + positions; }
+};
+
 // Checks every time before any UUID is made and returns the count that
 // key_of gives it (its millisecond, tick or step), or raises the failure
-// naming the first that has none: time_missing for NA, else `outside`; `arg`
-// is the index of the routine's time argument.
-using TimeOutside = void (*)(int arg, std::int64_t element);
+// that names every time that has none: time_missing when any is NA, else
+// `outside`; `arg` is the index of the routine's time argument. The range
+// is known here alone: R's wording takes the positions from the detail.
+using TimeOutside = void (*)(int arg, std::int64_t element, std::string positions);
 template <class KeyOf>
 std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
   std::vector<std::uint64_t> keys(time.values.size());
+  Refused missing;
+  Refused beyond;
   InterruptPoll poll;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     poll.done(1);
     const double t = time.values[i];
     const std::optional<std::uint64_t> key = key_of(t);
-    if (!key) (std::isnan(t) ? fail_time_missing : outside)(arg, static_cast<std::int64_t>(i + 1));
-    keys[i] = *key;
+    if (key) {
+      keys[i] = *key;
+    } else {
+      (std::isnan(t) ? missing : beyond).add(i);
+    }
   }
+  if (missing.count > 0) fail_time_missing(arg, missing.first, missing.detail());
+  if (beyond.count > 0) outside(arg, beyond.first, beyond.detail());
   return keys;
 }
 
