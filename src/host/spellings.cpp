@@ -198,10 +198,18 @@ void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix) {
 }
 
 void require_bit64(const char* what) {
+  // Once loaded, bit64 stays known for the session: a call then costs no
+  // call of R. Read and set under the host lock, in the region.
+  static bool loaded = false;
   bool installed = false;
   call_protected([&] {
+    if (loaded) {
+      installed = true;
+      return;
+    }
     SEXP answer = call_package_function("bit64_installed", R_NilValue);
     installed = TYPEOF(answer) == LGLSXP && Rf_xlength(answer) == 1 && LOGICAL(answer)[0] == 1;
+    loaded = installed;
     Rf_unprotect(1);
   });
   if (!installed) fail_bit64_missing(what);
