@@ -38,11 +38,6 @@ SEXP convert_gregorian(const UuidInput& x, OutForm form, int from,
 
 }  // namespace
 
-SEXP custom_v8(const UuidInput& x, bool as_raw) {
-  return write_uuids(x, UuidWriter(flag_form(as_raw), x.size()),
-                     [](std::size_t, const UuidBytes& v) { return with_version(v, 8); });
-}
-
 SEXP convert_v1_to_v6(const UuidInput& x, OutForm form, bool guid, const std::string& reading) {
   return convert_gregorian(x, form, 1, fail_not_v1_uuid, v1_to_v6, guid, reading);
 }

@@ -1,4 +1,5 @@
-// Version 8 and the conversion between the layouts of versions 1 and 6.
+// The conversion between the layouts of versions 1 and 6 (version 8, which
+// rewrites the same fields, is morvi_uuid_v8 in routines.cpp).
 #pragma once
 
 #include <string>
@@ -8,10 +9,6 @@
 #include "host/uuid_input.h"
 
 namespace morvi::host {
-
-// Version 8: the bytes of every element with version 8 and the RFC 9562
-// variant set; NA (NULL) stays, an element that is no UUID is refused.
-SEXP custom_v8(const UuidInput& x, bool as_raw);
 
 // The UUIDs in the other layout, in `form` (text keeps the names of `x`);
 // NA stays. An element of another version or variant is the failure

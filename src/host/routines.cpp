@@ -48,7 +48,6 @@ SEXP morvi_v7(Count n, Flag as_raw) { return build_generated_each(n.value, flag_
 SEXP morvi_v4(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v4_each); }
 SEXP morvi_v6(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v6_in_field_each); }
 SEXP morvi_v1(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v1_in_field_each); }
-SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
   return name_based(namespaces, names, result_form(as_raw, as), derive_v3);
 }
@@ -56,9 +55,6 @@ SEXP morvi_v5(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
   return name_based(namespaces, names, result_form(as_raw, as), derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
-SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
-SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.form); }
-SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
 // Generators whose result is a morvi_uuid vector.

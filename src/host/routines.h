@@ -26,7 +26,6 @@
   EXTENSION(morvi_v4, "n, as_raw")                         \
   EXTENSION(morvi_v6, "n, as_raw")                         \
   EXTENSION(morvi_v1, "n, as_raw")                         \
-  EXTENSION(morvi_nil, "as_raw")                           \
   EXTENSION(morvi_validate, "x")                           \
   EXTENSION(morvi_version, "x")                            \
   EXTENSION(morvi_parse_string, "x")                       \
@@ -36,9 +35,6 @@
   EXTENSION(morvi_v3, "namespace, name, as_raw, as")       \
   EXTENSION(morvi_v5, "namespace, name, as_raw, as")       \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                \
-  EXTENSION(morvi_v8, "x, as_raw")                         \
-  EXTENSION(morvi_v1_to_v6, "x, as")                       \
-  EXTENSION(morvi_v6_to_v1, "x, as")                       \
   EXTENSION(morvi_timestamp, "x")                          \
   EXTENSION(morvi_random_source, "")                       \
   EXTENSION(morvi_uuid, "x")                               \

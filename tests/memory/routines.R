@@ -253,7 +253,7 @@ for (name in c("v4", "v1", "v6", "v7")) {
   check(paste(routine, "bad flag"), call_routine(native(routine, 1L, NA)),
         is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
 }
-check("morvi_nil", call_routine(native("morvi_nil", TRUE)), function(o) identical(o$value, raw(16)))
+check("morvi_nil", call_routine(native("morvi_uuid_nil", TRUE, NULL)), function(o) identical(o$value, raw(16)))
 check("morvi_max", call_routine(native("morvi_uuid_max", FALSE, NULL)),
       function(o) identical(o$value, "ffffffff-ffff-ffff-ffff-ffffffffffff"))
 check("morvi_max bad flag", call_routine(native("morvi_uuid_max", "no", NULL)),
@@ -389,20 +389,20 @@ if (!torture) {
 # Version 8, the v1/v6 converters and timestamps, on text and bytes.
 v1 <- "04c29687-833b-11ee-9234-0123456789ab"
 v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
-check("morvi_v8", call_routine(native("morvi_v8", list(as.raw(rep(255, 16)), NULL), FALSE)),
+check("morvi_v8", call_routine(native("morvi_uuid_v8", list(as.raw(rep(255, 16)), NULL), FALSE, NULL, "rfc")),
       function(o) identical(o$value, c("ffffffff-ffff-8fff-bfff-ffffffffffff", NA)))
-check("morvi_v8 raw", call_routine(native("morvi_v8", c(a = example), TRUE)),
+check("morvi_v8 raw", call_routine(native("morvi_uuid_v8", c(a = example), TRUE, NULL, "rfc")),
       function(o) identical(names(o$value), "a") && identical(o$value[[1]][7], as.raw(0x8b)))
-check("morvi_v8 short bytes", call_routine(native("morvi_v8", list(raw(3)), FALSE)),
+check("morvi_v8 short bytes", call_routine(native("morvi_uuid_v8", list(raw(3)), FALSE, NULL, "rfc")),
       is_morvi_error("^`x` must hold 16 bytes per UUID"))
-check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA), NULL)), function(o) identical(o$value, c(v6, NA)))
-check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"), NULL)),
+check("morvi_v1_to_v6", call_routine(native("morvi_uuid_v1_to_v6", c(v1, NA), NULL, "text", "rfc")), function(o) identical(o$value, c(v6, NA)))
+check("morvi_v6_to_v1", call_routine(native("morvi_uuid_v6_to_v1", uuid_parse(v6, as = "raw"), NULL, "text", "rfc")),
       function(o) identical(o$value, v1))
-check("morvi_v1_to_v6 the class", call_routine(native("morvi_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid")),
+check("morvi_v1_to_v6 the class", call_routine(native("morvi_uuid_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid", "text", "rfc")),
       function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)[2], NA_character_))
-check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6), NULL)),
+check("morvi_v1_to_v6 other version", call_routine(native("morvi_uuid_v1_to_v6", c(v1, v6), NULL, "text", "rfc")),
       is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
-check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz", NULL)),
+check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_uuid_v6_to_v1", "zz", NULL, "text", "rfc")),
       is_morvi_error("^`x` must contain only UUID text"))
 check("morvi_timestamp", call_routine(native("morvi_timestamp", c(v1, v6, "zz", NA, example))),
       function(o) identical(o$value, c(1700000000.1234567, 1700000000.1234567, NA, NA, NA)))
