@@ -71,51 +71,62 @@ void to_millis(Seconds& time, int arg) {
 
 }  // namespace
 
+namespace {
+
+// Reads a double or integer vector, plain, POSIXct or Date, into `seconds`;
+// false for anything else. Calls nothing of R that allocates or jumps, so a
+// vector that is no ALTREP is read in place.
+bool read_numeric_times(SEXP object, Seconds& seconds) {
+  const int type = TYPEOF(object);
+  if (type != REALSXP && type != INTSXP) return false;
+  const bool date = Rf_inherits(object, "Date");
+  if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) return false;
+  const R_xlen_t n = XLENGTH(object);
+  seconds.values.resize(static_cast<std::size_t>(n));
+  double* out = seconds.values.data();
+  if (type == REALSXP) {
+    if (n > 0) std::memcpy(out, REAL(object), static_cast<std::size_t>(n) * sizeof(double));
+  } else {
+    // Every int is exact in a double; NA has no time.
+    const int* in = INTEGER(object);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      out[i] = in[i] == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN()
+                                   : static_cast<double>(in[i]);
+    }
+  }
+  // A day count times 86400 is exact up to far past the 48-bit range.
+  if (date) {
+    for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
+  }
+  return true;
+}
+
+}  // namespace
+
 Conversion<Seconds> convert_seconds(SEXP given) {
   Seconds seconds;
   bool accepted = false;
   std::string unreadable;
-  call_protected([&] {
-    SEXP object = given;
-    int held = 0;
-    // A POSIXlt is read as R converts it, through its time zone; R gives
-    // back the reason when it cannot.
-    if (Rf_inherits(object, "POSIXlt")) {
-      object = call_package_function("posixlt_seconds", object);
-      held = 1;
-      if (TYPEOF(object) == STRSXP) {
-        if (Rf_xlength(object) == 1) unreadable.assign(R_CHAR(STRING_ELT(object, 0)));
-        Rf_unprotect(held);
-        return;
+  const int type = TYPEOF(given);
+  if (!ALTREP(given) && (type == REALSXP || type == INTSXP)) {
+    accepted = read_numeric_times(given, seconds);
+  } else {
+    call_protected([&] {
+      SEXP object = given;
+      int held = 0;
+      // A POSIXlt is read as R converts it, through its time zone; R gives
+      // back the reason when it cannot.
+      if (Rf_inherits(object, "POSIXlt")) {
+        object = call_package_function("posixlt_seconds", object);
+        held = 1;
+        if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1) {
+          unreadable.assign(R_CHAR(STRING_ELT(object, 0)));
+        }
       }
-    }
-    const int type = TYPEOF(object);
-    if (type != REALSXP && type != INTSXP) return;
-    const bool date = Rf_inherits(object, "Date");
-    if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) {
+      if (unreadable.empty()) accepted = read_numeric_times(object, seconds);
       Rf_unprotect(held);
-      return;
-    }
-    accepted = true;
-    const R_xlen_t n = Rf_xlength(object);
-    seconds.values.resize(static_cast<std::size_t>(n));
-    double* out = seconds.values.data();
-    if (type == REALSXP) {
-      if (n > 0) std::memcpy(out, REAL(object), static_cast<std::size_t>(n) * sizeof(double));
-    } else {
-      // Every int is exact in a double; NA has no time.
-      const int* in = INTEGER(object);
-      for (R_xlen_t i = 0; i < n; ++i) {
-        out[i] = in[i] == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN()
-                                     : static_cast<double>(in[i]);
-      }
-    }
-    // A day count times 86400 is exact up to far past the 48-bit range.
-    if (date) {
-      for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
-    }
-    Rf_unprotect(held);
-  });
+    });
+  }
   if (!unreadable.empty()) fail_time_unreadable(-1, std::move(unreadable));
   if (!accepted) fail_not_a_time();
   return seconds;
