@@ -86,8 +86,11 @@ cases <- list(
   "identity(x1)" = list(quote(identity(x1)), "floor: one closure call")
 )
 if (have_bit64) {
+  # The halves as variables: `$` of a data frame is a method call of its own.
   halves <- uuid_parse(x1, as = "int64")
-  cases[["uuid_from_int64(msb, lsb)"]] <- list(quote(uuid_from_int64(halves$msb, halves$lsb)),
+  msb <- halves$msb
+  lsb <- halves$lsb
+  cases[["uuid_from_int64(msb, lsb)"]] <- list(quote(uuid_from_int64(msb, lsb)),
                                               "exported")
 }
 b58 <- uuid_format(x1, "base58")
