@@ -35,35 +35,13 @@
 #' # The same with the vector class, and a Date for the day.
 #' ub <- uuid_v7_bounds(as.Date("2024-05-01"), as = "uuid")
 #' as_uuid(ids) >= ub$lower
-uuid_v7_bounds <- function(time, as = NULL) {
-  bounds <- .Call(wrap__morvi_v7_bounds, as_seconds(time), as)
-  names(bounds) <- c("lower", "upper")
-  n <- length(bounds[[1L]])
-  attr(bounds, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
-  class(bounds) <- "data.frame"
-  bounds
-}
+uuid_v7_bounds <- function(time, as = NULL) .Call(wrap__morvi_uuid_v7_bounds, time, as)
 
-# The first time past the 48-bit millisecond field of version 7, 2^48 ms:
-# the native floor to the millisecond takes exactly the times below it
-# (used to word the error).
-v7_time_limit <- 2^48 / 1000
+# A POSIXlt time as POSIXct, for the native reader of times, which calls it:
+# R alone knows its time zones. A POSIXlt that R cannot convert (an unknown
+# time zone, broken fields) gives R's reason as a string instead, which the
+# reader raises as the failure time_unreadable.
+posixlt_seconds <- function(time) tryCatch(as.POSIXct(time), error = conditionMessage)
 
-# A POSIXlt time as POSIXct; any other `time` as it is, for the native
-# routine to accept or refuse. A POSIXlt that R cannot convert (an unknown
-# time zone, broken fields) is the caller's error, named with the call.
-as_seconds <- function(time) {
-  if (!inherits(time, "POSIXlt")) return(time)
-  frame <- sys.nframe()
-  tryCatch(as.POSIXct(time), error = function(e) {
-    abort_kind("time_unreadable", exported_call(frame), "time", time, detail = conditionMessage(e))
-  })
-}
-
-# The range of the 60-bit tick field of versions 1 and 6, in seconds since
-# 1970: tick 0 is 1582-10-15, and the last time in range is the largest
-# double whose tick under the rule for given times is in the field,
-# 103072857660.68468 (tick 2^60 - 176; the double above it, that of tick
-# 2^60, reads as a tick past the field).
-gregorian_time_start <- -12219292800
-gregorian_time_end <- 103072857660.68468
+# Whether bit64 can be loaded, for the native routines that give integer64.
+bit64_installed <- function(unused) requireNamespace("bit64", quietly = TRUE)

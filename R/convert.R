@@ -46,23 +46,11 @@
 #' guid <- uuid_parse(v1, as = "raw", byte_order = "guid")
 #' uuid_v1_to_v6(guid, as = "raw", byte_order = "guid")
 uuid_v1_to_v6 <- function(x, as = NULL, from = "text", byte_order = c("rfc", "guid")) {
-  if (missing(from) && missing(byte_order)) {
-    return(.Call(wrap__morvi_v1_to_v6, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as))
-  }
-  from <- check_from(from, NULL, sys.call())
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  .Call(wrap__morvi_v1_to_v6_read, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as, from,
-        byte_order)
+  .Call(wrap__morvi_uuid_v1_to_v6, x, as, from, byte_order)
 }
 
 #' @rdname uuid_v1_to_v6
 #' @export
 uuid_v6_to_v1 <- function(x, as = NULL, from = "text", byte_order = c("rfc", "guid")) {
-  if (missing(from) && missing(byte_order)) {
-    return(.Call(wrap__morvi_v6_to_v1, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as))
-  }
-  from <- check_from(from, NULL, sys.call())
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  .Call(wrap__morvi_v6_to_v1_read, x, if (is.null(as) && inherits(x, "morvi_uuid")) "uuid" else as, from,
-        byte_order)
+  .Call(wrap__morvi_uuid_v6_to_v1, x, as, from, byte_order)
 }

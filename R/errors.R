@@ -38,8 +38,8 @@ abort_kind <- function(kind, call, arg = NULL, value = NULL, element = NULL, det
 
 # The package's own tables (src/host/package_tables.h), read when the
 # package loads (.onLoad): the failure kinds with their wording functions
-# (`failure_kinds`), the names of the text forms (`text_forms`) and of the
-# spellings (`spellings`).
+# (`failure_kinds`), the names of the text forms (`text_forms`), of the
+# spellings (`spellings`) and of the generators' `as` (`forms`).
 native_tables <- new.env(parent = emptyenv())
 read_native_tables <- function() list2env(.Call(wrap__morvi_tables), native_tables)
 
@@ -63,10 +63,8 @@ word_not_a_seed <- function(arg, value, element, detail) {
 word_not_a_choice <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "be one of ", detail, ", not ", describe(value), ".")
 }
-# The forms of a generator's `as`: a choice among them is the kind not_a_form.
-form_names <- c("string", "raw", "uuid")
 word_not_a_form <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "be one of ", paste0("\"", form_names, "\"", collapse = ", "),
+  paste0(arg_must(arg), "be one of ", paste0("\"", native_tables$forms, "\"", collapse = ", "),
          ", not ", describe(value), ".")
 }
 word_as_raw_with_form <- function(arg, value, element, detail) {
@@ -94,10 +92,10 @@ word_not_a_time <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "be a POSIXct or Date vector, or a numeric vector of seconds since 1970, ",
          "not ", describe(value), ".")
 }
-word_time_missing <- function(arg, value, element, detail) time_failure(arg, value)
-word_time_outside_v7 <- function(arg, value, element, detail) time_failure(arg, value)
+word_time_missing <- function(arg, value, element, detail) time_failure(arg, value, element, detail)
+word_time_outside_v7 <- function(arg, value, element, detail) time_failure(arg, value, element, detail)
 word_time_outside_gregorian <- function(arg, value, element, detail) {
-  time_failure(arg, value, gregorian_range)
+  time_failure(arg, value, element, detail, gregorian_range)
 }
 word_time_length_mismatch <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "have length 1 or `n` (", detail, "), not length ", plain_length(value), ".")
@@ -365,36 +363,33 @@ exported_call <- function(from) {
   sys.call(k)
 }
 
-# The ranges of times that the time-based versions hold: the times that fall
-# in them, and their wording.
-v7_range <- list(
-  holds = function(seconds) seconds >= 0 & seconds < v7_time_limit,
-  text = "from 1970-01-01 00:00:00 UTC to 10889-08-02 05:31:50.655 UTC, the range of version 7")
-gregorian_range <- list(
-  holds = function(seconds) seconds >= gregorian_time_start & seconds <= gregorian_time_end,
-  text = paste("from 1582-10-15 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC, the range of",
-               "versions 1 and 6"))
+# The ranges of times that the time-based versions hold, in words; the range
+# itself is checked natively (src/host/times.cpp) alone.
+v7_range <- "from 1970-01-01 00:00:00 UTC to 10889-08-02 05:31:50.655 UTC, the range of version 7"
+gregorian_range <- paste("from 1582-10-15 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC, the range of",
+                         "versions 1 and 6")
 
-# The message for times that are NA or outside `range`: every such element is
-# found, so the wording is that of the checks in checks.R.
-time_failure <- function(arg, value, range = v7_range) {
-  seconds <- as.double(unclass(value))
-  if (inherits(value, "Date")) seconds <- floor(seconds) * 86400
-  missing <- which(is.na(seconds))
-  if (length(missing) > 0L) {
-    return(paste0("`", arg, "` must not contain NA, but ", describe_positions(missing),
-                  if (length(missing) == 1L) " is NA." else " are NA."))
+# The message for times that are NA or outside `range`. `detail` holds how
+# many the native check refused and the first five positions; `element` is
+# the first, whose value is shown.
+time_failure <- function(arg, value, element, detail, range = v7_range) {
+  found <- as.numeric(strsplit(detail, " ", fixed = TRUE)[[1L]])
+  # describe_positions() reads the first five positions and the number.
+  bad <- c(found[-1L], rep(NA_real_, found[[1L]] - length(found) + 1L))
+  if (is.na(.subset(unclass(if (inherits(value, "POSIXlt")) as.POSIXct(value) else value), element))) {
+    return(paste0("`", arg, "` must not contain NA, but ", describe_positions(bad),
+                  if (length(bad) == 1L) " is NA." else " are NA."))
   }
-  bad <- which(!range$holds(seconds))
-  first <- seconds[[bad[[1L]]]]
+  if (inherits(value, "POSIXlt")) value <- as.POSIXct(value)
+  first <- as.double(.subset(unclass(value), element))
   shown <- if (inherits(value, "Date")) {
-    format(.Date(first / 86400))
+    format(.Date(floor(first)))
   } else if (inherits(value, "POSIXct")) {
     paste0(format(.POSIXct(first, tz = "UTC"), "%Y-%m-%d %H:%M:%OS3"), " UTC")
   } else {
     format(first, digits = 15)
   }
-  paste0("`", arg, "` must lie ", range$text, ", but ", describe_positions(bad),
+  paste0("`", arg, "` must lie ", range, ", but ", describe_positions(bad),
          if (length(bad) == 1L) " does not: " else " do not; the first is ", shown, ".")
 }
 

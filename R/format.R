@@ -74,14 +74,5 @@
 #'                  0xbc, 0xce, 0xb3, 0x02, 0x09, 0x9a, 0x80, 0x57))
 #' uuid_format(guid, byte_order = "guid")
 uuid_format <- function(x, style = "hyphenated", upper = FALSE, byte_order = c("rfc", "guid")) {
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  # `style` and `upper` are read by type here; the routines refuse anything else.
-  if (byte_order == "rfc" && !is.object(style) && typeof(style) == "character" &&
-      length(style) == 1L && style %in% native_tables$text_forms) {
-    return(.Call(wrap__morvi_format, x, style, upper))
-  }
-  if (is_flag(upper) && upper && (identical(style, "base58") || identical(style, "base64url"))) {
-    abort_kind("upper_with_style", sys.call(), "upper", upper, detail = style)
-  }
-  .Call(wrap__morvi_spell, x, style, upper, byte_order)
+  .Call(wrap__morvi_uuid_format, x, style, upper, byte_order)
 }

@@ -30,7 +30,7 @@
 #' uuid_v4(3, as = "uuid")
 #' uuid_v4(0)
 uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
-  if (is.null(as)) .Call(wrap__morvi_v4, n, as_raw) else .Call(wrap__morvi_v4_as, n, as_raw, as)
+  .Call(wrap__morvi_v4_as, n, as_raw, as)
 }
 
 #' Time-ordered UUIDs from Unix time (version 7)
@@ -200,69 +200,7 @@ uuid_v4 <- function(n = 1L, as_raw = FALSE, as = NULL) {
 #' with_uuid_seed(1, uuid_v7(time = 1700000000.123 + 0:1))
 uuid_v7 <- function(n = 1L, as_raw = FALSE, time = NULL, as = NULL,
                     precision = c("counter", "fraction"), scope = c("process", "host")) {
-  # The common calls go to their routine at once (see time_based_uuids()).
-  if (is.null(as) && is.null(time) && missing(precision) && missing(scope)) {
-    return(.Call(wrap__morvi_v7, n, as_raw))
-  }
-  precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  if (!missing(scope) && check_choice(scope, c("process", "host"), "scope") == "host") {
-    if (!is.null(time)) {
-      abort_kind("host_scope_with_time", sys.call(), "time", time)
-    }
-    return(.Call(wrap__morvi_v7_host, n, as_raw, as, precision == "fraction"))
-  }
-  if (is.null(as) && is.null(time)) {
-    if (precision == "counter") return(.Call(wrap__morvi_v7, n, as_raw))
-    return(.Call(wrap__morvi_v7_fraction, n, as_raw))
-  }
-  if (precision == "fraction") {
-    return(time_based_uuids("v7_fraction", NULL, "v7_fraction_at", n, missing(n), as_raw, as, time,
-                            sys.call()))
-  }
-  time_based_uuids("v7", "v7_uuid", "v7_at", n, missing(n), as_raw, as, time, sys.call())
-}
-
-# The body of uuid_v7(), uuid_v6() and uuid_v1(), given the names of the
-# generator's native routines (time_routine()): `clock` makes UUIDs at the
-# clock's time as text or bytes, `vector` makes them as a morvi_uuid vector
-# (NULL where the generator has no such routine: they are then made as text
-# and classed), `at` makes them at given times. `call` is the
-# exported function's call, which the argument checks here name; a native
-# failure finds it for itself (exported_call()). The arguments go to the
-# routines as they are, never rebound, so that nothing forces a value that is
-# itself a promise. A call of R costs about a microsecond, as much as a
-# UUID: the exported functions send their most common call, text or bytes at
-# the clock's time, to its routine at once, and this one makes no call that
-# its case does not need.
-time_based_uuids <- function(clock, vector, at, n, n_missing, as_raw, as, time, call) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
-  if (!is.null(time)) {
-    # Rebound only when converted, so that a promise given as `time` stays unforced.
-    if (inherits(time, "POSIXlt")) time <- as_seconds(time)
-    # The length of the vector itself: a plain vector has no length() method,
-    # and that of a classed one is read natively, where no method of its
-    # class runs and anything that is no time is refused.
-    if (n_missing) n <- if (is.object(time)) .Call(wrap__morvi_time_length, time) else length(time)
-    return(as_generated(time_routine(at, n, form_as_raw(as_raw, form), time), form))
-  }
-  if (is.null(form)) return(time_routine(clock, n, as_raw))
-  if (form == "uuid" && !is.null(vector)) return(time_routine(vector, n))
-  as_generated(time_routine(clock, n, form == "raw"), form)
-}
-
-# The time-based routines by name (morvi_<name>). Each .Call is written out
-# with its own arguments, so that R CMD check can match it with the
-# registered routine; an argument a routine does not take is left missing.
-time_routine <- function(name, n, as_raw, time) {
-  switch(name,
-         v7 = .Call(wrap__morvi_v7, n, as_raw), v7_uuid = .Call(wrap__morvi_v7_uuid, n),
-         v7_at = .Call(wrap__morvi_v7_at, n, as_raw, time),
-         v7_fraction = .Call(wrap__morvi_v7_fraction, n, as_raw),
-         v7_fraction_at = .Call(wrap__morvi_v7_fraction_at, n, as_raw, time),
-         v6 = .Call(wrap__morvi_v6, n, as_raw), v6_uuid = .Call(wrap__morvi_v6_uuid, n),
-         v6_at = .Call(wrap__morvi_v6_at, n, as_raw, time),
-         v1 = .Call(wrap__morvi_v1, n, as_raw), v1_uuid = .Call(wrap__morvi_v1_uuid, n),
-         v1_at = .Call(wrap__morvi_v1_at, n, as_raw, time))
+  .Call(wrap__morvi_uuid_v7, n, as_raw, time, as, precision, scope, missing(n))
 }
 
 #' Time-ordered UUIDs from Gregorian time (version 6)
@@ -358,13 +296,7 @@ time_routine <- function(name, n, as_raw, time) {
 #' uuid_v6(3, node = "02005e1000aa")
 uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
                     clock_seq = NULL) {
-  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
-    return(.Call(wrap__morvi_v6, n, as_raw))
-  }
-  if (!is.null(node) || !is.null(clock_seq)) {
-    return(fixed_gregorian_uuids(6L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
-  }
-  time_based_uuids("v6", "v6_uuid", "v6_at", n, missing(n), as_raw, as, time, sys.call())
+  .Call(wrap__morvi_uuid_v6, n, as_raw, as, time, node, clock_seq, missing(n))
 }
 
 #' Time-based UUIDs (version 1)
@@ -399,36 +331,7 @@ uuid_v6 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
 #' uuid_v1(time = 1700000000.1234567, node = "0123456789ab", clock_seq = 4660)
 uuid_v1 <- function(n = 1L, as_raw = FALSE, as = NULL, time = NULL, node = NULL,
                     clock_seq = NULL) {
-  if (is.null(as) && is.null(time) && is.null(node) && is.null(clock_seq)) {
-    return(.Call(wrap__morvi_v1, n, as_raw))
-  }
-  if (!is.null(node) || !is.null(clock_seq)) {
-    return(fixed_gregorian_uuids(1L, n, missing(n), as_raw, as, time, node, clock_seq, sys.call()))
-  }
-  time_based_uuids("v1", "v1_uuid", "v1_at", n, missing(n), as_raw, as, time, sys.call())
-}
-
-# uuid_v1() and uuid_v6() with a node or clock sequence of the caller's: one
-# routine checks every argument and makes them, at the clock's time when
-# `time` is NULL. Without `n`, one UUID per element of the longest of
-# `time`, `node` and `clock_seq` (a raw vector is one node); a value with a
-# class other than a time's counts as one element, read by type, so that no
-# method of it runs, and the routine refuses it. The caller's values are
-# passed on as they are, never rebound, so that none is forced.
-fixed_gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, node, clock_seq, call) {
-  form <- if (is.null(as)) NULL else generated_form(as_raw, as, call)
-  if (n_missing) {
-    sizes <- c(if (!is.null(time)) length(as_seconds(time)),
-               if (!is.null(node)) if (is.raw(node) || is.object(node) && !is.factor(node)) 1L else length(node),
-               if (!is.null(clock_seq)) if (is.object(clock_seq)) 1L else length(clock_seq))
-    n <- if (any(sizes != 1L)) sizes[sizes != 1L][[1L]] else 1L
-  }
-  values <- if (version == 1L) {
-    .Call(wrap__morvi_v1_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
-  } else {
-    .Call(wrap__morvi_v6_fixed, n, form_as_raw(as_raw, form), if (!is.null(time)) as_seconds(time), node, clock_seq)
-  }
-  as_generated(values, form)
+  .Call(wrap__morvi_uuid_v1, n, as_raw, as, time, node, clock_seq, missing(n))
 }
 
 #' The nil and max UUIDs
@@ -449,16 +352,8 @@ fixed_gregorian_uuids <- function(version, n, n_missing, as_raw, as, time, node,
 #' uuid_nil()
 #' uuid_max()
 #' uuid_nil(as_raw = TRUE)
-uuid_nil <- function(as_raw = FALSE, as = NULL) {
-  if (is.null(as)) return(.Call(wrap__morvi_nil, as_raw))
-  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(0))
-  .Call(wrap__morvi_nil, as == "raw")
-}
+uuid_nil <- function(as_raw = FALSE, as = NULL) .Call(wrap__morvi_uuid_nil, as_raw, as)
 
 #' @rdname uuid_nil
 #' @export
-uuid_max <- function(as_raw = FALSE, as = NULL) {
-  if (is.null(as)) return(.Call(wrap__morvi_max, as_raw))
-  if (generated_form(as_raw, as, sys.call()) == "uuid") return(uuid_fixed(1))
-  .Call(wrap__morvi_max, as == "raw")
-}
+uuid_max <- function(as_raw = FALSE, as = NULL) .Call(wrap__morvi_uuid_max, as_raw, as)

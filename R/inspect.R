@@ -60,12 +60,7 @@
 #' uuid_validate(c("01H455VB4PEX5VSKNK084SN02Q", "01H455VB4PEX5VSKNK084SN02I"), from = "ulid")
 uuid_validate <- function(x, from = "text", strict = FALSE, prefix = NULL,
                           byte_order = c("rfc", "guid")) {
-  call <- sys.call()
-  from <- check_from(from, prefix, call)
-  check_flag(strict, "strict", call)
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (plain_reading(from, byte_order) && !strict) return(.Call(wrap__morvi_validate, x))
-  .Call(wrap__morvi_read, x, if (strict) "strict" else "valid", from, prefix, byte_order)
+  .Call(wrap__morvi_uuid_validate, x, from, strict, prefix, byte_order)
 }
 
 #' UUID version numbers
@@ -89,11 +84,7 @@ uuid_validate <- function(x, from = "text", strict = FALSE, prefix = NULL,
 #' @export
 #' @examples
 #' uuid_version(c(uuid_v4(), uuid_v7(), uuid_nil(), "not a uuid", NA))
-uuid_version <- function(x, byte_order = c("rfc", "guid")) {
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (byte_order == "rfc") return(.Call(wrap__morvi_version, x))
-  .Call(wrap__morvi_read, x, "version", "text", NULL, byte_order)
-}
+uuid_version <- function(x, byte_order = c("rfc", "guid")) .Call(wrap__morvi_uuid_version, x, byte_order)
 
 #' Parse UUID text
 #'
@@ -169,28 +160,5 @@ uuid_version <- function(x, byte_order = c("rfc", "guid")) {
 #' if (requireNamespace("bit64", quietly = TRUE)) uuid_parse(x, as = "int64")
 uuid_parse <- function(x, as = c("string", "raw", "fields", "int64"), from = "text",
                        prefix = NULL, byte_order = c("rfc", "guid")) {
-  call <- sys.call()
-  as <- check_choice(as, c("string", "raw", "fields", "int64"), "as")
-  from <- check_from(from, prefix, call)
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (as == "int64") check_bit64("`as = \"int64\"`", call)
-  # Each .Call is made from this function itself, so that an error it
-  # reports names this call.
-  if (!plain_reading(from, byte_order) || as == "int64") {
-    values <- .Call(wrap__morvi_read, x, as, from, prefix, byte_order)
-    if (as == "int64") return(int64_frame(values))
-    if (as != "fields") return(values)
-    return(as_field_frame(values))
-  }
-  if (as == "string") return(.Call(wrap__morvi_parse_string, x))
-  if (as == "raw") return(.Call(wrap__morvi_parse_raw, x))
-  as_field_frame(.Call(wrap__morvi_parse_fields, x))
-}
-
-# The field columns as a data frame with numbered rows.
-as_field_frame <- function(fields) {
-  n <- length(fields[[1L]])
-  attr(fields, "row.names") <- if (n > 0L) c(NA_integer_, -n) else integer(0)
-  class(fields) <- "data.frame"
-  fields
+  .Call(wrap__morvi_uuid_parse, x, as, from, prefix, byte_order)
 }

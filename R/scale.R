@@ -100,9 +100,13 @@ collision_frame <- function(hosts, keys_per_ms, years, processes, version, preci
     keys <- product(fleet, keys_per_ms, millis)
     lambda <- product(millis, process_pairs, keys_per_ms^2, 2^-bits)
   }
-  data.frame(version = version, precision = precision, hosts = hosts, processes = processes,
-             keys_per_ms = keys_per_ms, years = years, random_bits = bits, keys = keys,
-             expected_pairs = lambda, probability = -expm1(-lambda))
+  # Built as the data frame it is: data.frame() would check and name what is
+  # known here, ten times the cost of the arithmetic.
+  structure(list(version = rep_len(version, n), precision = rep_len(precision, n),
+                 hosts = hosts, processes = processes, keys_per_ms = keys_per_ms,
+                 years = years, random_bits = rep_len(bits, n), keys = keys,
+                 expected_pairs = lambda, probability = -expm1(-lambda)),
+            class = "data.frame", row.names = c(NA_integer_, -n))
 }
 
 # Refuses `x` unless it is a plain numeric vector of finite numbers of at

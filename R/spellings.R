@@ -1,34 +1,6 @@
 # The spellings other systems use: the short texts, TypeIDs, the GUID byte
 # order and the two 64-bit halves (src/uuid/spellings.h, src/host/spellings.h).
 
-# The names of the text forms and of the spellings come from the package's
-# one list of each (src/uuid/text.h, src/uuid/spellings.h) in native_tables.
-uuid_byte_orders <- c("rfc", "guid")
-
-# `from` as "text", a spelling or "typeid"; `prefix` only with "typeid".
-check_from <- function(from, prefix, call) {
-  from <- check_choice(from, c("text", native_tables$spellings, "typeid"), "from", call)
-  if (!is.null(prefix) && from != "typeid") {
-    abort_kind("prefix_without_typeid", call, "prefix", prefix, detail = from)
-  }
-  from
-}
-
-check_bit64 <- function(what, call) {
-  if (!requireNamespace("bit64", quietly = TRUE)) {
-    abort_kind("bit64_missing", call, detail = what)
-  }
-}
-
-# Whether a read can take the routines of the hexadecimal forms.
-plain_reading <- function(from, byte_order) identical(from, "text") && byte_order == "rfc"
-
-# The list of the two halves' payloads as a data frame of integer64 columns.
-int64_frame <- function(halves) {
-  as_field_frame(list(msb = structure(halves[[1L]], class = "integer64"),
-                      lsb = structure(halves[[2L]], class = "integer64")))
-}
-
 #' TypeIDs
 #'
 #' Writes each UUID as a TypeID: a type prefix, an underscore and the UUID's
@@ -54,28 +26,18 @@ int64_frame <- function(halves) {
 #' uuid_parse(ids, from = "typeid", prefix = "order")
 #' uuid_validate(ids, from = "typeid", prefix = "user")
 uuid_typeid <- function(x, prefix = "", byte_order = c("rfc", "guid")) {
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
   .Call(wrap__morvi_typeid, x, prefix, byte_order)
 }
 
-# Refuses `half` unless it is a bit64::integer64 vector as bit64 makes them:
-# doubles holding the numbers' bits, without dimensions. Read by its type and
-# attributes alone (no method of its class runs), as an argument, never
-# rebound, so that nothing forces it.
-check_int64 <- function(half, arg, call) {
-  if (typeof(half) == "double" && inherits(half, "integer64") && is.null(attr(half, "dim"))) {
-    return(invisible())
-  }
-  what <- if (!inherits(half, "integer64")) {
-    describe(half)
-  } else if (!is.null(attr(half, "dim"))) {
-    "an integer64 matrix or array"
-  } else {
-    stored <- c(integer = "integers", character = "strings", list = "a list", logical = "logicals")
-    paste("an integer64 object stored as", if (typeof(half) %in% names(stored)) stored[[typeof(half)]]
-                                           else typeof(half))
-  }
-  abort_kind("not_int64", call, arg, half, detail = what)
+# What a half of uuid_from_int64() that is no bit64::integer64 vector as
+# bit64 makes them is, for the failure not_int64: read by its type and
+# attributes alone, so that no method of its class runs.
+int64_description <- function(half) {
+  if (!inherits(half, "integer64")) return(describe(half))
+  if (!is.null(attr(half, "dim"))) return("an integer64 matrix or array")
+  stored <- c(integer = "integers", character = "strings", list = "a list", logical = "logicals")
+  paste("an integer64 object stored as", if (typeof(half) %in% names(stored)) stored[[typeof(half)]]
+                                         else typeof(half))
 }
 
 #' UUIDs from two 64-bit halves
@@ -100,17 +62,5 @@ check_int64 <- function(half, arg, call) {
 #' halves
 #' uuid_from_int64(halves$msb, halves$lsb)
 uuid_from_int64 <- function(msb, lsb, as = c("string", "raw", "uuid")) {
-  call <- sys.call()
-  as <- check_choice(as, c("string", "raw", "uuid"), "as")
-  check_bit64("`uuid_from_int64()`", call)
-  check_int64(msb, "msb", call)
-  check_int64(lsb, "lsb", call)
-  # The halves go to the routine as they are: it recycles one of length 1.
-  with_memory_error(call, {
-    uuids <- .Call(wrap__morvi_from_int64, msb, lsb)
-    switch(as,
-      uuid = uuids,
-      string = .Call(wrap__morvi_format, uuids, "hyphenated", FALSE),
-      raw = .Call(wrap__morvi_parse_raw, uuids))
-  })
+  .Call(wrap__morvi_uuid_from_int64, msb, lsb, as)
 }

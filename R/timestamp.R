@@ -82,21 +82,5 @@
 #' uuid_timestamp("01HQ6ZJ4W3ZXKQ0B4M8N2P5R7T", from = "ulid")
 uuid_timestamp <- function(x, precision = c("counter", "fraction"), from = "text",
                            byte_order = c("rfc", "guid")) {
-  precision <- check_choice(precision, c("counter", "fraction"), "precision")
-  if (missing(from) && missing(byte_order)) {
-    # Called here, not inside .POSIXct(), so that an error names this call.
-    seconds <- if (precision == "fraction") .Call(wrap__morvi_timestamp_fraction, x)
-               else .Call(wrap__morvi_timestamp, x)
-    return(.POSIXct(seconds, tz = "UTC"))
-  }
-  call <- sys.call()
-  from <- check_from(from, NULL, call)
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (from == "ulid" && precision == "fraction") {
-    abort_kind("fraction_of_ulid", call, "precision", precision)
-  }
-  view <- if (from == "ulid") "ulid_timestamp" else if (precision == "fraction") "timestamp_fraction"
-          else "timestamp"
-  seconds <- .Call(wrap__morvi_read, x, view, from, NULL, byte_order)
-  .POSIXct(seconds, tz = "UTC")
+  .Call(wrap__morvi_uuid_timestamp, x, precision, from, byte_order)
 }

@@ -130,19 +130,7 @@
 #' as_uuid("01H455VB4PEX5VSKNK084SN02Q", from = "ulid")
 #' as_uuid("user_01h455vb4pex5vsknk084sn02q", from = "typeid")
 as_uuid <- function(x, from = "text", prefix = NULL, byte_order = c("rfc", "guid")) {
-  # The common call, text or bytes in the RFC byte order, takes no check in R.
-  if (missing(from) && missing(prefix) && missing(byte_order)) {
-    if (inherits(x, "UUID")) return(uuid_from_complex(x))
-    return(.Call(wrap__morvi_uuid, x))
-  }
-  call <- sys.call()
-  from <- check_from(from, prefix, call)
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  # A vector of the class is its UUIDs, whatever `from` and `byte_order` say.
-  if (inherits(x, "morvi_uuid")) return(.Call(wrap__morvi_uuid, x))
-  if (inherits(x, "UUID")) return(uuid_from_complex(x))
-  if (plain_reading(from, byte_order)) return(.Call(wrap__morvi_uuid, x))
-  .Call(wrap__morvi_read, x, "uuid", from, prefix, byte_order)
+  .Call(wrap__morvi_as_uuid, x, from, prefix, byte_order)
 }
 
 #' @rdname as_uuid
@@ -156,16 +144,6 @@ uuid_class <- c("morvi_uuid", "vctrs_vctr", "character")
 # `text` must be canonical text (lower case, hyphenated) or NA: what the
 # native writer makes, or a subset of a vector of the class.
 new_uuid_vector <- function(text) `class<-`(text, uuid_class)
-
-# The `uuid` package's class holds each UUID's 16 bytes, in order, in one
-# complex number; its NA is R's NA_complex_, bit for bit.
-uuid_from_complex <- function(x) {
-  bytes <- matrix(writeBin(as.vector(unclass(x)), raw()), nrow = 16L)
-  na <- colSums(bytes == writeBin(NA_complex_, raw())) == 16L
-  out <- .Call(wrap__morvi_uuid, bytes)
-  if (any(na)) out[na] <- NA
-  out
-}
 
 # `x` as the class for combining, comparing or assigning: text and bytes are
 # read strictly, and a refusal names `arg` (the value at hand, such as
@@ -203,34 +181,6 @@ call_of <- function(env) {
 }
 
 uuid_ptype <- function() new_uuid_vector(character())
-
-# The form a generator was asked for with `as`: "string", "raw" or "uuid", or
-# NULL when `as` is NULL (`as_raw` decides). `as_raw` must be left FALSE when
-# `as` is given, or agree with it.
-generated_form <- function(as_raw, as, call) {
-  if (is.null(as)) return(NULL)
-  as <- check_choice(as, c("string", "raw", "uuid"), "as", call)
-  if (!(is_flag(as_raw) && (!as_raw || as == "raw"))) {
-    abort_kind("as_raw_with_form", call, "as_raw", as_raw, detail = as)
-  }
-  as
-}
-
-# The `as_raw` to hand a native generator for `form`, and its result in
-# `form`: a generator asked for the vector makes canonical text, which is
-# the vector once classed (a generator's names, those of v8's input, are
-# dropped, as as_uuid() drops them).
-form_as_raw <- function(as_raw, form) if (is.null(form)) as_raw else form == "raw"
-as_generated <- function(values, form) {
-  if (!identical(form, "uuid")) return(values)
-  names(values) <- NULL
-  new_uuid_vector(values)
-}
-
-# The nil (all bits 0) or max (all bits 1) UUID as a vector of length 1.
-uuid_fixed <- function(bit) {
-  new_uuid_vector(if (bit == 0) "00000000-0000-0000-0000-000000000000" else "ffffffff-ffff-ffff-ffff-ffffffffffff")
-}
 
 # Methods ---------------------------------------------------------------------
 

@@ -32,14 +32,5 @@
 #' # The same layout from bytes in the GUID order:
 #' uuid_v8(bytes[c(4:1, 6:5, 8:7, 9:16)], byte_order = "guid")
 uuid_v8 <- function(x, as_raw = FALSE, as = NULL, byte_order = c("rfc", "guid")) {
-  form <- generated_form(as_raw, as, sys.call())
-  byte_order <- check_choice(byte_order, uuid_byte_orders, "byte_order")
-  if (byte_order == "rfc") return(as_generated(.Call(wrap__morvi_v8, x, form_as_raw(as_raw, form)), form))
-  # GUID bytes in: read as a vector, which has no byte order; out: raw
-  # results written back in the GUID order.
-  ordered <- .Call(wrap__morvi_read, x, "uuid", "text", NULL, byte_order)
-  raw <- form_as_raw(as_raw, form) && !identical(form, "uuid")
-  values <- .Call(wrap__morvi_v8, ordered, FALSE)
-  if (raw) return(.Call(wrap__morvi_read, values, "raw", "text", NULL, byte_order))
-  as_generated(values, form)
+  .Call(wrap__morvi_uuid_v8, x, as_raw, as, byte_order)
 }

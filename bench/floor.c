@@ -36,12 +36,20 @@
  *                         the three doubles of a morvi_uuid record (bytes
  *                         1-6, 7-12 and 13-16 as big-endian integers): the
  *                         floor of versions 1, 6 and 7 with as = "uuid"
+ *   floor_clock_class(n), floor_clock_class_vdso(n)
+ *                         the same clock read and draw per value, its
+ *                         canonical text by mkCharLenCE into a character
+ *                         vector, and the class of a morvi_uuid vector set
+ *                         on it: the floor of versions 1, 6 and 7 with
+ *                         as = "uuid" (the class is canonical text)
  *   floor_v7_at_raw(t), floor_v7_at_raw_vdso(t)
  *   floor_v7_at_record(t), floor_v7_at_record_vdso(t)
  *                         per time one draw with the time's millisecond
  *                         over its first six bytes, as raw vectors or as a
- *                         record: the floors of v7 at given times with
- *                         as_raw = TRUE and with as = "uuid"
+ *                         record (the class before it became text)
+ *   floor_v7_at_class(t), floor_v7_at_class_vdso(t)
+ *                         floor_v7_at_text with the class set: the floor of
+ *                         v7 at given times with as = "uuid"
  *   floor_format_text(n)  canonical text of a fixed 16-byte buffer with the
  *                         index mixed in (distinct texts, the same set on
  *                         every call, as name-based UUIDs are), mkCharLenCE:
@@ -56,6 +64,11 @@
  *   floor_lengths_raw(x)  reads every length and stores a RAWSXP(16) copied
  *                         from a fixed buffer per element: the floor of
  *                         parsing to raw
+ *   floor_bytes_raw(x)    the same with every byte of every text read once
+ *                         (an OR) into the stored bytes, the strings
+ *                         prefetched 16 ahead: the floor of parsing to raw
+ *                         for a parser, which must read each text to give
+ *                         its bytes
  *   floor_parse_text(x)   parses every element as hyphenated hex (36
  *                         characters, any case; anything else is NA), writes
  *                         its canonical text and stores the element itself
@@ -281,6 +294,36 @@ static SEXP clock_record(R_xlen_t n, const double *times, void (*draw)(unsigned 
   return out;
 }
 
+/* The class of a morvi_uuid vector, set on canonical text. */
+static SEXP set_uuid_class(SEXP text) {
+  PROTECT(text);
+  SEXP klass = PROTECT(Rf_allocVector(STRSXP, 3));
+  SET_STRING_ELT(klass, 0, Rf_mkChar("morvi_uuid"));
+  SET_STRING_ELT(klass, 1, Rf_mkChar("vctrs_vctr"));
+  SET_STRING_ELT(klass, 2, Rf_mkChar("character"));
+  Rf_classgets(text, klass);
+  UNPROTECT(2);
+  return text;
+}
+
+static SEXP clock_class(R_xlen_t n, void (*draw)(unsigned char *)) {
+  SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
+  unsigned char b[16];
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    clock_draw(b, NULL, i, draw);
+    format_canonical(b, text);
+    SET_STRING_ELT(out, i, Rf_mkCharLenCE(text, 36, CE_UTF8));
+  }
+  UNPROTECT(1);
+  return set_uuid_class(out);
+}
+
+SEXP floor_clock_class(SEXP n) { return clock_class(Rf_asInteger(n), draw16); }
+SEXP floor_clock_class_vdso(SEXP n) { find_vdso(); return clock_class(Rf_asInteger(n), draw16_vdso); }
+SEXP floor_v7_at_class(SEXP t) { return set_uuid_class(random_text(XLENGTH(t), REAL(t), draw16)); }
+SEXP floor_v7_at_class_vdso(SEXP t) { find_vdso(); return set_uuid_class(random_text(XLENGTH(t), REAL(t), draw16_vdso)); }
+
 SEXP floor_clock_raw(SEXP n) { return clock_raw(n, draw16); }
 SEXP floor_clock_raw_vdso(SEXP n) { find_vdso(); return clock_raw(n, draw16_vdso); }
 SEXP floor_clock_record(SEXP n) { return clock_record(Rf_asInteger(n), NULL, draw16); }
@@ -350,6 +393,32 @@ SEXP floor_lengths_raw(SEXP x) {
     SET_VECTOR_ELT(out, i, raw);
     memcpy(RAW(raw), fixed, 16);
     RAW(raw)[0] = (Rbyte)LENGTH(s[i]);
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_bytes_raw(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                                          0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  const SEXP *s = STRING_PTR_RO(x);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    /* The strings ahead fetched early, as any reader of a long character
+     * vector can (floor_parse_text). */
+    if (i + 16 < n) {
+      __builtin_prefetch(s[i + 16]);
+      __builtin_prefetch((const char *)s[i + 16] + 64);
+    }
+    const unsigned char *p = (const unsigned char *)CHAR(s[i]);
+    const int m = LENGTH(s[i]);
+    unsigned char seen = 0;
+    for (int j = 0; j < m; ++j) seen |= p[j];
+    SEXP raw = Rf_allocVector(RAWSXP, 16);
+    SET_VECTOR_ELT(out, i, raw);
+    memcpy(RAW(raw), fixed, 16);
+    RAW(raw)[0] = seen;
   }
   UNPROTECT(1);
   return out;

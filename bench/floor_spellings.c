@@ -11,6 +11,16 @@
  *                          the compiler vectorises) and writes three doubles
  *                          per element into a record's fields: the floor of
  *                          decoding into a morvi_uuid vector
+ *   floor_unspell_class(x, answer)
+ *                          reads every byte of every string once, as above
+ *                          (NA where one is not ASCII), and stores the
+ *                          canonical text of its UUID with
+ *                          mkCharLenCE, the class of a morvi_uuid vector set
+ *                          at the end: the floor of decoding into the class
+ *                          (canonical text). No floor can know the UUID
+ *                          without a codec, so it is handed the answer's
+ *                          texts and copies each into its buffer: R's string
+ *                          cache then sees the very strings our decoder makes
  *   floor_unspell_bytes(x) reads every byte of every string once, as above,
  *                          stores 16 bytes per element (a chunk of 512 at a
  *                          time) and one logical: the floor of decoding
@@ -82,5 +92,33 @@ SEXP floor_unspell_bytes(SEXP x) {
     o[i] = b[(i >> 9) & 15] != 0;
   }
   UNPROTECT(1);
+  return out;
+}
+
+SEXP floor_unspell_class(SEXP x, SEXP answer) {
+  const R_xlen_t n = XLENGTH(x);
+  SEXP out = PROTECT(allocVector(STRSXP, n));
+  const SEXP *s = STRING_PTR_RO(x);
+  const SEXP *a = STRING_PTR_RO(answer);
+  char text[36];
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const unsigned char *p = (const unsigned char *)CHAR(s[i]);
+    const int m = LENGTH(s[i]);
+    unsigned char seen = 0;
+    for (int j = 0; j < m; ++j) seen |= p[j];
+    /* A byte outside ASCII is in no alphabet: the element is NA. */
+    if (seen & 0x80) {
+      SET_STRING_ELT(out, i, NA_STRING);
+      continue;
+    }
+    memcpy(text, CHAR(a[i]), 36);
+    SET_STRING_ELT(out, i, mkCharLenCE(text, 36, CE_UTF8));
+  }
+  SEXP klass = PROTECT(allocVector(STRSXP, 3));
+  SET_STRING_ELT(klass, 0, mkChar("morvi_uuid"));
+  SET_STRING_ELT(klass, 1, mkChar("vctrs_vctr"));
+  SET_STRING_ELT(klass, 2, mkChar("character"));
+  classgets(out, klass);
+  UNPROTECT(2);
   return out;
 }

@@ -56,7 +56,7 @@ pairs <- list(
        b(.Call(.(native("morvi_v5")), namespaces, names_short, FALSE, NULL))),
   list("uuid_v3(ns, names)", q(uuid_v3(dns, names_short)),
        b(.Call(.(native("morvi_v3")), dns, names_short, FALSE, NULL))),
-  list("uuid_v8(bytes)", q(uuid_v8(bytes)), b(.Call(.(native("morvi_v8")), bytes, FALSE))),
+  list("uuid_v8(bytes)", q(uuid_v8(bytes)), b(.Call(.(native("morvi_uuid_v8")), bytes, FALSE, NULL, "rfc"))),
   list("uuid_validate(text)", q(uuid_validate(texts)), b(.Call(.(native("morvi_validate")), texts))),
   list("uuid_validate(bytes)", q(uuid_validate(bytes)), b(.Call(.(native("morvi_validate")), bytes))),
   list("uuid_version(text)", q(uuid_version(texts)), b(.Call(.(native("morvi_version")), texts))),
@@ -70,9 +70,9 @@ pairs <- list(
   list("uuid_timestamp(v7 text)", q(uuid_timestamp(v7_texts)),
        b(.Call(.(native("morvi_timestamp")), v7_texts))),
   list("uuid_v1_to_v6(text)", q(uuid_v1_to_v6(v1_texts)),
-       b(.Call(.(native("morvi_v1_to_v6")), v1_texts, NULL))),
+       b(.Call(.(native("morvi_uuid_v1_to_v6")), v1_texts, NULL, "text", "rfc"))),
   list("uuid_v6_to_v1(text)", q(uuid_v6_to_v1(v6_texts)),
-       b(.Call(.(native("morvi_v6_to_v1")), v6_texts, NULL)))
+       b(.Call(.(native("morvi_uuid_v6_to_v1")), v6_texts, NULL, "text", "rfc")))
 )
 # The exported function must exist, and so must the routine its body calls.
 usable <- vapply(pairs, function(p) {
@@ -94,7 +94,7 @@ table <- do.call(rbind, rows)
 table$ratio <- table$exported / table$native
 
 # The fixed cost of a call without a vector: nil and max.
-fixed <- interleave(list(exported = q(uuid_nil()), native = b(.Call(.(native("morvi_nil")), FALSE))),
+fixed <- interleave(list(exported = q(uuid_nil()), native = b(.Call(.(native("morvi_uuid_nil")), FALSE, NULL))),
                     rounds = rounds, env = environment(), min_time = 0.2)
 
 lines <- c(

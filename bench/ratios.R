@@ -1,9 +1,11 @@
 #!/usr/bin/env Rscript
 # The calls whose own code shows beside its floor, because they make no
-# string: the time-based generators as bytes and as the class, the decoders
-# of the spellings into the class, parsing to raw bytes and the fixed
-# routines' validate and version. Each against its floor (bench/floor.c,
-# bench/floor_spellings.c), interleaved, at each n given.
+# string: the time-based generators as bytes, the decoders of the spellings
+# into 16 bytes, parsing to raw bytes and the fixed routines' validate and
+# version; beside them the same generators and decoders into the class
+# (canonical text, so R's string cache takes most of their time). Each
+# against its floor (bench/floor.c, bench/floor_spellings.c), interleaved,
+# at each n given.
 #
 #   taskset -c 3 Rscript bench/ratios.R [--n=1e6,1e7] [--rounds=7] [--md=file] [--only=regex]
 #
@@ -31,9 +33,9 @@ path <- uuid_random_source()
 vdso <- .Call(fl("floor_vdso_path"))
 say("random draws: morvi through", path, "; the vDSO floors through", vdso)
 raw_floor <- fl(if (vdso == "vdso") "floor_clock_raw_vdso" else "floor_clock_raw")
-record_floor <- fl(if (vdso == "vdso") "floor_clock_record_vdso" else "floor_clock_record")
+class_floor <- fl(if (vdso == "vdso") "floor_clock_class_vdso" else "floor_clock_class")
 at_raw_floor <- fl(if (vdso == "vdso") "floor_v7_at_raw_vdso" else "floor_v7_at_raw")
-at_record_floor <- fl(if (vdso == "vdso") "floor_v7_at_record_vdso" else "floor_v7_at_record")
+at_class_floor <- fl(if (vdso == "vdso") "floor_v7_at_class_vdso" else "floor_v7_at_class")
 styles <- c("base32hex", "crockford", "ulid", "base58", "base64url")
 
 rows <- list()
@@ -43,7 +45,8 @@ for (n in as.integer(sizes)) {
   uuids <- as_uuid(texts)
   times <- 1700000000 + seq_len(n) / 1000
   # The spelled texts only where a decoder is timed (at 1e7 they take GBs).
-  decoding <- any(grepl(only, paste("decode", c(styles, "typeid"))))
+  decoding <- any(grepl(only, c(paste("decode", c(styles, "typeid")),
+                                paste("decode", c(styles, "typeid"), "to bytes"))))
   spelled <- if (decoding) lapply(setNames(styles, styles), function(s) uuid_format(uuids, style = s))
   typeids <- if (decoding) uuid_typeid(uuids, "user")
   # Each group: the calls interleaved, the floor last; a row per call.
@@ -57,17 +60,23 @@ for (n in as.integer(sizes)) {
       "v1 as uuid" = quote(.Call(ns$wrap__morvi_v1_uuid, n)),
       "v6 as uuid" = quote(.Call(ns$wrap__morvi_v6_uuid, n)),
       "v7 as uuid" = quote(.Call(ns$wrap__morvi_v7_uuid, n)),
-      floor = quote(.Call(record_floor, n))),
+      floor = quote(.Call(class_floor, n))),
     "given times, as raw" = list(
       "v7 at times raw" = quote(.Call(ns$wrap__morvi_v7_at, n, TRUE, times)),
       floor = quote(.Call(at_raw_floor, times))),
     "given times, as the class" = list(
       "v7 at times as uuid" = quote(uuid_v7(time = times, as = "uuid")),
-      floor = quote(.Call(at_record_floor, times))),
+      floor = quote(.Call(at_class_floor, times))),
     "parse to raw" = list(
       "uuid_parse(as = \"raw\")" = quote(uuid_parse(texts, as = "raw")),
       "uuid_core_parse_raw" = quote(ns$uuid_core_parse_raw(texts)),
       floor = quote(.Call(fl("floor_lengths_raw"), texts))),
+    # The same calls against a floor that reads every byte of each text,
+    # as a parser must to give its bytes (the one above reads lengths only).
+    "parse to raw, every byte read" = list(
+      "uuid_parse(as = \"raw\")" = quote(uuid_parse(texts, as = "raw")),
+      "uuid_core_parse_raw" = quote(ns$uuid_core_parse_raw(texts)),
+      floor = quote(.Call(fl("floor_bytes_raw"), texts))),
     "validate" = list(
       "uuid_validate" = quote(uuid_validate(texts)),
       "uuid_core_validate" = quote(ns$uuid_core_validate(texts)),
@@ -80,11 +89,11 @@ for (n in as.integer(sizes)) {
   for (s in styles) {
     groups[[paste("decode", s)]] <- setNames(list(
       bquote(.Call(ns$wrap__morvi_read, spelled[[.(s)]], "uuid", .(s), NULL, "rfc")),
-      bquote(.Call(fs("floor_unspell"), spelled[[.(s)]]))), c(paste("decode", s), "floor"))
+      bquote(.Call(fs("floor_unspell_class"), spelled[[.(s)]], uuids))), c(paste("decode", s), "floor"))
   }
   # The byte work of decoding, the same texts into 16 bytes each and a
-  # logical, no R object per UUID (what the class rows do besides writing
-  # the class's fields).
+  # logical, no R object per UUID (what the class rows do besides making
+  # the canonical text).
   for (s in styles) {
     groups[[paste("decode", s, "to bytes")]] <- setNames(list(
       bquote(.Call(ns$wrap__morvi_read, spelled[[.(s)]], "valid", .(s), NULL, "rfc")),
@@ -95,7 +104,7 @@ for (n in as.integer(sizes)) {
     floor = quote(.Call(fs("floor_unspell_bytes"), typeids)))
   groups[["decode typeid"]] <- list(
     "decode typeid" = quote(.Call(ns$wrap__morvi_read, typeids, "uuid", "typeid", "user", "rfc")),
-    floor = quote(.Call(fs("floor_unspell"), typeids)))
+    floor = quote(.Call(fs("floor_unspell_class"), typeids, uuids)))
   for (g in grep(only, names(groups), value = TRUE)) {
     say(" ", g)
     t <- interleave(groups[[g]], rounds = rounds)

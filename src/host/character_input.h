@@ -4,7 +4,7 @@
 // for a missing element: an NA string, an NA factor code, a code that names
 // no level (as an NA level is), and every element of the logical vector.
 // The conversions of UUID arguments (host/uuid_input.h), of names
-// (host/versions.h) and of the fixed routines' strings read through it.
+// (host/names.h) and of the fixed routines' strings read through it.
 #pragma once
 
 #include <cstddef>

@@ -47,9 +47,9 @@ void fail_too_long_vector(int arg, std::size_t length) {
 }
 
 void fail_not_a_time() { fail(FailureKind::not_a_time); }
-MORVI_FAIL_AT(time_missing)
-MORVI_FAIL_AT(time_outside_v7)
-MORVI_FAIL_AT(time_outside_gregorian)
+MORVI_FAIL_AT_WITH_TEXT(time_missing)
+MORVI_FAIL_AT_WITH_TEXT(time_outside_v7)
+MORVI_FAIL_AT_WITH_TEXT(time_outside_gregorian)
 void fail_time_length_mismatch(int arg, std::size_t n) {
   fail(FailureKind::time_length_mismatch, arg, 0, std::to_string(n));
 }

@@ -152,9 +152,11 @@ struct Failure {
 [[noreturn]] void fail_too_long_vector(int arg, std::size_t length);
 
 [[noreturn]] void fail_not_a_time();
-[[noreturn]] void fail_time_missing(int arg, std::int64_t element);
-[[noreturn]] void fail_time_outside_v7(int arg, std::int64_t element);
-[[noreturn]] void fail_time_outside_gregorian(int arg, std::int64_t element);
+// `positions`: how many times are refused, then the first five positions,
+// space-separated ("7 1 2 3 4 5").
+[[noreturn]] void fail_time_missing(int arg, std::int64_t element, std::string positions);
+[[noreturn]] void fail_time_outside_v7(int arg, std::int64_t element, std::string positions);
+[[noreturn]] void fail_time_outside_gregorian(int arg, std::int64_t element, std::string positions);
 // The times were not of length 1 or `n`.
 [[noreturn]] void fail_time_length_mismatch(int arg, std::size_t n);
 

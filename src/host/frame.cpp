@@ -169,7 +169,7 @@ bool interrupt_pending_now() noexcept {
   return false;
 }
 
-bool is_large_call(SEXP const* args, std::size_t count) noexcept {
+bool is_large_call(SEXP const* args, const bool* counts, std::size_t count) noexcept {
   for (std::size_t i = 0; i < count; ++i) {
     SEXP arg = args[i];
     const int type = TYPEOF(arg);
@@ -179,12 +179,7 @@ bool is_large_call(SEXP const* args, std::size_t count) noexcept {
     }
     const R_xlen_t length = XLENGTH(arg);
     if (length >= kGuardedSize) return true;
-    // A morvi_uuid record is a short list of long fields.
-    if (type == VECSXP && length > 0 && length <= 3) {
-      SEXP first = VECTOR_ELT(arg, 0);
-      if (TYPEOF(first) == REALSXP && XLENGTH(first) >= kGuardedSize) return true;
-    }
-    if (length != 1 || (type != INTSXP && type != REALSXP)) continue;
+    if (!counts[i] || length != 1 || (type != INTSXP && type != REALSXP)) continue;
     if (ALTREP(arg)) return true;
     const double value = type == INTSXP ? INTEGER(arg)[0] : REAL(arg)[0];
     if (value >= static_cast<double>(kGuardedSize)) return true;

@@ -11,7 +11,7 @@
 //
 // A routine body is a plain function whose parameter types choose the
 // conversions (the fixed routines' of host/fixed/convert.h, the extension
-// routines' of host/convert.h and the files beside it) and which returns the
+// routines' of host/arguments.h and the files beside it) and which returns the
 // built R object.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "host/conversion.h"
@@ -79,6 +80,7 @@ std::optional<ConversionError> convert_from(const std::array<SEXP, N>& args, Val
       auto converted = convert(args[I], static_cast<Value*>(nullptr), ArgIndex{static_cast<int>(I)});
       if (auto* error = std::get_if<ConversionError>(&converted)) return std::move(*error);
       std::get<I>(values) = std::move(std::get<Value>(converted));
+      if constexpr (KnowsItsArgument<Value>::value) std::get<I>(values).arg = static_cast<int>(I);
     } catch (Failure& failure) {
       if (failure.arg < 0) failure.arg = static_cast<int>(I);
       throw;
@@ -187,10 +189,27 @@ namespace detail {
 // microseconds): their allocations are too small to fail alone.
 inline constexpr R_xlen_t kGuardedSize = R_xlen_t{1} << 16;
 
-// Whether the arguments ask for a large call: a long vector, a morvi_uuid
-// record of long fields, or a single number (a count) at least
-// kGuardedSize. Reads no ALTREP element.
-bool is_large_call(SEXP const* args, std::size_t count) noexcept;
+// Whether the native type of an argument is a count that sizes the call
+// (host/arguments.h: Count declares kSizesCall).
+template <class T, class = void>
+struct SizesCall : std::false_type {};
+template <class T>
+struct SizesCall<T, std::void_t<decltype(T::kSizesCall)>> : std::bool_constant<T::kSizesCall> {};
+
+// The positions of a body's count arguments, from its parameter types.
+template <class Body>
+struct CountPositions;
+template <class... Params>
+struct CountPositions<SEXP (*)(Params...)> {
+  static constexpr std::array<bool, sizeof...(Params)> value{SizesCall<std::decay_t<Params>>::value...};
+};
+
+// Whether the arguments ask for a large call: any argument at least
+// kGuardedSize long, or a count argument (`counts[i]`, from the routine's
+// parameter types) that is a single number at least kGuardedSize. A single
+// number anywhere else (a time, a clock sequence) says nothing of the size.
+// Reads no ALTREP element: an ALTREP count is taken as large.
+bool is_large_call(SEXP const* args, const bool* counts, std::size_t count) noexcept;
 
 template <auto Body, std::size_t N>
 struct GuardedRun {
@@ -233,7 +252,8 @@ SEXP enter_routine(const char* routine, const char* arg_names, Args... args) {
   SEXP continuation = Rf_protect(R_MakeUnwindCont());
   const std::array<SEXP, sizeof...(Args)> argv{args...};
   if constexpr (Extension) {
-    if (detail::is_large_call(argv.data(), argv.size())) {
+    if (detail::is_large_call(argv.data(), detail::CountPositions<decltype(Body)>::value.data(),
+                              argv.size())) {
       detail::GuardedRun<Body, sizeof...(Args)> run{
           routine, &argv, continuation, {nullptr, detail::Outcome::kError}, false};
       SEXP caught = R_tryCatchError(&detail::run_guarded<Body, sizeof...(Args)>, &run,

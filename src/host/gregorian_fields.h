@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/convert.h"
 #include "host/r_api.h"
-#include "host/versions.h"
+#include "host/arguments.h"
+#include "host/times.h"
 #include "uuid/time_based.h"
 
 namespace morvi::host {
@@ -21,6 +21,7 @@ namespace morvi::host {
 struct NodeArg {
   bool given = false;
   std::vector<NodeId> nodes;
+  int arg = -1;  // the routine's argument (the frame sets it)
 };
 Conversion<NodeArg> convert_node(SEXP object);
 inline Conversion<NodeArg> convert(SEXP object, NodeArg*) { return convert_node(object); }
@@ -31,6 +32,7 @@ inline Conversion<NodeArg> convert(SEXP object, NodeArg*) { return convert_node(
 struct ClockSeqArg {
   bool given = false;
   std::vector<std::uint16_t> values;
+  int arg = -1;  // the routine's argument (the frame sets it)
 };
 Conversion<ClockSeqArg> convert_clock_seq(SEXP object);
 inline Conversion<ClockSeqArg> convert(SEXP object, ClockSeqArg*) { return convert_clock_seq(object); }
@@ -39,6 +41,7 @@ inline Conversion<ClockSeqArg> convert(SEXP object, ClockSeqArg*) { return conve
 struct MaybeSeconds {
   bool given = false;
   Seconds seconds;
+  int arg = -1;  // the routine's time argument (the frame sets it)
 };
 Conversion<MaybeSeconds> convert_maybe_seconds(SEXP object);
 inline Conversion<MaybeSeconds> convert(SEXP object, MaybeSeconds*) { return convert_maybe_seconds(object); }
@@ -48,7 +51,14 @@ inline Conversion<MaybeSeconds> convert(SEXP object, MaybeSeconds*) { return con
 // of length 1 or `n` (else time_length_mismatch or
 // argument_length_mismatch), every time checked as gregorian_at_times
 // checks them, before any UUID is made.
-SEXP gregorian_fixed(int version, Count n, Flag as_raw, const MaybeSeconds& time,
+SEXP gregorian_fixed(int version, std::size_t count, OutForm form, const MaybeSeconds& time,
                      const NodeArg& node, const ClockSeqArg& clock_seq);
+
+// uuid_v1() and uuid_v6(): at the clock's time, at given times, or with
+// the caller's node and clock sequence, in the form `as_raw` and `as`
+// choose. With `n_missing` (R's missing(n)), one UUID per element of the
+// longest of `time`, `node` and `clock_seq`.
+SEXP gregorian_uuids(int version, Count n, AsRaw as_raw, FormArg as, const MaybeSeconds& time,
+                     const NodeArg& node, const ClockSeqArg& clock_seq, bool n_missing);
 
 }  // namespace morvi::host

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/convert.h"
+#include "host/arguments.h"
 #include "host/frame.h"
 #include "host/gregorian_fields.h"
 #include "host/package_tables.h"
@@ -14,9 +14,13 @@
 #include "host/spellings.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/result_shapes.h"
 #include "host/seeds.h"
 #include "host/uuid_class.h"
-#include "host/versions.h"
+#include "host/layouts.h"
+#include "host/names.h"
+#include "host/times.h"
+#include "host/timestamps.h"
 #include "host/uuid_input.h"
 #include "host/uuid_order.h"
 #include "host/uuid_views.h"
@@ -27,6 +31,7 @@
 #include "uuid/name_based.h"
 #include "uuid/process.h"
 #include "uuid/seeded.h"
+#include "uuid/spellings.h"
 
 namespace morvi::host {
 
@@ -43,19 +48,13 @@ SEXP morvi_v7(Count n, Flag as_raw) { return build_generated_each(n.value, flag_
 SEXP morvi_v4(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v4_each); }
 SEXP morvi_v6(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v6_in_field_each); }
 SEXP morvi_v1(Count n, Flag as_raw) { return build_generated_each(n.value, flag_form(as_raw.value), process_v1_in_field_each); }
-SEXP morvi_nil(Flag as_raw) { return constant_value(kNilUuid, as_raw.value); }
-SEXP morvi_max(Flag as_raw) { return constant_value(kMaxUuid, as_raw.value); }
 SEXP morvi_v3(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
-  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v3);
+  return name_based(namespaces, names, result_form(as_raw, as), derive_v3);
 }
 SEXP morvi_v5(UuidInput namespaces, Names names, AsRaw as_raw, FormArg as) {
-  return name_based(namespaces, names, result_form(as_raw, as, 2), derive_v5);
+  return name_based(namespaces, names, result_form(as_raw, as), derive_v5);
 }
 SEXP morvi_v7_at(Count n, Flag as_raw, Seconds time) { return v7_at_times(n, as_raw, std::move(time)); }
-SEXP morvi_v7_bounds(Seconds time, FormArg as) { return v7_bounds(std::move(time), as.form); }
-SEXP morvi_v8(UuidInput x, Flag as_raw) { return custom_v8(x, as_raw.value); }
-SEXP morvi_v1_to_v6(UuidInput x, FormArg as) { return convert_v1_to_v6(x, as.form); }
-SEXP morvi_v6_to_v1(UuidInput x, FormArg as) { return convert_v6_to_v1(x, as.form); }
 SEXP morvi_timestamp(UuidInput x) { return timestamps(x, false); }
 
 // Generators whose result is a morvi_uuid vector.
@@ -70,7 +69,7 @@ SEXP morvi_v1_uuid(Count n) { return generated_vector<process_v1_in_field_each>(
 
 // Version 4 in the form that `as_raw` and `as` choose, the class set here.
 SEXP morvi_v4_as(Count n, AsRaw as_raw, FormArg as) {
-  return build_generated_each(n.value, result_form(as_raw, as, 1), process_v4_each);
+  return build_generated_each(n.value, result_form(as_raw, as), process_v4_each);
 }
 // A morvi_uuid vector from text, bytes or itself (host/uuid_class.h).
 SEXP morvi_uuid(UuidInput x) { return uuid_vector_of(x); }
@@ -90,33 +89,13 @@ SEXP morvi_random_source() { return build_string_scalar(session_random_source_na
 // The failure kinds and the names of the text forms and spellings, for R.
 SEXP morvi_tables() { return package_tables(); }
 
-// Time under the caller's control (uuid/time_control.h) and seeded scopes.
-SEXP morvi_v1_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(1, n, as_raw, std::move(time)); }
-SEXP morvi_v6_at(Count n, Flag as_raw, Seconds time) { return gregorian_at_times(6, n, as_raw, std::move(time)); }
-SEXP morvi_v7_fraction(Count n, Flag as_raw) {
-  return build_generated(n.value, as_raw.value, process_v7_fraction);
-}
-SEXP morvi_v7_fraction_at(Count n, Flag as_raw, Seconds time) {
-  return v7_fraction_at_times(n, as_raw, std::move(time));
-}
-SEXP morvi_timestamp_fraction(UuidInput x) { return timestamps(x, true); }
+// Seeded scopes (with_uuid_seed()).
 SEXP morvi_seed_open(Seed seed) {
   return build_integer(std::vector<std::int32_t>{open_seed_scope(seed.value)});
 }
 SEXP morvi_seed_close(Count depth) {
   close_seed_scope(depth.value);
   return R_NilValue;
-}
-
-// The length of a `time` argument, for a call of a generator without `n`.
-SEXP morvi_time_length(TimeCount time) { return build_integer(std::vector<std::int32_t>{time.value}); }
-
-// Version 7 in the host's order (uuid/host_order.h), in the form that
-// `as_raw` and `as` choose, with the counter or (`fraction`) the fraction.
-SEXP morvi_v7_host(Count n, AsRaw as_raw, FormArg as, Flag fraction) {
-  const OutForm form = result_form(as_raw, as, 1);
-  const bool with_fraction = fraction.value;
-  return build_generated(n.value, form, [with_fraction] { return process_v7_host(with_fraction); });
 }
 
 // Other spellings, byte orders and the 64-bit halves (host/spellings.h).
@@ -129,21 +108,122 @@ SEXP morvi_spell(UuidInput x, StyleName style, Flag upper, ByteOrder order) {
 SEXP morvi_typeid(UuidInput x, TypeIdPrefix prefix, ByteOrder order) {
   return typeids_of(std::move(x), prefix, order);
 }
-SEXP morvi_from_int64(Int64Payload msb, Int64Payload lsb) { return uuids_of_halves(msb, lsb); }
 
-// Versions 1 and 6 with the caller's node and clock sequence, and their
-// converters over other spellings and byte orders (host/gregorian_fields.h).
-SEXP morvi_v1_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
-  return gregorian_fixed(1, n, as_raw, time, node, clock_seq);
+// ---- One routine per exported function -------------------------------------
+// Each takes the exported function's arguments as the caller gave them.
+
+// uuid_v7(): at the clock's time or at given times, with the counter or the
+// fraction, in the session's or the host's order, in the form `as_raw` and
+// `as` choose. `n_missing` is R's missing(n): without `n`, one UUID per time.
+SEXP morvi_uuid_v7(Count n, AsRaw as_raw, MaybeSeconds time, FormArg as, PrecisionArg precision,
+                   ScopeArg scope, Flag n_missing) {
+  const OutForm form = result_form(as_raw, as);
+  const bool fraction = precision.index == 1;
+  if (scope.index == 1) {
+    if (time.given) fail_host_scope_with_time(time.arg);
+    return build_generated(n.value, form, [fraction] { return process_v7_host(fraction); });
+  }
+  if (!time.given) {
+    if (fraction) return build_generated(n.value, form, process_v7_fraction);
+    return build_generated_each(n.value, form, process_v7_in_field_each);
+  }
+  const std::size_t given = time.seconds.values.size();
+  if (n_missing.value && given > 2147483647u) fail_too_long_vector(time.arg, given);
+  const std::size_t count = n_missing.value ? given : static_cast<std::size_t>(n.value);
+  return v7_at_times_in(count, form, time.seconds, time.arg, fraction);
 }
-SEXP morvi_v6_fixed(Count n, Flag as_raw, MaybeSeconds time, NodeArg node, ClockSeqArg clock_seq) {
-  return gregorian_fixed(6, n, as_raw, time, node, clock_seq);
+
+// uuid_v6() and uuid_v1() (host/gregorian_fields.h).
+SEXP morvi_uuid_v6(Count n, AsRaw as_raw, FormArg as, MaybeSeconds time, NodeArg node,
+                   ClockSeqArg clock_seq, Flag n_missing) {
+  return gregorian_uuids(6, n, as_raw, as, time, node, clock_seq, n_missing.value);
 }
-SEXP morvi_v1_to_v6_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
-  return convert_read_gregorian(std::move(x), as, from, order, 1);
+SEXP morvi_uuid_v1(Count n, AsRaw as_raw, FormArg as, MaybeSeconds time, NodeArg node,
+                   ClockSeqArg clock_seq, Flag n_missing) {
+  return gregorian_uuids(1, n, as_raw, as, time, node, clock_seq, n_missing.value);
 }
-SEXP morvi_v6_to_v1_read(UuidInput x, FormArg as, FromName from, ByteOrder order) {
-  return convert_read_gregorian(std::move(x), as, from, order, 6);
+
+// uuid_nil() and uuid_max(): one value; as bytes a raw vector, not a list.
+SEXP constant_in_form(const UuidBytes& value, AsRaw as_raw, FormArg as) {
+  const OutForm form = result_form(as_raw, as);
+  if (form != OutForm::kUuid) return constant_value(value, form == OutForm::kRaw);
+  UuidWriter out(OutForm::kUuid, 1);
+  out.put(0, value);
+  return out.finish();
+}
+SEXP morvi_uuid_nil(AsRaw as_raw, FormArg as) { return constant_in_form(kNilUuid, as_raw, as); }
+SEXP morvi_uuid_max(AsRaw as_raw, FormArg as) { return constant_in_form(kMaxUuid, as_raw, as); }
+
+// uuid_v8(): bytes in `byte_order` in, raw results written back in it.
+SEXP morvi_uuid_v8(UuidInput x, AsRaw as_raw, FormArg as, ByteOrderArg order) {
+  const OutForm form = result_form(as_raw, as);
+  const bool guid = order.index == 1;
+  x.read_bytes_as_guid(guid);
+  const bool swap = guid && form == OutForm::kRaw;
+  SEXP result = write_uuids(x, UuidWriter(form, x.size()), [swap](std::size_t, const UuidBytes& v) {
+    const UuidBytes out = with_version(v, 8);
+    return swap ? guid_swapped(out) : out;
+  });
+  // A generator's vector carries no names.
+  if (form == OutForm::kUuid) call_protected([&] { Rf_setAttrib(result, R_NamesSymbol, R_NilValue); });
+  return result;
+}
+
+// uuid_v7_bounds(): the data frame of the two columns.
+SEXP morvi_uuid_v7_bounds(Seconds time, FormArg as) {
+  static constexpr const char* kColumns[] = {"lower", "upper"};
+  return as_data_frame(v7_bounds(std::move(time), as.form), kColumns, 2, nullptr);
+}
+
+// The inspectors (host/spellings.h, read_uuids).
+SEXP morvi_uuid_validate(UuidInput x, FromName from, Flag strict, TypeIdPrefix prefix,
+                         ByteOrderArg order) {
+  const ReadView view{strict.value ? ReadView::Kind::kStrict : ReadView::Kind::kValid};
+  return read_uuids(std::move(x), view, from, prefix, ByteOrder{order.index == 1});
+}
+SEXP morvi_uuid_version(UuidInput x, ByteOrderArg order) {
+  return read_uuids(std::move(x), ReadView{ReadView::Kind::kVersion}, FromName{}, TypeIdPrefix{},
+                    ByteOrder{order.index == 1});
+}
+SEXP morvi_uuid_timestamp(UuidInput x, PrecisionArg precision, FromName from, ByteOrderArg order) {
+  return timestamps_read(std::move(x), precision, from, order);
+}
+
+// uuid_v1_to_v6() and uuid_v6_to_v1(): a morvi_uuid vector stays one
+// unless `as` says otherwise.
+SEXP converted_gregorian(UuidInput x, FormArg as, const FromName& from, ByteOrderArg order,
+                         int from_version) {
+  if (!as.given && x.is_uuid_vector()) as = FormArg{true, OutForm::kUuid};
+  return convert_read_gregorian(std::move(x), as, from, ByteOrder{order.index == 1}, from_version);
+}
+SEXP morvi_uuid_v1_to_v6(UuidInput x, FormArg as, FromName from, ByteOrderArg order) {
+  return converted_gregorian(std::move(x), as, from, order, 1);
+}
+SEXP morvi_uuid_v6_to_v1(UuidInput x, FormArg as, FromName from, ByteOrderArg order) {
+  return converted_gregorian(std::move(x), as, from, order, 6);
+}
+
+// as_uuid(): a vector of the class is its UUIDs, whatever `from` and
+// `byte_order` say; a "UUID" vector is read as its bytes.
+SEXP morvi_as_uuid(UuidSource x, FromName from, TypeIdPrefix prefix, ByteOrderArg order) {
+  check_prefix_for(from, prefix);
+  if (x.complex != nullptr) return uuid_vector_of_complex(x.complex);
+  return read_uuids(std::move(x.input), ReadView{ReadView::Kind::kUuid}, from, prefix,
+                    ByteOrder{order.index == 1});
+}
+
+// uuid_from_int64() (host/spellings.h).
+SEXP morvi_uuid_from_int64(Int64Payload msb, Int64Payload lsb, FormName as) {
+  return uuids_from_int64(msb, lsb, as);
+}
+
+// uuid_format() and uuid_parse() (host/spellings.h).
+SEXP morvi_uuid_format(UuidInput x, OneOf<kStyleNames> style, Flag upper, ByteOrderArg order) {
+  return format_in_style(std::move(x), style.index, upper, order);
+}
+SEXP morvi_uuid_parse(UuidInput x, ParseFormArg as, FromName from, TypeIdPrefix prefix,
+                      ByteOrderArg order) {
+  return parse_uuids(std::move(x), as, from, prefix, order);
 }
 
 // sort(), order() and xtfrm() of the vector (host/uuid_order.h).

@@ -7,7 +7,7 @@
 // To add a routine:
 //   1. write its body in host/routines.cpp (or a host file it calls): a
 //      function named as the routine, returning SEXP, whose parameter types
-//      choose the conversions (host/convert.h and the files beside it);
+//      choose the conversions (host/arguments.h and the files beside it);
 //   2. add one EXTENSION line at the end: the name and the argument names
 //      that errors use, "a, b" (or "" for none);
 //   3. write its R function in R/, calling .Call(wrap__<name>, ...) directly;
@@ -26,8 +26,6 @@
   EXTENSION(morvi_v4, "n, as_raw")                         \
   EXTENSION(morvi_v6, "n, as_raw")                         \
   EXTENSION(morvi_v1, "n, as_raw")                         \
-  EXTENSION(morvi_nil, "as_raw")                           \
-  EXTENSION(morvi_max, "as_raw")                           \
   EXTENSION(morvi_validate, "x")                           \
   EXTENSION(morvi_version, "x")                            \
   EXTENSION(morvi_parse_string, "x")                       \
@@ -37,10 +35,6 @@
   EXTENSION(morvi_v3, "namespace, name, as_raw, as")       \
   EXTENSION(morvi_v5, "namespace, name, as_raw, as")       \
   EXTENSION(morvi_v7_at, "n, as_raw, time")                \
-  EXTENSION(morvi_v7_bounds, "time, as")                   \
-  EXTENSION(morvi_v8, "x, as_raw")                         \
-  EXTENSION(morvi_v1_to_v6, "x, as")                       \
-  EXTENSION(morvi_v6_to_v1, "x, as")                       \
   EXTENSION(morvi_timestamp, "x")                          \
   EXTENSION(morvi_random_source, "")                       \
   EXTENSION(morvi_uuid, "x")                               \
@@ -51,23 +45,27 @@
   EXTENSION(morvi_read, "x, as, from, prefix, byte_order") \
   EXTENSION(morvi_spell, "x, style, upper, byte_order")    \
   EXTENSION(morvi_typeid, "x, prefix, byte_order")         \
-  EXTENSION(morvi_from_int64, "msb, lsb")                  \
   EXTENSION(morvi_uuid_order, "x, decreasing, na.last")    \
   EXTENSION(morvi_uuid_rank, "x")                          \
-  EXTENSION(morvi_v1_at, "n, as_raw, time")                \
-  EXTENSION(morvi_v6_at, "n, as_raw, time")                \
-  EXTENSION(morvi_v7_fraction, "n, as_raw")                \
-  EXTENSION(morvi_v7_fraction_at, "n, as_raw, time")       \
-  EXTENSION(morvi_timestamp_fraction, "x")                 \
   EXTENSION(morvi_seed_open, "seed")                       \
   EXTENSION(morvi_seed_close, "depth")                     \
   EXTENSION(morvi_tables, "")                                                \
-  EXTENSION(morvi_v1_fixed, "n, as_raw, time, node, clock_seq")              \
-  EXTENSION(morvi_v6_fixed, "n, as_raw, time, node, clock_seq")              \
-  EXTENSION(morvi_v1_to_v6_read, "x, as, from, byte_order")                  \
-  EXTENSION(morvi_v6_to_v1_read, "x, as, from, byte_order")                    \
-  EXTENSION(morvi_time_length, "time")                                       \
-  EXTENSION(morvi_v7_host, "n, as_raw, as, fraction")                       \
+  EXTENSION(morvi_uuid_v7, "n, as_raw, time, as, precision, scope, n")        \
+  EXTENSION(morvi_uuid_format, "x, style, upper, byte_order")                 \
+  EXTENSION(morvi_uuid_parse, "x, as, from, prefix, byte_order")              \
+  EXTENSION(morvi_uuid_v6, "n, as_raw, as, time, node, clock_seq, n")         \
+  EXTENSION(morvi_uuid_v1, "n, as_raw, as, time, node, clock_seq, n")         \
+  EXTENSION(morvi_uuid_nil, "as_raw, as")                                     \
+  EXTENSION(morvi_uuid_max, "as_raw, as")                                     \
+  EXTENSION(morvi_uuid_v8, "x, as_raw, as, byte_order")                       \
+  EXTENSION(morvi_uuid_v7_bounds, "time, as")                                 \
+  EXTENSION(morvi_uuid_validate, "x, from, strict, prefix, byte_order")       \
+  EXTENSION(morvi_uuid_version, "x, byte_order")                              \
+  EXTENSION(morvi_uuid_timestamp, "x, precision, from, byte_order")           \
+  EXTENSION(morvi_uuid_v1_to_v6, "x, as, from, byte_order")                   \
+  EXTENSION(morvi_uuid_v6_to_v1, "x, as, from, byte_order")                   \
+  EXTENSION(morvi_uuid_from_int64, "msb, lsb, as")                           \
+  EXTENSION(morvi_as_uuid, "x, from, prefix, byte_order")                    \
   EXTENSION(morvi_uuid_sort, "x, decreasing, na.last")
 
 namespace morvi::host {

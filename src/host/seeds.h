@@ -7,7 +7,7 @@
 #include <limits>
 #include <cstdint>
 
-#include "host/convert.h"
+#include "host/arguments.h"
 #include "host/protect.h"
 #include "host/r_api.h"
 #include "host/failures.h"

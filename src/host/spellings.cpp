@@ -8,10 +8,14 @@
 
 #include "host/failures.h"
 #include "host/held_vector.h"
+#include "host/layouts.h"
 #include "host/protect.h"
 #include "host/result.h"
+#include "host/result_shapes.h"
+#include "host/timestamps.h"
 #include "host/uuid_class.h"
 #include "host/uuid_views.h"
+#include "host/walk.h"
 #include "uuid/abort.h"
 
 namespace morvi::host {
@@ -34,32 +38,6 @@ std::optional<std::string> string_scalar(SEXP object) {
   return text;
 }
 
-template <class T>
-struct Named {
-  const char* name;
-  T value;
-};
-
-// The value named by `object` in `table` (an array of Named), or the failure
-// not_a_choice with the quoted names.
-template <class Table>
-auto choose(SEXP object, const Table& table) {
-  if (std::optional<std::string> name = string_scalar(object)) {
-    for (const auto& entry : table) {
-      if (*name == entry.name) return entry.value;
-    }
-  }
-  std::string choices;
-  for (const auto& entry : table) {
-    if (!choices.empty()) choices += ", ";
-    choices.append("\"").append(entry.name).append("\"");
-  }
-  fail_not_a_choice(std::move(choices));
-}
-
-constexpr std::size_t kSpellingCount = sizeof kSpellingNames / sizeof kSpellingNames[0];
-constexpr std::size_t kTextFormCount = sizeof kTextForms / sizeof kTextForms[0];
-
 class SpellingDecoder final : public TextDecoder {
  public:
   SpellingDecoder(Spelling spelling, const char* name) : spelling_(spelling), name_(name) {}
@@ -78,8 +56,9 @@ class TypeIdDecoder final : public TextDecoder {
  public:
   explicit TypeIdDecoder(const std::optional<std::string>& prefix) : prefix_(prefix) {}
   std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept override {
+    if (prefix_) return read_typeid_of(*prefix_, data, length);
     std::optional<TypeIdText> text = read_typeid(data, length);
-    if (!text || (prefix_ && text->prefix != *prefix_)) return std::nullopt;
+    if (!text) return std::nullopt;
     return text->value;
   }
   std::string describe() const override { return prefix_ ? "typeid:" + *prefix_ : "typeid"; }
@@ -139,68 +118,107 @@ struct SpelledText {
 
 }  // namespace
 
+namespace {
+
+// The style at `index` of kStyleNames: a hexadecimal form, then a spelling.
+StyleName style_at(std::size_t index) {
+  if (index < kTextFormCount) return StyleName{true, kTextForms[index].style, Spelling::kBase32Hex};
+  return StyleName{false, TextStyle::kHyphenated, kSpellingNames[index - kTextFormCount].spelling};
+}
+
+// base58 and base64url have one case: their letters are digits.
+bool has_one_case(Spelling spelling) {
+  return spelling == Spelling::kBase58 || spelling == Spelling::kBase64Url;
+}
+
+constexpr const char* kReadViewNames[] = {"valid", "strict", "version", "string", "raw", "fields",
+                                          "uuid", "int64", "timestamp", "timestamp_fraction",
+                                          "ulid_timestamp"};
+constexpr NameList kReadViews{kReadViewNames, sizeof kReadViewNames / sizeof kReadViewNames[0]};
+
+}  // namespace
+
 Conversion<StyleName> convert_style_name(SEXP object) {
-  // The hexadecimal forms, then the spellings.
-  static constexpr auto kStyles = [] {
-    std::array<Named<StyleName>, kTextFormCount + kSpellingCount> styles{};
-    std::size_t k = 0;
-    for (const TextForm& form : kTextForms) styles[k++] = {form.name, {true, form.style}};
-    for (const SpellingName& s : kSpellingNames) {
-      styles[k++] = {s.name, {false, TextStyle::kHyphenated, s.spelling}};
-    }
-    return styles;
-  }();
-  return choose(object, kStyles);
+  return style_at(read_one_of(object, kStyleNames));
 }
 
 Conversion<FromName> convert_from_name(SEXP object) {
   using Kind = FromName::Kind;
-  // The hexadecimal forms, the spellings, TypeIDs.
-  static constexpr auto kFroms = [] {
-    std::array<Named<FromName>, 1 + kSpellingCount + 1> froms{};
-    std::size_t k = 0;
-    froms[k++] = {"text", {Kind::kText, Spelling::kBase32Hex, "text"}};
-    for (const SpellingName& s : kSpellingNames) froms[k++] = {s.name, {Kind::kSpelling, s.spelling, s.name}};
-    froms[k++] = {"typeid", {Kind::kTypeId, Spelling::kCrockford, "typeid"}};
-    return froms;
-  }();
-  return choose(object, kFroms);
+  // "text", the spellings, "typeid" (arguments.h).
+  const std::size_t index = read_one_of(object, kFromNames);
+  if (index == 0) return FromName{Kind::kText, Spelling::kBase32Hex, "text"};
+  if (index == kFromNames.count - 1) return FromName{Kind::kTypeId, Spelling::kCrockford, "typeid"};
+  const SpellingName& spelling = kSpellingNames[index - 1];
+  return FromName{Kind::kSpelling, spelling.spelling, spelling.name};
 }
 
 Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object) {
-  bool null = false;
-  call_protected([&] { null = object == R_NilValue; });
-  if (null) return TypeIdPrefix{};
-  std::optional<std::string> prefix = string_scalar(object);
-  if (!prefix || !is_typeid_prefix(*prefix)) fail_not_a_typeid_prefix();
-  return TypeIdPrefix{std::move(prefix)};
+  TypeIdPrefix prefix;
+  prefix.given = object != R_NilValue;
+  if (!prefix.given) return prefix;
+  std::optional<std::string> text = string_scalar(object);
+  if (text && is_typeid_prefix(*text)) prefix.prefix = std::move(text);
+  return prefix;
 }
 
 Conversion<ByteOrder> convert_byte_order(SEXP object) {
-  static constexpr Named<ByteOrder> kOrders[] = {{"rfc", {false}}, {"guid", {true}}};
-  return choose(object, kOrders);
+  return ByteOrder{read_one_of(object, kByteOrderNames) == 1};
 }
 
 Conversion<ReadView> convert_read_view(SEXP object) {
-  using Kind = ReadView::Kind;
-  static constexpr Named<ReadView> kViews[] = {
-      {"valid", {Kind::kValid}}, {"strict", {Kind::kStrict}}, {"version", {Kind::kVersion}},
-      {"string", {Kind::kString}}, {"raw", {Kind::kRaw}}, {"fields", {Kind::kFields}},
-      {"uuid", {Kind::kUuid}}, {"int64", {Kind::kInt64}}, {"timestamp", {Kind::kTimestamp}},
-      {"timestamp_fraction", {Kind::kTimestampFraction}}, {"ulid_timestamp", {Kind::kUlidTimestamp}}};
-  return choose(object, kViews);
+  return ReadView{static_cast<ReadView::Kind>(read_one_of(object, kReadViews))};
+}
+
+void Int64Payload::check() const {
+  if (valid) return;
+  std::string what;
+  call_protected([&] {
+    SEXP text = call_package_function("int64_description", object);
+    if (TYPEOF(text) == STRSXP && Rf_xlength(text) == 1) what.assign(R_CHAR(STRING_ELT(text, 0)));
+    Rf_unprotect(1);
+  });
+  fail_not_int64(arg, std::move(what));
 }
 
 Conversion<Int64Payload> convert_int64_payload(SEXP object) {
-  R_xlen_t count = -1;
-  call_protected([&] { count = TYPEOF(object) == REALSXP ? Rf_xlength(object) : -1; });
-  // uuid_from_int64() passes the payloads of integer64 vectors, doubles.
-  if (count < 0) MORVI_ABORT("morvi_from_int64: the halves must be double vectors");
-  return Int64Payload{object, static_cast<std::size_t>(count)};
+  Int64Payload half{object, 0, false, -1};
+  call_protected([&] {
+    if (TYPEOF(object) != REALSXP || !Rf_inherits(object, "integer64")) return;
+    if (Rf_getAttrib(object, R_DimSymbol) != R_NilValue) return;
+    half.valid = true;
+    half.count = static_cast<std::size_t>(Rf_xlength(object));
+  });
+  return half;
+}
+
+void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix) {
+  if (prefix.given && from.kind != FromName::Kind::kTypeId) {
+    fail_prefix_without_typeid(prefix.arg, from.name);
+  }
+  prefix.check();
+}
+
+void require_bit64(const char* what) {
+  // Once loaded, bit64 stays known for the session: a call then costs no
+  // call of R. Read and set under the host lock, in the region.
+  static bool loaded = false;
+  bool installed = false;
+  call_protected([&] {
+    if (loaded) {
+      installed = true;
+      return;
+    }
+    SEXP answer = call_package_function("bit64_installed", R_NilValue);
+    installed = TYPEOF(answer) == LGLSXP && Rf_xlength(answer) == 1 && LOGICAL(answer)[0] == 1;
+    loaded = installed;
+    Rf_unprotect(1);
+  });
+  if (!installed) fail_bit64_missing(what);
 }
 
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order) {
+  check_prefix_for(from, prefix);
   const SpellingDecoder spelling(from.spelling, from.name);
   const TypeIdDecoder typeid_reader(prefix.prefix);
   if (from.kind == FromName::Kind::kSpelling) x.read_text_with(&spelling);
@@ -249,7 +267,7 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   // Writing needs a prefix, or "" for none.
-  if (!prefix.prefix) fail_not_a_typeid_prefix(1);
+  if (!prefix.prefix) fail_not_a_typeid_prefix(prefix.arg);
   x.read_bytes_as_guid(order.guid);
   const std::string_view text = *prefix.prefix;
   return write_texts(x, typeid_length(text), [](const void* context, const UuidBytes& value, char* out) {
@@ -257,32 +275,77 @@ SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order) {
   }, &text);
 }
 
-SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb) {
+SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg order) {
+  const StyleName name = style_at(style);
+  if (!name.hex && upper.value && has_one_case(name.spelling)) {
+    fail_upper_with_style(upper.arg, kStyleNames.names[style]);
+  }
+  return spell_uuids(std::move(x), name, upper.value, ByteOrder{order.index == 1});
+}
+
+SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeIdPrefix& prefix,
+                 ByteOrderArg order) {
+  using Kind = ReadView::Kind;
+  static constexpr Kind kViews[] = {Kind::kString, Kind::kRaw, Kind::kFields, Kind::kInt64};
+  check_prefix_for(from, prefix);
+  const bool int64 = kViews[as.index] == Kind::kInt64;
+  if (int64) require_bit64("`as = \"int64\"`");
+  SEXP values = read_uuids(std::move(x), ReadView{kViews[as.index]}, from, prefix,
+                           ByteOrder{order.index == 1});
+  static constexpr const char* kHalves[] = {"msb", "lsb"};
+  if (int64) return as_data_frame(values, kHalves, 2, "integer64");
+  return as.index == 2 ? as_data_frame(values, nullptr, 0, nullptr) : values;
+}
+
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb, OutForm form) {
   if (msb.count != lsb.count && msb.count != 1 && lsb.count != 1) {
-    fail_int64_lengths_mismatch(0, msb.count, lsb.count);
+    fail_int64_lengths_mismatch(msb.arg, msb.count, lsb.count);
   }
   // Lengths n and n, n and 1, or 1 and n (n may be 0): n UUIDs.
   const std::size_t count = msb.count == 1 ? lsb.count : msb.count;
-  const double* halves[2] = {};
-  call_protected([&] {
-    halves[0] = REAL_RO(msb.object);
-    halves[1] = REAL_RO(lsb.object);
-  });
   // A half of length 1 is read at 0 for every UUID.
   const std::size_t step[2] = {msb.count == 1 ? 0u : 1u, lsb.count == 1 ? 0u : 1u};
-  UuidWriter out(OutForm::kUuid, count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::int64_t m = 0;
-    std::int64_t l = 0;
-    std::memcpy(&m, &halves[0][i * step[0]], sizeof m);
-    std::memcpy(&l, &halves[1][i * step[1]], sizeof l);
-    if (m == kInt64Na || l == kInt64Na) {
-      out.put_missing(i);
-    } else {
-      out.put(i, uuid_from_halves(m, l));
+  UuidWriter out(form, count);
+  std::int64_t halves[2][kChunk];
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t span = count - first < kChunk ? count - first : kChunk;
+    call_protected([&] {
+      const double* m = REAL_RO(msb.object);
+      const double* l = REAL_RO(lsb.object);
+      for (std::size_t k = 0; k < span; ++k) {
+        std::memcpy(&halves[0][k], &m[(first + k) * step[0]], sizeof(double));
+        std::memcpy(&halves[1][k], &l[(first + k) * step[1]], sizeof(double));
+      }
+    });
+    for (std::size_t k = 0; k < span; ++k) {
+      if (halves[0][k] == kInt64Na || halves[1][k] == kInt64Na) {
+        out.put_missing(first + k);
+      } else {
+        out.put(first + k, uuid_from_halves(halves[0][k], halves[1][k]));
+      }
     }
+    poll.done(span);
   }
   return out.finish();
+}
+
+SEXP uuids_from_int64(const Int64Payload& msb, const Int64Payload& lsb, FormName as) {
+  require_bit64("`uuid_from_int64()`");
+  msb.check();
+  lsb.check();
+  static constexpr OutForm kForms[] = {OutForm::kString, OutForm::kRaw, OutForm::kUuid};
+  return uuids_of_halves(msb, lsb, kForms[as.index]);
+}
+
+SEXP timestamps_read(UuidInput x, PrecisionArg precision, const FromName& from, ByteOrderArg order) {
+  const bool ulid = from.kind == FromName::Kind::kSpelling && from.spelling == Spelling::kUlid;
+  const bool fraction = precision.index == 1;
+  if (ulid && fraction) fail_fraction_of_ulid(precision.arg);
+  using Kind = ReadView::Kind;
+  const Kind view = ulid ? Kind::kUlidTimestamp : fraction ? Kind::kTimestampFraction : Kind::kTimestamp;
+  return as_utc_times(read_uuids(std::move(x), ReadView{view}, from, TypeIdPrefix{},
+                                 ByteOrder{order.index == 1}));
 }
 
 }  // namespace morvi::host

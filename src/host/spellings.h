@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "host/convert.h"
+#include "host/arguments.h"
+#include "host/failures.h"
 #include "host/r_api.h"
-#include "host/versions.h"
+#include "host/times.h"
 #include "host/uuid_input.h"
 #include "uuid/spellings.h"
 #include "uuid/text.h"
@@ -38,9 +39,16 @@ Conversion<FromName> convert_from_name(SEXP object);
 inline Conversion<FromName> convert(SEXP object, FromName*) { return convert_from_name(object); }
 
 // A TypeID prefix: NULL (any, when reading), or a string that is a valid
-// prefix or empty (none); else the failure not_a_typeid_prefix.
+// prefix or empty (none). Read without a verdict, so that a routine can
+// first judge whether a prefix belongs at all (`from`); check() then raises
+// not_a_typeid_prefix for a value that is no prefix.
 struct TypeIdPrefix {
-  std::optional<std::string> prefix;
+  bool given = false;  // not NULL
+  std::optional<std::string> prefix;  // the prefix, when given and valid
+  int arg = -1;  // the routine's argument (the frame sets it)
+  void check() const {
+    if (given && !prefix) fail_not_a_typeid_prefix(arg);
+  }
 };
 Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object);
 inline Conversion<TypeIdPrefix> convert(SEXP object, TypeIdPrefix*) {
@@ -71,13 +79,17 @@ struct ReadView {
 Conversion<ReadView> convert_read_view(SEXP object);
 inline Conversion<ReadView> convert(SEXP object, ReadView*) { return convert_read_view(object); }
 
-// A double vector: a bit64::integer64 vector, whose doubles hold the 64-bit
-// numbers' bits, read as stored (no method of its class runs). The R
-// function refuses any other kind of half first; anything else here is an
-// internal fault of the caller (an Abort).
+// A half of uuid_from_int64(): a bit64::integer64 vector as bit64 makes
+// them, doubles holding the 64-bit numbers' bits without dimensions, read
+// as stored (no method of its class runs). Read without a verdict:
+// check() raises not_int64 for anything else, once `as` and bit64 are
+// judged, with what the half is in R's words (R/spellings.R).
 struct Int64Payload {
   SEXP object = nullptr;
   std::size_t count = 0;
+  bool valid = false;
+  int arg = -1;  // the routine's argument (the frame sets it)
+  void check() const;
 };
 Conversion<Int64Payload> convert_int64_payload(SEXP object);
 inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
@@ -92,6 +104,25 @@ inline Conversion<Int64Payload> convert(SEXP object, Int64Payload*) {
 SEXP read_uuids(UuidInput x, ReadView view, const FromName& from, const TypeIdPrefix& prefix,
                 ByteOrder order);
 
+// uuid_format(): the text of every value of `x` (bytes in `order`) in
+// `style`, one of the hexadecimal forms or spellings (arguments.h). `upper`
+// must be FALSE with a spelling of one case (upper_case_sensitive).
+SEXP format_in_style(UuidInput x, std::size_t style, Flag upper, ByteOrderArg order);
+
+// uuid_parse(): `x` read as `from` says (TypeIDs with `prefix`, which only
+// `from = "typeid"` takes: prefix_without_typeid), in the form `as`:
+// canonical text, raw vectors in `order`, the field columns or the two
+// integer64 halves as a data frame (needs_bit64 without bit64).
+SEXP parse_uuids(UuidInput x, ParseFormArg as, const FromName& from, const TypeIdPrefix& prefix,
+                 ByteOrderArg order);
+
+// Refuses a `prefix` given with a `from` that reads no TypeIDs, then a
+// prefix that is none.
+void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix);
+
+// Raises needs_bit64 for `what` unless the bit64 package can be loaded.
+void require_bit64(const char* what);
+
 // The UUIDs of `x`, read as `from` says with bytes in `order`, in the other
 // layout of versions 1 and 6 (`from_version` 1: to version 6; 6: to 1), in
 // `form`; raw results in `order` too. Refused elements as in
@@ -105,9 +136,18 @@ SEXP spell_uuids(UuidInput x, const StyleName& style, bool upper, ByteOrder orde
 // The TypeIDs of the values of `x` with `prefix` (none when empty).
 SEXP typeids_of(UuidInput x, const TypeIdPrefix& prefix, ByteOrder order);
 
-// The morvi_uuid vector of the halves `msb` and `lsb`, of one length or
-// one of them of length 1 (recycled; else the failure
-// int64_lengths_mismatch); NA (-2^63) in either gives a missing UUID.
-SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb);
+// The UUIDs of the halves `msb` and `lsb` in `form`, of one length or one
+// of them of length 1 (recycled; else the failure int64_lengths_mismatch);
+// NA (-2^63) in either gives a missing UUID. The halves are copied a chunk
+// at a time in regions, never read past them.
+SEXP uuids_of_halves(const Int64Payload& msb, const Int64Payload& lsb, OutForm form);
+
+// uuid_from_int64(): `as`, then bit64, then each half judged in turn.
+SEXP uuids_from_int64(const Int64Payload& msb, const Int64Payload& lsb, FormName as);
+
+// uuid_timestamp(): seconds since 1970 as POSIXct in UTC, read as `from`
+// says with bytes in `order`, to the millisecond or (`precision`) the step;
+// the fraction of a ULID is fraction_of_ulid.
+SEXP timestamps_read(UuidInput x, PrecisionArg precision, const FromName& from, ByteOrderArg order);
 
 }  // namespace morvi::host

@@ -126,6 +126,7 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
         refused = fail_uuid_vector_invalid;
       } else {
         input.source_ = UuidInput::Source::kCanonical;
+        input.uuid_vector_ = true;
         input.text_ = *text;
         input.count_ = text->size();
         input.names_ = names_of(object, false);

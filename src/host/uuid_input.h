@@ -59,7 +59,7 @@
 #include <string>
 
 #include "host/character_input.h"
-#include "host/convert.h"
+#include "host/conversion.h"
 #include "host/protect.h"
 #include "host/r_api.h"
 #include "host/failures.h"
@@ -110,6 +110,8 @@ class UuidInput {
   bool is_bytes() const noexcept { return form_ == Form::kBytes; }
   // The 0-based index of the routine argument this came from.
   int arg() const noexcept { return arg_; }
+  // Whether the argument is a morvi_uuid vector.
+  bool is_uuid_vector() const noexcept { return uuid_vector_; }
 
   // Reads text with `decoder` instead of the hexadecimal parser, from the
   // next walk on; null restores the parser. The decoder outlives the walks.
@@ -212,6 +214,7 @@ class UuidInput {
   int arg_ = -1;
   const TextDecoder* decoder_ = nullptr;
   bool guid_ = false;
+  bool uuid_vector_ = false;
 };
 
 // Checks the argument's form once and returns its reader, or raises the

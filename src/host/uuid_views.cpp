@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/failures.h"
 #include "host/held_vector.h"
 #include "host/protect.h"
@@ -12,20 +13,7 @@
 namespace morvi::host {
 
 Conversion<StyleArg> convert_style(SEXP object) {
-  const char* name = nullptr;
-  call_protected([&] {
-    // A plain character scalar only: a value with a class is refused.
-    if (TYPEOF(object) == STRSXP && !OBJECT(object) && Rf_xlength(object) == 1 &&
-        STRING_ELT(object, 0) != NA_STRING) {
-      name = R_CHAR(STRING_ELT(object, 0));
-    }
-  });
-  std::string choices;
-  for (const TextForm& form : kTextForms) {
-    if (name != nullptr && std::strcmp(name, form.name) == 0) return StyleArg{form.style};
-    choices.append(choices.empty() ? "\"" : ", \"").append(form.name).append("\"");
-  }
-  fail_not_a_choice(std::move(choices));
+  return StyleArg{kTextForms[read_one_of(object, kTextFormNames)].style};
 }
 
 SEXP validate_uuids(const UuidInput& x) {

@@ -6,7 +6,7 @@
 // view, a data frame whose rows are numbered.
 #pragma once
 
-#include "host/convert.h"
+#include "host/arguments.h"
 #include "host/r_api.h"
 #include "host/uuid_input.h"
 #include "uuid/text.h"

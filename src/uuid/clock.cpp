@@ -24,7 +24,7 @@ constexpr std::uint64_t kFiletimeTicksPerSecond = 10000000;
 
 }  // namespace
 
-ClockReading unix_time_from_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept {
+ClockReading detail::unix_time_from_any_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept {
   // Floor division: nanoseconds = carry * 10^9 + rest, rest in [0, 10^9).
   std::int64_t carry = nanoseconds / kNanosPerSecond;
   std::int64_t rest = nanoseconds % kNanosPerSecond;
@@ -77,17 +77,6 @@ ClockReading read_wall_clock() noexcept {
   return unix_time_from_filetime(static_cast<std::int64_t>(count));
 }
 
-#else
-
-ClockReading read_wall_clock() noexcept {
-  // CLOCK_REALTIME is always supported and the pointer is valid, so the call
-  // cannot fail; the zeroed timespec would read as the epoch if it ever did.
-  struct timespec now {};
-  (void)clock_gettime(CLOCK_REALTIME, &now);
-  return unix_time_from_timespec(static_cast<std::int64_t>(now.tv_sec),
-                                 static_cast<std::int64_t>(now.tv_nsec));
-}
-
 #endif
 
 std::string describe(const ClockError& error) {
@@ -113,11 +102,6 @@ void abort_clock_past(const UnixTime& time, const FieldEnd& end) {
 
 void abort_keys_past(const FieldEnd& end) {
   MORVI_ABORT_OS(kClock, std::string("the keys made at the last time of ") + end.name + " ran past its end");
-}
-
-UnixTime time_or_abort(const ClockReading& reading) {
-  if (const ClockError* error = std::get_if<ClockError>(&reading)) abort_clock(*error);
-  return *std::get_if<UnixTime>(&reading);
 }
 
 }  // namespace morvi

@@ -6,6 +6,10 @@
 #include <string>
 #include <variant>
 
+#if !defined(_WIN32)
+#include <time.h>
+#endif
+
 namespace morvi {
 
 // A time at or after the Unix epoch. `nanoseconds` is below 10^9.
@@ -25,10 +29,21 @@ struct ClockError {
 // tells which it is.
 using ClockReading = std::variant<UnixTime, ClockError>;
 
+namespace detail {
+// unix_time_from_timespec for every pair the inline path does not take.
+ClockReading unix_time_from_any_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept;
+}  // namespace detail
+
 // The reading for a timespec (seconds and nanoseconds since the epoch, as
 // clock_gettime gives it). Nanoseconds outside [0, 10^9) are carried into the
-// seconds; every int64 pair maps to its exact reading.
-ClockReading unix_time_from_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept;
+// seconds; every int64 pair maps to its exact reading. Inline for the pair a
+// clock gives after 1970, as the generators read it once per UUID.
+inline ClockReading unix_time_from_timespec(std::int64_t seconds, std::int64_t nanoseconds) noexcept {
+  if (seconds >= 0 && nanoseconds >= 0 && nanoseconds < 1000000000) [[likely]] {
+    return UnixTime{static_cast<std::uint64_t>(seconds), static_cast<std::uint32_t>(nanoseconds)};
+  }
+  return detail::unix_time_from_any_timespec(seconds, nanoseconds);
+}
 
 // The reading for a FILETIME count of 100 ns intervals since 1601-01-01 UTC.
 ClockReading unix_time_from_filetime(std::int64_t filetime) noexcept;
@@ -38,9 +53,21 @@ inline constexpr std::int64_t kFiletimeUnixEpoch = 116444736000000000;
 
 // Reads the operating system's wall clock.
 //   Linux, macOS  clock_gettime(CLOCK_REALTIME), called through the C library
-//                 so that a preloaded library can stand in for it
+//                 so that a preloaded library can stand in for it (inline:
+//                 the generators read it once per UUID)
 //   Windows       GetSystemTimePreciseAsFileTime
+#if defined(_WIN32)
 ClockReading read_wall_clock() noexcept;
+#else
+inline ClockReading read_wall_clock() noexcept {
+  // CLOCK_REALTIME is always supported and the pointer is valid, so the call
+  // cannot fail; the zeroed timespec would read as the epoch if it ever did.
+  struct timespec now {};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  return unix_time_from_timespec(static_cast<std::int64_t>(now.tv_sec),
+                                 static_cast<std::int64_t>(now.tv_nsec));
+}
+#endif
 
 // The OS wall clock as a clock object. Generators take any callable returning
 // a ClockReading, so tests can feed fixed readings.
@@ -56,7 +83,10 @@ std::string describe(const ClockError& error);
 [[noreturn]] void abort_clock(const ClockError& error);
 
 // The time of `reading`, or the causality abort when it lies before 1970.
-UnixTime time_or_abort(const ClockReading& reading);
+inline UnixTime time_or_abort(const ClockReading& reading) {
+  if (const ClockError* error = std::get_if<ClockError>(&reading)) [[unlikely]] abort_clock(*error);
+  return *std::get_if<UnixTime>(&reading);
+}
 
 // The end of a layout's time field for clock readings: `last` is the last
 // time the field holds, `name` words the field and its end for the abort.

@@ -132,9 +132,30 @@ void process_v7_in_field_each(UuidBytes* out, std::size_t count) {
   generate_v7_in_field_each(v7_state, session_random, wall_clock, out, count);
 }
 
-void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
-                   const std::function<void(std::size_t, const UuidBytes&)>& emit) {
-  generate_v7_at_each(n, millis, session_random, emit);
+void process_v7_at(std::size_t n, const std::uint64_t* keys, bool one_key,
+                   const std::function<void(std::size_t)>& poll, const ChunkSink& emit) {
+  constexpr std::size_t kSpan = 512;        // UUIDs per call of emit
+  constexpr std::size_t kPollKeys = 4096;   // keys read per call of poll
+  std::size_t positions[kSpan];
+  UuidBytes values[kSpan];
+  std::size_t pending = 0;
+  std::size_t reads = 0;
+  const auto millis = [&](std::size_t i) {
+    if (++reads == kPollKeys) {
+      reads = 0;
+      poll(kPollKeys);
+    }
+    return keys[one_key ? 0 : i];
+  };
+  generate_v7_at_each(n, millis, session_random, [&](std::size_t i, const UuidBytes& value) {
+    positions[pending] = i;
+    values[pending] = value;
+    if (++pending == kSpan) {
+      pending = 0;
+      emit(positions, values, kSpan);
+    }
+  });
+  if (pending != 0) emit(positions, values, pending);
 }
 
 UuidBytes process_v7_host(bool fraction) {

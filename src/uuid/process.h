@@ -30,10 +30,19 @@ void process_v1_in_field_each(UuidBytes* out, std::size_t count);
 void process_v6_in_field_each(UuidBytes* out, std::size_t count);
 void process_v7_in_field_each(UuidBytes* out, std::size_t count);
 
-// Version 7 UUIDs for given milliseconds (generate_v7_at_each) from the OS
-// random source; the session's version 7 state is not touched.
-void process_v7_at(std::size_t n, const std::function<std::uint64_t(std::size_t)>& millis,
-                   const std::function<void(std::size_t, const UuidBytes&)>& emit);
+// Takes UUIDs a chunk at a time: values[k] is UUID positions[k] (0-based),
+// k below count. May throw to end the batch.
+using ChunkSink = std::function<void(const std::size_t* positions, const UuidBytes* values, std::size_t count)>;
+
+// Version 7 UUIDs for the given milliseconds (generate_v7_at_each): UUID i
+// at keys[i], or at keys[0] for every i when `one_key`, from the OS random
+// source; the session's version 7 state is not touched. They reach `emit`
+// a chunk at a time, and `poll(count)` hears of every `count` keys read, in
+// the sort of unordered keys too; either may throw to end the batch. One
+// call per chunk, not per UUID, so that the per-UUID work is one inlined
+// loop.
+void process_v7_at(std::size_t n, const std::uint64_t* keys, bool one_key,
+                   const std::function<void(std::size_t)>& poll, const ChunkSink& emit);
 
 // Version 7 with the clock's sub-millisecond fraction in the 12 bits after
 // the millisecond (uuid/time_control.h), from the session's version 7 state;

@@ -24,7 +24,7 @@ constexpr UuidBytes layout_v4(const std::uint8_t (&d)[16]) {
 
 // One UUID from exactly one 16-byte draw; aborts when the draw fails.
 template <class Random>
-UuidBytes generate_v4(Random& random) {
+[[gnu::always_inline]] inline UuidBytes generate_v4(Random& random) {
   std::uint8_t d[16];
   draw_or_abort(random, d, sizeof d);
   return layout_v4(d);

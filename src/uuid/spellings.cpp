@@ -322,6 +322,19 @@ std::optional<TypeIdText> read_typeid(const char* data, std::size_t length) noex
   return TypeIdText{prefix, *value};
 }
 
+std::optional<UuidBytes> read_typeid_of(std::string_view prefix, const char* data,
+                                        std::size_t length) noexcept {
+  if (length != typeid_length(prefix)) return std::nullopt;
+  if (!prefix.empty()) {
+    // Byte by byte: a prefix is short, and a call of memcmp costs more.
+    for (std::size_t k = 0; k < prefix.size(); ++k) {
+      if (data[k] != prefix[k]) return std::nullopt;
+    }
+    if (data[prefix.size()] != '_') return std::nullopt;
+  }
+  return Crockford::decode(data + length - kTypeIdSuffixLength, kTypeIdSuffix);
+}
+
 UuidHalves uuid_halves(const UuidBytes& value) noexcept {
   return UuidHalves{static_cast<std::int64_t>(load_big_endian(value.data())),
                     static_cast<std::int64_t>(load_big_endian(value.data() + 8))};

@@ -88,6 +88,13 @@ struct TypeIdText {
 // The prefix and value of a TypeID, or nothing.
 std::optional<TypeIdText> read_typeid(const char* data, std::size_t length) noexcept;
 
+// The value of a TypeID whose prefix is `prefix` (valid, or empty for none),
+// or nothing: what read_typeid gives where its prefix equals `prefix`, read
+// without checking the prefix's letters, as they are compared with one that
+// is valid.
+std::optional<UuidBytes> read_typeid_of(std::string_view prefix, const char* data,
+                                        std::size_t length) noexcept;
+
 // The GUID byte order of .NET's Guid.ToByteArray() and SQL Server: the first
 // three fields (bytes 0-3, 4-5, 6-7) little-endian. Its own inverse.
 constexpr UuidBytes guid_swapped(UuidBytes b) noexcept {

@@ -9,9 +9,6 @@ namespace morvi {
 
 namespace {
 
-// 100 ns intervals from 1582-10-15T00:00:00Z to 1970-01-01T00:00:00Z.
-constexpr std::uint64_t kGregorianUnixOffset = 0x01B21DD213814000;
-
 constexpr std::uint8_t byte_of(std::uint64_t value, int shift) {
   return static_cast<std::uint8_t>(value >> shift);
 }
@@ -67,23 +64,6 @@ UuidBytes v6_to_v1(const UuidBytes& value) noexcept {
 
 std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept {
   return static_cast<std::uint16_t>(state.counter.fetch_add(1) & 0x3fff);
-}
-
-std::uint64_t gregorian_ticks(const UnixTime& time) noexcept {
-  return time.seconds * 10000000u + time.nanoseconds / 100u + kGregorianUnixOffset;
-}
-
-std::uint64_t unix_millis(const UnixTime& time) noexcept {
-  const std::uint64_t whole = time.seconds * 1000u;
-  const std::uint64_t fraction = time.nanoseconds / 1000000u;
-  const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - whole;
-  return fraction > room ? std::numeric_limits<std::uint64_t>::max() : whole + fraction;
-}
-
-std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
-  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
-  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
-  return static_cast<std::uint64_t>(*millis);
 }
 
 UuidBytes v7_lower_bound(std::uint64_t millis) noexcept {

@@ -19,6 +19,7 @@
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
 #include "uuid/random_based.h"
+#include "uuid/time_grid.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -31,7 +32,7 @@ using NodeId = std::array<std::uint8_t, 6>;
 // version and variant bits) with the multicast bit set, as RFC 9562 section
 // 6.10 asks of random nodes. Aborts when the draw fails.
 template <class Random>
-NodeId random_node_id(Random& random) {
+[[gnu::always_inline]] inline NodeId random_node_id(Random& random) {
   const UuidBytes v4 = generate_v4(random);
   NodeId node{v4[0], v4[1], v4[2], v4[3], v4[4], v4[5]};
   node[0] = static_cast<std::uint8_t>(node[0] | 0x01);
@@ -66,8 +67,14 @@ void seed_clock_sequence(ClockSequenceState& state, Random& random) {
 // distinct counter values until it wraps.
 std::uint16_t next_clock_sequence(ClockSequenceState& state) noexcept;
 
-// 100 ns ticks since 1582-10-15T00:00:00Z, modulo 2^64.
-std::uint64_t gregorian_ticks(const UnixTime& time) noexcept;
+// 100 ns intervals from 1582-10-15T00:00:00Z to 1970-01-01T00:00:00Z.
+inline constexpr std::uint64_t kGregorianTicksAtUnixEpoch = 0x01B21DD213814000;
+
+// 100 ns ticks since 1582-10-15T00:00:00Z, modulo 2^64. Inline, as the
+// generators' loops take it per UUID.
+inline std::uint64_t gregorian_ticks(const UnixTime& time) noexcept {
+  return time.seconds * 10000000u + time.nanoseconds / 100u + kGregorianTicksAtUnixEpoch;
+}
 
 // The last clock reading whose Gregorian tick fits the 60 bits of versions
 // 1 and 6: tick 2^60 - 1 is 5236-03-31T21:21:00.6846975Z.
@@ -202,8 +209,14 @@ inline constexpr FieldEnd kV7FieldEnd{
     {281474976710u, 655999999u}, "the 48-bit millisecond field of version 7 (10889-08-02T05:31:50.655Z)"};
 
 // Milliseconds of `time`: seconds * 1000 modulo 2^64, plus the whole
-// milliseconds of the fraction, saturating at 2^64 - 1.
-std::uint64_t unix_millis(const UnixTime& time) noexcept;
+// milliseconds of the fraction, saturating at 2^64 - 1. Inline, as the
+// generators' loops take it per UUID.
+inline std::uint64_t unix_millis(const UnixTime& time) noexcept {
+  const std::uint64_t whole = time.seconds * 1000u;
+  const std::uint64_t fraction = time.nanoseconds / 1000000u;
+  const std::uint64_t room = ~std::uint64_t{0} - whole;
+  return fraction > room ? ~std::uint64_t{0} : whole + fraction;
+}
 
 // Advances `state` for clock millisecond `millis` and returns the pair to hand
 // out. Pairs handed out by one state are distinct and increase in lock order.
@@ -273,8 +286,13 @@ inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
 // The millisecond of `seconds` since 1970 under the rule for given times
 // (floor_count in time_grid.h: its shortest decimal, floored), so 1.005 is
 // millisecond 1005. nullopt when `seconds` is NaN, lies before 1970 or
-// beyond the 48-bit field.
-std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
+// beyond the 48-bit field. Inline, as the generators at given times take it
+// per UUID.
+inline std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
+  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
+  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
+  return static_cast<std::uint64_t>(*millis);
+}
 
 // The smallest and the largest version 7 UUID of millisecond `millis`
 // (below 2^48): version and variant set, every other bit 0, or every other

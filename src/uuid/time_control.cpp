@@ -7,7 +7,7 @@
 namespace morvi {
 
 namespace {
-constexpr std::int64_t kGregorianUnixOffset = 0x01B21DD213814000;  // 100 ns, 1582 to 1970
+constexpr auto kGregorianUnixOffset = static_cast<std::int64_t>(kGregorianTicksAtUnixEpoch);
 constexpr std::int64_t kGregorianTickEnd = std::int64_t{1} << 60;
 constexpr std::uint64_t kCounterBelowFraction = (std::uint64_t{1} << 30) - 1;
 }  // namespace

@@ -104,44 +104,9 @@ double nearest_seconds(std::int64_t count, std::uint32_t per_second) noexcept {
   return count < 0 ? -seconds : seconds;
 }
 
-namespace {
-
-// The count of a time at or after 0 on a grid of a power of ten per second
-// (1000, 10^7), where the grid is coarser than the doubles: several doubles
-// per grid step, so the reals that read back as `seconds` hold at most one
-// grid point. Where they hold one, that point is the shortest decimal of
-// `seconds` (every decimal with as few digits is a grid point) and so gives
-// the count; where they hold none, every one of them, the shortest decimal
-// among them, floors to the floor of `seconds` itself. nullopt where the
-// product lies on a whole count without being the grid point's own double:
-// the decimal decides there.
-std::optional<std::int64_t> floor_count_on_decimal_grid(double seconds, std::uint32_t per_second) noexcept {
-  const double grid = static_cast<double>(per_second);
-  const double product = seconds * grid;
-  // A double's ulp is at most 2^-52 of it, so below 2^50 a grid step holds
-  // four doubles at least and the product names the nearest count exactly.
-  if (!(product < 0x1p50)) return std::nullopt;
-  const double nearest = std::nearbyint(product);
-  if (nearest / grid == seconds) return static_cast<std::int64_t>(nearest);
-  // Off the grid: a product that is not a whole number lies on the same side
-  // of every whole count as the exact one, which is within half its ulp.
-  if (product != nearest) return static_cast<std::int64_t>(std::floor(product));
-  return std::nullopt;
-}
-
-constexpr bool power_of_ten(std::uint32_t value) noexcept {
-  for (; value % 10 == 0; value /= 10) {
-  }
-  return value == 1;
-}
-
-}  // namespace
-
-std::optional<std::int64_t> floor_count(double seconds, std::uint32_t per_second) noexcept {
+std::optional<std::int64_t> detail::floor_count_of_shortest_decimal(double seconds,
+                                                                    std::uint32_t per_second) noexcept {
   if (!(std::fabs(seconds) < 0x1p39)) return std::nullopt;
-  if (seconds > 0 && power_of_ten(per_second)) {
-    if (const std::optional<std::int64_t> fast = floor_count_on_decimal_grid(seconds, per_second)) return fast;
-  }
   const Decimal d = shortest_decimal(std::fabs(seconds));
   // Below 2^39 s the count stays below 2^63 at 10^7 per second.
   std::uint64_t count = 0;

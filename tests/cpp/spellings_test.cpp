@@ -236,6 +236,29 @@ TEST(TypeId, InvalidTextsAreRefused) {
   EXPECT_FALSE(is_typeid_prefix(std::string(64, 'x')));
 }
 
+// The reader with a required prefix gives what the general reader gives
+// where its prefix is the one required, and nothing elsewhere.
+TEST(TypeId, ReadingWithARequiredPrefixAgreesWithTheGeneralReader) {
+  const char* texts[] = {
+      "01h455vb4pex5vsknk084sn02q",       "user_01h455vb4pex5vsknk084sn02q",
+      "my_type_01h455vb4pex5vsknk084sn02q", "a_7zzzzzzzzzzzzzzzzzzzzzzz",
+      "user-01h455vb4pex5vsknk084sn02q",  "usex_01h455vb4pex5vsknk084sn02q",
+      "use_01h455vb4pex5vsknk084sn02q",   "userr_01h455vb4pex5vsknk084sn02q",
+      "user_81h455vb4pex5vsknk084sn02q",  "user_01H455VB4PEX5VSKNK084SN02Q",
+      "user_01h455vb4pex5vsknk084sn0iq",  "_01h455vb4pex5vsknk084sn02q",
+      "user01h455vb4pex5vsknk084sn02q",   "x01h455vb4pex5vsknk084sn02q",
+      "",
+  };
+  for (const char* prefix : {"", "user", "my_type", "a", "use"}) {
+    for (const char* text : texts) {
+      const std::optional<TypeIdText> general = read_typeid(text, std::strlen(text));
+      const std::optional<UuidBytes> expected =
+          general && general->prefix == prefix ? std::optional<UuidBytes>(general->value) : std::nullopt;
+      EXPECT_EQ(read_typeid_of(prefix, text, std::strlen(text)), expected) << prefix << " / " << text;
+    }
+  }
+}
+
 TEST(Layouts, GuidOrderHalvesAndStrictRule) {
   // .NET: new Guid("00112233-4455-6677-8899-aabbccddeeff").ToByteArray()
   // is 33 22 11 00 55 44 77 66 88 99 aa bb cc dd ee ff.

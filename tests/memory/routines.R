@@ -253,10 +253,10 @@ for (name in c("v4", "v1", "v6", "v7")) {
   check(paste(routine, "bad flag"), call_routine(native(routine, 1L, NA)),
         is_morvi_error("^`as_raw` must be TRUE or FALSE, not NA\\.$"))
 }
-check("morvi_nil", call_routine(native("morvi_nil", TRUE)), function(o) identical(o$value, raw(16)))
-check("morvi_max", call_routine(native("morvi_max", FALSE)),
+check("morvi_nil", call_routine(native("morvi_uuid_nil", TRUE, NULL)), function(o) identical(o$value, raw(16)))
+check("morvi_max", call_routine(native("morvi_uuid_max", FALSE, NULL)),
       function(o) identical(o$value, "ffffffff-ffff-ffff-ffff-ffffffffffff"))
-check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
+check("morvi_max bad flag", call_routine(native("morvi_uuid_max", "no", NULL)),
       is_morvi_error("^`as_raw` must be TRUE or FALSE"))
 # The fault shim forces the system call; so, without it, does valgrind, which
 # hides the vDSO from the process. Every draw above went through getrandom(2)
@@ -264,10 +264,6 @@ check("morvi_max bad flag", call_routine(native("morvi_max", "no")),
 check("morvi_random_source", call_routine(native("morvi_random_source")),
       function(o) if (shim || valgrind) identical(o$value, "getrandom") else
         o$value %in% c("vdso", "getrandom"))
-check("time length", call_routine(native("morvi_time_length", .POSIXct(c(1, 2, 3)))),
-      function(o) identical(o$value, 3L))
-check("time length not a time", call_routine(native("morvi_time_length", structure("1", class = "POSIXct"))),
-      is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_tables", call_routine(native("morvi_tables")),
       function(o) identical(o$value$text_forms, c("hyphenated", "simple", "braced", "urn")) &&
         all(startsWith(o$value$failure_kinds, "word_")))
@@ -326,16 +322,16 @@ check("morvi_v7_at time of the wrong type", call_routine(native("morvi_v7_at", 1
       is_morvi_error("^`time` must be a POSIXct or Date vector"))
 check("morvi_v7_at time of the wrong length", call_routine(native("morvi_v7_at", 3L, FALSE, 1:2)),
       is_morvi_error("^`time` must have length 1 or `n` \\(3\\)"))
-check("morvi_v7_bounds", call_routine(native("morvi_v7_bounds", c(0L, 1700000000L), NULL)),
-      function(o) identical(o$value, list(
-        c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
-        c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
-check("morvi_v7_bounds, the class, from a Date", call_routine(native("morvi_v7_bounds", structure(1:2, class = "Date"), "uuid")),
+check("morvi_v7_bounds", call_routine(native("morvi_uuid_v7_bounds", c(0L, 1700000000L), NULL)),
+      function(o) identical(o$value, data.frame(
+        lower = c("00000000-0000-7000-8000-000000000000", "018bcfe5-6800-7000-8000-000000000000"),
+        upper = c("00000000-0000-7fff-bfff-ffffffffffff", "018bcfe5-6800-7fff-bfff-ffffffffffff"))))
+check("morvi_v7_bounds, the class, from a Date", call_routine(native("morvi_uuid_v7_bounds", structure(1:2, class = "Date"), "uuid")),
       function(o) all(vapply(o$value, inherits, TRUE, "morvi_uuid")) &&
         identical(substr(unclass(o$value[[1]]), 1, 13), c("00000526-5c00", "00000a4c-b800")))
-check("morvi_v7_bounds raw", call_routine(native("morvi_v7_bounds", 0, "raw")),
+check("morvi_v7_bounds raw", call_routine(native("morvi_uuid_v7_bounds", 0, "raw")),
       function(o) identical(o$value[[2]][[1]][1:7], as.raw(c(0, 0, 0, 0, 0, 0, 0x7f))))
-check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_v7_bounds", 281474976710.656, NULL)),
+check("morvi_v7_bounds beyond 48 bits", call_routine(native("morvi_uuid_v7_bounds", 281474976710.656, NULL)),
       is_morvi_error("^`time` must lie from 1970"))
 # The inspectors over text or bytes: each form of the argument, the walk
 # across chunks, and every kind of refusal (worded in R, which reads the
@@ -393,20 +389,20 @@ if (!torture) {
 # Version 8, the v1/v6 converters and timestamps, on text and bytes.
 v1 <- "04c29687-833b-11ee-9234-0123456789ab"
 v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
-check("morvi_v8", call_routine(native("morvi_v8", list(as.raw(rep(255, 16)), NULL), FALSE)),
+check("morvi_v8", call_routine(native("morvi_uuid_v8", list(as.raw(rep(255, 16)), NULL), FALSE, NULL, "rfc")),
       function(o) identical(o$value, c("ffffffff-ffff-8fff-bfff-ffffffffffff", NA)))
-check("morvi_v8 raw", call_routine(native("morvi_v8", c(a = example), TRUE)),
+check("morvi_v8 raw", call_routine(native("morvi_uuid_v8", c(a = example), TRUE, NULL, "rfc")),
       function(o) identical(names(o$value), "a") && identical(o$value[[1]][7], as.raw(0x8b)))
-check("morvi_v8 short bytes", call_routine(native("morvi_v8", list(raw(3)), FALSE)),
+check("morvi_v8 short bytes", call_routine(native("morvi_uuid_v8", list(raw(3)), FALSE, NULL, "rfc")),
       is_morvi_error("^`x` must hold 16 bytes per UUID"))
-check("morvi_v1_to_v6", call_routine(native("morvi_v1_to_v6", c(v1, NA), NULL)), function(o) identical(o$value, c(v6, NA)))
-check("morvi_v6_to_v1", call_routine(native("morvi_v6_to_v1", uuid_parse(v6, as = "raw"), NULL)),
+check("morvi_v1_to_v6", call_routine(native("morvi_uuid_v1_to_v6", c(v1, NA), NULL, "text", "rfc")), function(o) identical(o$value, c(v6, NA)))
+check("morvi_v6_to_v1", call_routine(native("morvi_uuid_v6_to_v1", uuid_parse(v6, as = "raw"), NULL, "text", "rfc")),
       function(o) identical(o$value, v1))
-check("morvi_v1_to_v6 the class", call_routine(native("morvi_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid")),
+check("morvi_v1_to_v6 the class", call_routine(native("morvi_uuid_v1_to_v6", list(uuid_parse(v1, as = "raw")[[1]], NULL), "uuid", "text", "rfc")),
       function(o) inherits(o$value, "morvi_uuid") && identical(unclass(o$value)[2], NA_character_))
-check("morvi_v1_to_v6 other version", call_routine(native("morvi_v1_to_v6", c(v1, v6), NULL)),
+check("morvi_v1_to_v6 other version", call_routine(native("morvi_uuid_v1_to_v6", c(v1, v6), NULL, "text", "rfc")),
       is_morvi_error("^`x` must contain only version 1 UUIDs of the RFC 9562 variant, but element 2"))
-check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_v6_to_v1", "zz", NULL)),
+check("morvi_v6_to_v1 not a UUID", call_routine(native("morvi_uuid_v6_to_v1", "zz", NULL, "text", "rfc")),
       is_morvi_error("^`x` must contain only UUID text"))
 check("morvi_timestamp", call_routine(native("morvi_timestamp", c(v1, v6, "zz", NA, example))),
       function(o) identical(o$value, c(1700000000.1234567, 1700000000.1234567, NA, NA, NA)))
@@ -418,47 +414,49 @@ check("morvi_timestamp bad form", call_routine(native("morvi_timestamp", 1)),
 # ---- time under the caller's control, seeded scopes ------------------------
 gregorian_times <- c(-12219292800, 0, 1700000000.1234567)
 for (v in c(1L, 6L)) {
-  routine <- paste0("morvi_v", v, "_at")
-  check(routine, call_routine(native(routine, 3L, FALSE, gregorian_times)),
+  routine <- paste0("morvi_uuid_v", v)
+  at <- function(n, as_raw, time) native(routine, n, as_raw, NULL, time, NULL, NULL, FALSE)
+  check(paste(routine, "at times"), call_routine(at(3L, FALSE, gregorian_times)),
         function(o) texts_of_version(3, v)(o) && identical(native("morvi_timestamp", o$value), gregorian_times))
-  check(paste(routine, "recycled raw"), call_routine(native(routine, 2L, TRUE, 1L)), raws_of_version(2, v))
-  check(paste(routine, "time out of range"), call_routine(native(routine, 1L, FALSE, -2e10)),
+  check(paste(routine, "recycled raw"), call_routine(at(2L, TRUE, 1L)), raws_of_version(2, v))
+  check(paste(routine, "time out of range"), call_routine(at(1L, FALSE, -2e10)),
         is_morvi_error("^`time` must lie from 1582-10-15 00:00:00 UTC to 5236-03-31 21:21:00.684 UTC"))
-  check(paste(routine, "NA time"), call_routine(native(routine, 2L, FALSE, c(NA, 1))),
+  check(paste(routine, "NA time"), call_routine(at(2L, FALSE, c(NA, 1))),
         is_morvi_error("^`time` must not contain NA, but element 1 is NA\\.$"))
 }
-check("morvi_v7_fraction", call_routine(native("morvi_v7_fraction", 5L, FALSE)),
+check("morvi_v7_fraction", call_routine(native("morvi_uuid_v7", 5L, FALSE, NULL, NULL, "fraction", "process", FALSE)),
       function(o) texts_of_version(5, 7L)(o) && !is.unsorted(o$value, strictly = TRUE))
-check("morvi_v7_fraction raw", call_routine(native("morvi_v7_fraction", 2L, TRUE)), raws_of_version(2, 7L))
-check("morvi_v7_fraction bad count", call_routine(native("morvi_v7_fraction", NA, FALSE)),
+check("morvi_v7_fraction raw", call_routine(native("morvi_uuid_v7", 2L, TRUE, NULL, NULL, "fraction", "process", FALSE)), raws_of_version(2, 7L))
+check("morvi_v7_fraction bad count", call_routine(native("morvi_uuid_v7", NA, FALSE, NULL, NULL, "fraction", "process", FALSE)),
       is_morvi_error("^`n` must be a single non-negative whole number, not NA\\.$"))
 # The host's state: refused first, as a state once mapped is kept.
 Sys.setenv(MORVI_HOST_STATE_DIR = file.path(tempdir(), "none"))
-check("morvi_v7_host state unavailable", call_routine(native("morvi_v7_host", 2L, FALSE, NULL, FALSE)),
+check("morvi_v7_host state unavailable", call_routine(native("morvi_uuid_v7", 2L, FALSE, NULL, NULL, "counter", "host", FALSE)),
       is_morvi_error("^The host's shared version 7 state could not be used, so no UUID was made \\(.*/none/morvi-v7-host"))
 Sys.setenv(MORVI_HOST_STATE_DIR = tempdir())
-check("morvi_v7_host", call_routine(native("morvi_v7_host", 5L, FALSE, NULL, FALSE)),
+check("morvi_v7_host", call_routine(native("morvi_uuid_v7", 5L, FALSE, NULL, NULL, "counter", "host", FALSE)),
       function(o) texts_of_version(5, 7L)(o) && !is.unsorted(o$value, strictly = TRUE))
-check("morvi_v7_host fraction raw", call_routine(native("morvi_v7_host", 2L, TRUE, NULL, TRUE)), raws_of_version(2, 7L))
-check("morvi_v7_host record", call_routine(native("morvi_v7_host", 3L, FALSE, "uuid", TRUE)),
+check("morvi_v7_host fraction raw", call_routine(native("morvi_uuid_v7", 2L, TRUE, NULL, NULL, "fraction", "host", FALSE)), raws_of_version(2, 7L))
+check("morvi_v7_host record", call_routine(native("morvi_uuid_v7", 3L, FALSE, NULL, "uuid", "fraction", "host", FALSE)),
       function(o) inherits(o$value, "morvi_uuid") &&
         texts_of_version(3, 7L)(list(value = native("morvi_format", o$value, "hyphenated", FALSE))))
-check("morvi_v7_host as_raw with a form", call_routine(native("morvi_v7_host", 1L, TRUE, "string", FALSE)),
+check("morvi_v7_host as_raw with a form", call_routine(native("morvi_uuid_v7", 1L, TRUE, NULL, "string", "counter", "host", FALSE)),
       is_morvi_error("^`as_raw` must be FALSE when `as` is \"string\""))
 Sys.unsetenv("MORVI_HOST_STATE_DIR")
-check("morvi_v7_fraction_at", call_routine(native("morvi_v7_fraction_at", 3L, FALSE, c(1.0005, 1.00025, 1.0005))),
+check("morvi_v7_fraction_at", call_routine(native("morvi_uuid_v7", 3L, FALSE, c(1.0005, 1.00025, 1.0005), NULL, "fraction", "process", FALSE)),
       function(o) texts_of_version(3, 7L)(o) && identical(substr(o$value, 15, 18), c("7800", "7400", "7800")) &&
         o$value[1] < o$value[3])
 if (!torture) {
   check("morvi_v7_fraction_at long unsorted",
-        call_routine(native("morvi_v7_fraction_at", 5000L, TRUE, rev(seq_len(5000)) / 7)), raws_of_version(5000, 7L))
+        call_routine(native("morvi_uuid_v7", 5000L, TRUE, rev(seq_len(5000)) / 7, NULL, "fraction", "process", FALSE)), raws_of_version(5000, 7L))
 }
-check("morvi_v7_fraction_at time out of range", call_routine(native("morvi_v7_fraction_at", 1L, FALSE, 3e11)),
+check("morvi_v7_fraction_at time out of range", call_routine(native("morvi_uuid_v7", 1L, FALSE, 3e11, NULL, "fraction", "process", FALSE)),
       is_morvi_error("^`time` must lie from 1970"))
-check("morvi_timestamp_fraction", call_routine(native("morvi_timestamp_fraction",
-                                                      c("01234567-89ab-7abc-bfed-cba987654321", NA, "zz"))),
+check("morvi_uuid_timestamp fraction", call_routine(native("morvi_uuid_timestamp",
+                                                      c("01234567-89ab-7abc-bfed-cba987654321", NA, "zz"),
+                                                      "fraction", "text", "rfc")),
       # The double after the step's nearest, which reads as the step again.
-      function(o) identical(o$value, c(1250999896.4916711, NA, NA)))
+      function(o) identical(as.vector(unclass(o$value)), c(1250999896.4916711, NA, NA)))
 check("morvi_seed_open", call_routine(native("morvi_seed_open", 42)), function(o) identical(o$value, 1L))
 check("seeded draws", call_routine(native("morvi_v4", 1L, FALSE)),
       function(o) identical(o$value, "1f76e526-510a-436a-a25c-8b5c597febb4"))
@@ -492,16 +490,16 @@ if (shim) {
     check(paste(name, "after the faults"), call_routine(f(2L, FALSE)), texts_of_version(2, generators[[name]]$v))
   }
   check("morvi_v6_at random source fails",
-        with_env(c(MORVI_FAIL_GETRANDOM = "2"), call_routine(native("morvi_v6_at", 3L, FALSE, 0))),
+        with_env(c(MORVI_FAIL_GETRANDOM = "2"), call_routine(native("morvi_uuid_v6", 3L, FALSE, NULL, 0, NULL, NULL, FALSE))),
         is_morvi_error("^The operating system's random number generator failed"))
   check("morvi_v7_fraction clock before 1970",
-        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v7_fraction", 2L, FALSE))),
+        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_uuid_v7", 2L, FALSE, NULL, NULL, "fraction", "process", FALSE))),
         is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
   check("morvi_v6_fixed clock before 1970",
-        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_v6_fixed", 2L, FALSE, NULL, NULL, 7))),
+        with_env(c(MORVI_FAKE_REALTIME = "-5.5"), call_routine(native("morvi_uuid_v6", 2L, FALSE, NULL, NULL, NULL, 7, FALSE))),
         is_morvi_error("^The system clock could not be read as a time this UUID can hold"))
   check("morvi_v1_fixed random source fails",
-        with_env(c(MORVI_FAIL_GETRANDOM = "1"), call_routine(native("morvi_v1_fixed", 3L, FALSE, 0, NULL, 7))),
+        with_env(c(MORVI_FAIL_GETRANDOM = "1"), call_routine(native("morvi_uuid_v1", 3L, FALSE, NULL, 0, NULL, 7, FALSE))),
         is_morvi_error("^The operating system's random number generator failed"))
 }
 
@@ -574,10 +572,6 @@ check("morvi_typeid no prefix", call_routine(native("morvi_typeid", example, NUL
 check("morvi_read guid bytes refused", call_routine(native("morvi_read", list(raw(3)), "uuid", "text", NULL, "guid")),
       is_morvi_error("has 3 bytes\\.$"))
 # integer64's NA, -2^63, has the bits of the double -0.
-check("morvi_from_int64", call_routine(native("morvi_from_int64", c(0, -0), c(1, 0))),
-      function(o) identical(unclass(o$value), c("00000000-0000-0000-3ff0-000000000000", NA)))
-check("morvi_from_int64 not double", call_routine(native("morvi_from_int64", 1L, 0)),
-      panicked("morvi_from_int64"))
 if (!torture) {
   long <- native("uuid_core_v7", 70000L, FALSE)
   spelled <- native("morvi_spell", long, "base58", FALSE, "rfc")
@@ -590,32 +584,32 @@ if (!torture) {
 # ---- nodes and clock sequences; timestamps and conversions as read ------------
 fixed_v1 <- "04c29687-833b-11ee-9234-0123456789ab"
 fixed_v6 <- "1ee833b0-4c29-6687-9234-0123456789ab"
-check("morvi_v1_fixed", call_routine(native("morvi_v1_fixed", 2L, FALSE, 1700000000.1234567, "01:23:45:67:89:ab", 4660L)),
+check("morvi_v1_fixed", call_routine(native("morvi_uuid_v1", 2L, FALSE, NULL, 1700000000.1234567, "01:23:45:67:89:ab", 4660L, FALSE)),
       function(o) identical(o$value, rep(fixed_v1, 2)))
-check("morvi_v6_fixed raw nodes", call_routine(native("morvi_v6_fixed", 2L, TRUE, c(1700000000.1234567, 0),
-                                                      list(as.raw(c(1, 0x23, 0x45, 0x67, 0x89, 0xab)), as.raw(1:6)), 4660)),
+check("morvi_v6_fixed raw nodes", call_routine(native("morvi_uuid_v6", 2L, TRUE, NULL, c(1700000000.1234567, 0),
+                                                      list(as.raw(c(1, 0x23, 0x45, 0x67, 0x89, 0xab)), as.raw(1:6)), 4660, FALSE)),
       function(o) identical(o$value[[1]], uuid_parse(fixed_v6, as = "raw")[[1]]) && length(o$value) == 2)
-check("morvi_v6_fixed from the clock", call_routine(native("morvi_v6_fixed", 3L, FALSE, NULL, factor("0123456789ab"), NULL)),
+check("morvi_v6_fixed from the clock", call_routine(native("morvi_uuid_v6", 3L, FALSE, NULL, NULL, factor("0123456789ab"), NULL, FALSE)),
       texts_of_version(3, 6))
-check("morvi_v1_fixed bad node", call_routine(native("morvi_v1_fixed", 2L, FALSE, NULL, c("0123456789ab", "01:23"), NULL)),
+check("morvi_v1_fixed bad node", call_routine(native("morvi_uuid_v1", 2L, FALSE, NULL, NULL, c("0123456789ab", "01:23"), NULL, FALSE)),
       is_morvi_error("^`node` must hold nodes of 12 hexadecimal digits.*element 2 is not: \"01:23\"\\.$"))
-check("morvi_v1_fixed not a node", call_routine(native("morvi_v1_fixed", 1L, FALSE, NULL, 1, NULL)),
+check("morvi_v1_fixed not a node", call_routine(native("morvi_uuid_v1", 1L, FALSE, NULL, NULL, 1, NULL, FALSE)),
       is_morvi_error("^`node` must be a character vector of nodes"))
-check("morvi_v6_fixed bad clock_seq", call_routine(native("morvi_v6_fixed", 2L, FALSE, NULL, NULL, c(1, 16384))),
+check("morvi_v6_fixed bad clock_seq", call_routine(native("morvi_uuid_v6", 2L, FALSE, NULL, NULL, NULL, c(1, 16384), FALSE)),
       is_morvi_error("^`clock_seq` must hold whole numbers from 0 to 16383, but element 2 is 16384\\.$"))
-check("morvi_v6_fixed lengths", call_routine(native("morvi_v6_fixed", 3L, FALSE, NULL, NULL, 1:2)),
+check("morvi_v6_fixed lengths", call_routine(native("morvi_uuid_v6", 3L, FALSE, NULL, NULL, NULL, 1:2, FALSE)),
       is_morvi_error("^`clock_seq` must have length 1 or `n` \\(3\\), not length 2\\.$"))
 check("morvi_read ulid timestamp", call_routine(native("morvi_read", c(a = ulid, b = NA), "ulid_timestamp", "ulid", NULL, "rfc")),
       function(o) is.double(o$value) && identical(names(o$value), c("a", "b")) && is.na(o$value[[2]]))
 check("morvi_read guid timestamp", call_routine(native("morvi_read", uuid_parse(fixed_v1, as = "raw", byte_order = "guid"),
                                                        "timestamp", "text", NULL, "guid")),
       function(o) identical(o$value, 1700000000.1234567))
-check("morvi_v1_to_v6_read", call_routine(native("morvi_v1_to_v6_read", uuid_parse(fixed_v1, as = "raw", byte_order = "guid"),
+check("morvi_v1_to_v6_read", call_routine(native("morvi_uuid_v1_to_v6", uuid_parse(fixed_v1, as = "raw", byte_order = "guid"),
                                                  "raw", "text", "guid")),
       function(o) identical(o$value, uuid_parse(fixed_v6, as = "raw", byte_order = "guid")))
-check("morvi_v6_to_v1_read", call_routine(native("morvi_v6_to_v1_read", c(uuid_format(fixed_v6, "base58"), NA), NULL, "base58", "rfc")),
+check("morvi_v6_to_v1_read", call_routine(native("morvi_uuid_v6_to_v1", c(uuid_format(fixed_v6, "base58"), NA), NULL, "base58", "rfc")),
       function(o) identical(o$value, c(fixed_v1, NA)))
-check("morvi_v6_to_v1_read refused", call_routine(native("morvi_v6_to_v1_read", uuid_format(c(fixed_v6, fixed_v1), "base58"),
+check("morvi_v6_to_v1_read refused", call_routine(native("morvi_uuid_v6_to_v1", uuid_format(c(fixed_v6, fixed_v1), "base58"),
                                                          NULL, "base58", "rfc")),
       is_morvi_error("^`x` must contain only version 6 UUIDs of the RFC 9562 variant, but element 2 is not"))
 
@@ -633,6 +627,82 @@ check("uuid sort", call_routine(native("morvi_uuid_sort", uuid_vector(ordered_te
       function(o) identical(o$value, uuid_vector(ordered_text[c(2L, 1L, 3L, 5L, 4L)])))
 check("uuid sort bad text", call_routine(native("morvi_uuid_sort", uuid_vector(c(example, NA, toupper(example))), FALSE, 0L)),
       is_morvi_error("^`x` must be a valid <morvi_uuid> vector, but element 3 holds"))
+
+# ---- one routine per exported function -----------------------------------------
+# Each takes the exported function's arguments as the caller gave them, R's
+# defaults included.
+is_uuid_vector <- function(n) function(o) inherits(o$value, "morvi_uuid") && length(o$value) == n
+check("morvi_uuid_v7 default", call_routine(native("morvi_uuid_v7", 1L, FALSE, NULL, NULL, c("counter", "fraction"),
+                                                   c("process", "host"), TRUE)), texts_of_version(1, 7L))
+check("morvi_uuid_v7 times, fraction, vector", call_routine(native("morvi_uuid_v7", 1L, FALSE, times, "uuid", "fraction",
+                                                                   "process", TRUE)), is_uuid_vector(4))
+check("morvi_uuid_v7 POSIXlt", call_routine(native("morvi_uuid_v7", 2L, TRUE, as.POSIXlt(.POSIXct(1, tz = "UTC")), NULL,
+                                                   "counter", "process", FALSE)), raws_of_version(2, 7L))
+check("morvi_uuid_v7 host with time", call_routine(native("morvi_uuid_v7", 1L, FALSE, 1, NULL, "counter", "host", TRUE)),
+      is_morvi_error("^`scope = \"host\"` orders the UUIDs made at the clock's time"))
+check("morvi_uuid_v7 bad precision", call_routine(native("morvi_uuid_v7", 1L, FALSE, NULL, NULL, "nope", "process", TRUE)),
+      is_morvi_error("^`precision` must be one of \"counter\", \"fraction\", not \"nope\"\\.$"))
+for (v in c(1L, 6L)) {
+  name <- paste0("morvi_uuid_v", v)
+  check(paste(name, "clock"), call_routine(native(name, 3L, FALSE, NULL, NULL, NULL, NULL, FALSE)), texts_of_version(3, v))
+  check(paste(name, "fixed, n from clock_seq"), call_routine(native(name, 1L, FALSE, "uuid", 1700000000.1234567,
+                                                                    "0123456789ab", c(1L, 2L), TRUE)), is_uuid_vector(2))
+  check(paste(name, "times raw"), call_routine(native(name, 1L, FALSE, "raw", c(0, 1), NULL, NULL, TRUE)),
+        raws_of_version(2, v))
+  check(paste(name, "lengths"), call_routine(native(name, 3L, FALSE, NULL, NULL, NULL, 1:2, FALSE)),
+        is_morvi_error("^`clock_seq` must have length 1 or `n` \\(3\\), not length 2\\.$"))
+}
+check("morvi_uuid_nil vector", call_routine(native("morvi_uuid_nil", FALSE, "uuid")), is_uuid_vector(1))
+check("morvi_uuid_max raw", call_routine(native("morvi_uuid_max", TRUE, NULL)), function(o) identical(o$value, as.raw(rep(255, 16))))
+check("morvi_uuid_nil as_raw with form", call_routine(native("morvi_uuid_nil", TRUE, "uuid")),
+      is_morvi_error("^`as_raw` must be FALSE when `as` is \"uuid\""))
+check("morvi_uuid_v8 guid raw", call_routine(native("morvi_uuid_v8", list(guid_raw, NULL), FALSE, "raw", "guid")),
+      function(o) is.list(o$value) && length(o$value) == 2 && is.null(o$value[[2]]))
+check("morvi_uuid_v8 vector", call_routine(native("morvi_uuid_v8", c(a = example), FALSE, "uuid", c("rfc", "guid"))),
+      function(o) is_uuid_vector(1)(o) && is.null(names(o$value)))
+check("morvi_uuid_v7_bounds", call_routine(native("morvi_uuid_v7_bounds", c(0, 1), NULL)),
+      function(o) is.data.frame(o$value) && identical(dim(o$value), c(2L, 2L)))
+check("morvi_uuid_v7_bounds outside", call_routine(native("morvi_uuid_v7_bounds", -1, "raw")),
+      is_morvi_error("^`time` must lie from 1970-01-01"))
+check("morvi_uuid_validate strict typeid", call_routine(native("morvi_uuid_validate", c(uuid_typeid(example, "user"), "x"),
+                                                               "typeid", TRUE, "user", c("rfc", "guid"))),
+      function(o) identical(o$value, c(TRUE, FALSE)))
+check("morvi_uuid_validate prefix without typeid", call_routine(native("morvi_uuid_validate", example, "text", FALSE, "user", "rfc")),
+      is_morvi_error("^`prefix` applies only with `from = \"typeid\"`"))
+check("morvi_uuid_version guid", call_routine(native("morvi_uuid_version", list(guid_raw), "guid")),
+      function(o) identical(o$value, 4L))
+check("morvi_uuid_timestamp", call_routine(native("morvi_uuid_timestamp", c(a = fixed_v1), c("counter", "fraction"), "text",
+                                                  c("rfc", "guid"))),
+      function(o) inherits(o$value, "POSIXct") && identical(unclass(o$value)[["a"]], 1700000000.1234567))
+check("morvi_uuid_timestamp fraction of ulid", call_routine(native("morvi_uuid_timestamp", ulid, "fraction", "ulid", "rfc")),
+      is_morvi_error("^`precision = \"fraction\"` reads version 7 UUIDs only"))
+check("morvi_uuid_v1_to_v6 vector stays", call_routine(native("morvi_uuid_v1_to_v6", as_uuid(fixed_v1), NULL, "text", "rfc")),
+      function(o) identical(unclass(o$value), fixed_v6) && inherits(o$value, "morvi_uuid"))
+check("morvi_uuid_v6_to_v1 refused", call_routine(native("morvi_uuid_v6_to_v1", fixed_v1, NULL, "text", "rfc")),
+      is_morvi_error("^`x` must contain only version 6 UUIDs"))
+check("morvi_as_uuid base58", call_routine(native("morvi_as_uuid", c(uuid_format(example, "base58"), NA), "base58", NULL, "rfc")),
+      function(o) identical(unclass(o$value), c(example, NA)))
+check("morvi_as_uuid complex", call_routine(native("morvi_as_uuid", structure(c(readBin(example_raw, "complex"), NA), class = "UUID"),
+                                                   "text", NULL, c("rfc", "guid"))),
+      function(o) identical(unclass(o$value), c(example, NA)))
+check("morvi_uuid_format", call_routine(native("morvi_uuid_format", list(example_raw, NULL), "base58", FALSE, c("rfc", "guid"))),
+      function(o) identical(o$value, c(uuid_format(example, "base58"), NA)))
+check("morvi_uuid_format upper base64url", call_routine(native("morvi_uuid_format", example, "base64url", TRUE, "rfc")),
+      is_morvi_error("^`upper` must be FALSE with `style = \"base64url\"`"))
+check("morvi_uuid_parse fields", call_routine(native("morvi_uuid_parse", c(example, example), c("string", "raw", "fields", "int64"),
+                                                     "text", NULL, "rfc")),
+      function(o) identical(o$value, uuid_parse(c(example, example))))
+check("morvi_uuid_parse fields frame", call_routine(native("morvi_uuid_parse", example, "fields", "text", NULL, "guid")),
+      function(o) is.data.frame(o$value) && nrow(o$value) == 1)
+if (requireNamespace("bit64", quietly = TRUE)) {
+  halves <- uuid_parse(c(example, NA), as = "int64")
+  check("morvi_uuid_parse int64", call_routine(native("morvi_uuid_parse", c(example, NA), "int64", "text", NULL, "rfc")),
+        function(o) identical(o$value, halves))
+  check("morvi_uuid_from_int64", call_routine(native("morvi_uuid_from_int64", halves$msb, halves$lsb, c("string", "raw", "uuid"))),
+        function(o) identical(o$value, c(example, NA)))
+  check("morvi_uuid_from_int64 not a half", call_routine(native("morvi_uuid_from_int64", halves$msb, 1, "raw")),
+        is_morvi_error("^`lsb` must be a bit64::integer64 vector, not 1\\.$"))
+}
 
 # ---- every registered routine is called above --------------------------------
 registered <- sub("^wrap__", "", names(getDLLRegisteredRoutines("morvi")$.Call))

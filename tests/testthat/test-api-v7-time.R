@@ -143,6 +143,11 @@ test_that("bad times are refused, naming the element, in uuid_v7 and uuid_v7_bou
     list(quote(uuid_v7_bounds(as.difftime(5, units = "secs"))), "not an object of class <difftime>\\.$"),
     list(quote(uuid_v7(time = as.Date(c("2024-05-01", "1969-12-31")))), "but element 2 does not: 1969-12-31\\.$"),
     list(quote(uuid_v7(time = c(1L, NA))), "^`time` must not contain NA, but element 2 is NA\\.$"),
+    # Every refused time is counted natively; an NA anywhere is named first.
+    list(quote(uuid_v7(time = c(1, -(1:7)))), "but elements 2, 3, 4, 5, 6 and 2 more do not; the first is -1\\.$"),
+    list(quote(uuid_v7(time = c(-1, 1, NA))), "^`time` must not contain NA, but element 3 is NA\\.$"),
+    list(quote(uuid_v7(time = as.POSIXlt(.POSIXct(c(0, -2), tz = "UTC")))),
+         "but element 2 does not: 1969-12-31 23:59:58.000 UTC\\.$"),
     list(quote(uuid_v7(3, time = 1:2)), "^`time` must have length 1 or `n` \\(3\\), not length 2\\.$"),
     list(quote(uuid_v7(-1, time = 1)), "^`n` must be a single non-negative whole number, not -1\\.$"))
   for (case in cases) {

@@ -1,0 +1,246 @@
+#include "host/times.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/failures.h"
+#include "host/held_vector.h"
+#include "host/protect.h"
+#include "host/walk.h"
+#include "uuid/abort.h"
+#include "uuid/process.h"
+#include "uuid/time_based.h"
+#include "uuid/time_control.h"
+
+namespace morvi::host {
+
+namespace {
+
+// The elements of `time` that have no count, a failure's detail: their
+// number, then the first five positions (1-based), space-separated.
+struct Refused {
+  std::size_t count = 0;
+  std::string positions;
+  std::int64_t first = 0;
+  void add(std::size_t i) {
+    if (count == 0) first = static_cast<std::int64_t>(i + 1);
+    if (count++ < 5) positions.append(" ").append(std::to_string(i + 1));
+  }
+  std::string detail() const { return std::to_string(count) + positions; }
+};
+
+// Checks every time before any UUID is made and returns the count that
+// key_of gives it (its millisecond, tick or step), or raises the failure
+// that names every time that has none: time_missing when any is NA, else
+// `outside`; `arg` is the index of the routine's time argument. The range
+// is known here alone: R's wording takes the positions from the detail.
+using TimeOutside = void (*)(int arg, std::int64_t element, std::string positions);
+template <class KeyOf>
+std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
+  std::vector<std::uint64_t> keys(time.values.size());
+  Refused missing;
+  Refused beyond;
+  InterruptPoll poll;
+  for (std::size_t i = 0; i < time.values.size(); ++i) {
+    poll.done(1);
+    const double t = time.values[i];
+    const std::optional<std::uint64_t> key = key_of(t);
+    if (key) {
+      keys[i] = *key;
+    } else {
+      (std::isnan(t) ? missing : beyond).add(i);
+    }
+  }
+  if (missing.count > 0) fail_time_missing(arg, missing.first, missing.detail());
+  if (beyond.count > 0) outside(arg, beyond.first, beyond.detail());
+  return keys;
+}
+
+// Turns every time into its millisecond, in place (a double holds it
+// exactly: it is below 2^48), as time_keys checks them.
+void to_millis(Seconds& time, int arg) {
+  const std::vector<std::uint64_t> millis = time_keys(time, arg, fail_time_outside_v7, v7_millis_of_seconds);
+  for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// Reads a double or integer vector, plain, POSIXct or Date, into `seconds`;
+// false for anything else. Calls nothing of R that allocates or jumps, so a
+// vector that is no ALTREP is read in place.
+bool read_numeric_times(SEXP object, Seconds& seconds) {
+  const int type = TYPEOF(object);
+  if (type != REALSXP && type != INTSXP) return false;
+  const bool date = Rf_inherits(object, "Date");
+  if (Rf_isObject(object) && !date && !Rf_inherits(object, "POSIXct")) return false;
+  const R_xlen_t n = XLENGTH(object);
+  seconds.values.resize(static_cast<std::size_t>(n));
+  double* out = seconds.values.data();
+  if (type == REALSXP) {
+    if (n > 0) std::memcpy(out, REAL(object), static_cast<std::size_t>(n) * sizeof(double));
+  } else {
+    // Every int is exact in a double; NA has no time.
+    const int* in = INTEGER(object);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      out[i] = in[i] == NA_INTEGER ? std::numeric_limits<double>::quiet_NaN()
+                                   : static_cast<double>(in[i]);
+    }
+  }
+  // A day count times 86400 is exact up to far past the 48-bit range.
+  if (date) {
+    for (R_xlen_t i = 0; i < n; ++i) out[i] = std::floor(out[i]) * 86400.0;
+  }
+  return true;
+}
+
+}  // namespace
+
+Conversion<Seconds> convert_seconds(SEXP given) {
+  Seconds seconds;
+  bool accepted = false;
+  std::string unreadable;
+  const int type = TYPEOF(given);
+  if (!ALTREP(given) && (type == REALSXP || type == INTSXP)) {
+    accepted = read_numeric_times(given, seconds);
+  } else {
+    call_protected([&] {
+      SEXP object = given;
+      int held = 0;
+      // A POSIXlt is read as R converts it, through its time zone; R gives
+      // back the reason when it cannot.
+      if (Rf_inherits(object, "POSIXlt")) {
+        object = call_package_function("posixlt_seconds", object);
+        held = 1;
+        if (TYPEOF(object) == STRSXP && Rf_xlength(object) == 1) {
+          unreadable.assign(R_CHAR(STRING_ELT(object, 0)));
+        }
+      }
+      if (unreadable.empty()) accepted = read_numeric_times(object, seconds);
+      Rf_unprotect(held);
+    });
+  }
+  if (!unreadable.empty()) fail_time_unreadable(-1, std::move(unreadable));
+  if (!accepted) fail_not_a_time();
+  return seconds;
+}
+
+namespace {
+
+// Whether `object` is a time by the rules of convert_seconds().
+bool is_time_vector(SEXP object) {
+  const int type = TYPEOF(object);
+  if (type != REALSXP && type != INTSXP) return false;
+  return !Rf_isObject(object) || Rf_inherits(object, "Date") || Rf_inherits(object, "POSIXct");
+}
+
+}  // namespace
+
+Conversion<TimeCount> convert_time_count(SEXP object) {
+  R_xlen_t n = -1;
+  call_protected([&] {
+    if (is_time_vector(object)) n = Rf_xlength(object);
+  });
+  if (n < 0) fail_not_a_time();
+  if (n > 2147483647) fail_too_long_vector(-1, static_cast<std::size_t>(n));
+  return TimeCount{static_cast<std::int32_t>(n)};
+}
+
+namespace {
+
+// `n` UUIDs at the counts of `time` (length 1 or `n`, else
+// time_length_mismatch), all checked first by time_keys: generate(n, key,
+// emit) makes them, key(i) giving the count of UUID i.
+template <class KeyOf, class Generate>
+SEXP at_times(std::size_t count, OutForm form, const Seconds& time, int time_arg,
+              TimeOutside outside, KeyOf key_of, Generate generate) {
+  const std::size_t given = time.values.size();
+  if (given != 1 && given != count) fail_time_length_mismatch(time_arg, count);
+  const std::vector<std::uint64_t> keys = time_keys(time, time_arg, outside, key_of);
+  UuidWriter sink(form, count);
+  // The host polls for an interrupt in every phase of the batch, the sort of
+  // unordered times included: each reads the times through this accessor.
+  InterruptPoll poll;
+  generate(
+      count,
+      [&](std::size_t i) {
+        poll.done(1);
+        return keys[given == 1 ? 0 : i];
+      },
+      [&](std::size_t i, const UuidBytes& value) { sink.put(i, value); });
+  return sink.finish();
+}
+
+}  // namespace
+
+SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
+                    bool fraction) {
+  if (fraction) {
+    return at_times(count, form, time, time_arg, fail_time_outside_v7, v7_steps_of_seconds,
+                    process_v7_fraction_at);
+  }
+  const std::size_t given = time.values.size();
+  if (given != 1 && given != count) fail_time_length_mismatch(time_arg, count);
+  // A lambda, not the function's address, so that the key of each time is inlined.
+  const std::vector<std::uint64_t> keys = time_keys(
+      time, time_arg, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_of_seconds(seconds); });
+  UuidWriter sink(form, count);
+  // Polled in every phase of the batch, the sort of unordered times included;
+  // the UUIDs come a chunk at a time, the keys read from their array.
+  InterruptPoll poll;
+  process_v7_at(
+      count, keys.data(), given == 1, [&](std::size_t read) { poll.done(read); },
+      [&](const std::size_t* positions, const UuidBytes* values, std::size_t span) {
+        for (std::size_t k = 0; k < span; ++k) sink.put(positions[k], values[k]);
+      });
+  return sink.finish();
+}
+
+SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
+                        false);
+}
+
+SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
+                        true);
+}
+
+SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
+  return gregorian_at_times_in(version, static_cast<std::size_t>(n.value), flag_form(as_raw.value),
+                               time, time.arg);
+}
+
+SEXP gregorian_at_times_in(int version, std::size_t count, OutForm form, const Seconds& time,
+                           int time_arg) {
+  return at_times(count, form, time, time_arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds,
+                  [&](std::size_t count, const auto& ticks, const auto& emit) {
+                    process_gregorian_at(version, count, ticks, emit);
+                  });
+}
+
+std::vector<std::uint64_t> gregorian_ticks_of_times(const Seconds& time, int arg) {
+  return time_keys(time, arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds);
+}
+
+SEXP v7_bounds(Seconds time, OutForm form) {
+  to_millis(time, time.arg);
+  const std::size_t count = time.values.size();
+  UuidWriter lower(form, count);
+  UuidWriter upper(form, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto ms = static_cast<std::uint64_t>(time.values[i]);
+    lower.put(i, v7_lower_bound(ms));
+    upper.put(i, v7_upper_bound(ms));
+  }
+  return hand_over_list({&lower.complete(), &upper.complete()});
+}
+
+}  // namespace morvi::host
