@@ -164,10 +164,6 @@ class UuidInput {
   // held by the caller), which is complete only when the answer is true.
   bool copy_canonical(SEXP into) const;
 
-  // Whether this is a morvi_uuid vector read as canonical text (not after
-  // read_class_as_text()).
-  bool is_uuid_vector() const noexcept { return source_ == Source::kCanonical; }
-
   // Reads a morvi_uuid vector as text in any accepted form from now on, as
   // a character vector is read; a no-op for any other input.
   void read_class_as_text() noexcept {
