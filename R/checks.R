@@ -103,7 +103,7 @@ check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
     value <- x[[1L]]
   }
   if (is.na(value) || !(value %in% choices)) {
-    abort_kind(if (identical(choices, form_names)) "not_a_form" else "not_a_choice", call, arg, x, detail = paste0("\"", choices, "\"", collapse = ", "))
+    abort_kind(if (identical(choices, native_tables$forms)) "not_a_form" else "not_a_choice", call, arg, x, detail = paste0("\"", choices, "\"", collapse = ", "))
   }
   value
 }

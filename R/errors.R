@@ -38,8 +38,8 @@ abort_kind <- function(kind, call, arg = NULL, value = NULL, element = NULL, det
 
 # The package's own tables (src/host/package_tables.h), read when the
 # package loads (.onLoad): the failure kinds with their wording functions
-# (`failure_kinds`), the names of the text forms (`text_forms`) and of the
-# spellings (`spellings`).
+# (`failure_kinds`), the names of the text forms (`text_forms`), of the
+# spellings (`spellings`) and of the generators' `as` (`forms`).
 native_tables <- new.env(parent = emptyenv())
 read_native_tables <- function() list2env(.Call(wrap__morvi_tables), native_tables)
 
@@ -63,10 +63,8 @@ word_not_a_seed <- function(arg, value, element, detail) {
 word_not_a_choice <- function(arg, value, element, detail) {
   paste0(arg_must(arg), "be one of ", detail, ", not ", describe(value), ".")
 }
-# The forms of a generator's `as`: a choice among them is the kind not_a_form.
-form_names <- c("string", "raw", "uuid")
 word_not_a_form <- function(arg, value, element, detail) {
-  paste0(arg_must(arg), "be one of ", paste0("\"", form_names, "\"", collapse = ", "),
+  paste0(arg_must(arg), "be one of ", paste0("\"", native_tables$forms, "\"", collapse = ", "),
          ", not ", describe(value), ".")
 }
 word_as_raw_with_form <- function(arg, value, element, detail) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "host/arguments.h"
 #include "host/failures.h"
 #include "host/protect.h"
 #include "uuid/spellings.h"
@@ -34,17 +35,18 @@ SEXP names_vector(const Table& table, NameOf name_of, const char* (*label_of)(st
 SEXP package_tables() {
   SEXP result = R_NilValue;
   call_protected([&] {
-    static const char* const kNames[] = {"failure_kinds", "text_forms", "spellings"};
-    result = Rf_protect(Rf_allocVector(VECSXP, 3));
-    SEXP names = Rf_allocVector(STRSXP, 3);
+    static const char* const kNames[] = {"failure_kinds", "text_forms", "spellings", "forms"};
+    result = Rf_protect(Rf_allocVector(VECSXP, 4));
+    SEXP names = Rf_allocVector(STRSXP, 4);
     Rf_setAttrib(result, R_NamesSymbol, names);
-    for (R_xlen_t i = 0; i < 3; ++i) SET_STRING_ELT(names, i, Rf_mkChar(kNames[i]));
+    for (R_xlen_t i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(kNames[i]));
     SET_VECTOR_ELT(result, 0,
                    names_vector(kFailureKinds, [](const FailureKindRecord& kind) { return kind.wording; },
                                 [](std::size_t i) { return kFailureKinds[i].name; }));
     SET_VECTOR_ELT(result, 1, names_vector(kTextForms, [](const TextForm& form) { return form.name; }));
     SET_VECTOR_ELT(result, 2,
                    names_vector(kSpellingNames, [](const SpellingName& spelling) { return spelling.name; }));
+    SET_VECTOR_ELT(result, 3, names_vector(names::kForm, [](const char* form) { return form; }));
     Rf_unprotect(1);
   });
   return result;
