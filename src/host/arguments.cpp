@@ -388,27 +388,6 @@ Conversion<Seconds> convert_seconds(SEXP given) {
   return seconds;
 }
 
-namespace {
-
-// Whether `object` is a time by the rules of convert_seconds().
-bool is_time_vector(SEXP object) {
-  const int type = TYPEOF(object);
-  if (type != REALSXP && type != INTSXP) return false;
-  return !Rf_isObject(object) || Rf_inherits(object, "Date") || Rf_inherits(object, "POSIXct");
-}
-
-}  // namespace
-
-Conversion<TimeCount> convert_time_count(SEXP object) {
-  R_xlen_t n = -1;
-  call_protected([&] {
-    if (is_time_vector(object)) n = Rf_xlength(object);
-  });
-  if (n < 0) fail_not_a_time();
-  if (n > 2147483647) fail_too_long_vector(-1, static_cast<std::size_t>(n));
-  return TimeCount{static_cast<std::int32_t>(n)};
-}
-
 Conversion<UuidSource> convert_uuid_source(SEXP object, int arg) {
   bool complex = false;
   call_protected([&] { complex = TYPEOF(object) == CPLXSXP && Rf_inherits(object, "UUID"); });

@@ -179,16 +179,6 @@ struct Seconds {
 Conversion<Seconds> convert_seconds(SEXP object);
 inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
 
-// The number of times in a `time` argument, by the rules of Seconds and
-// without reading a value: R's length of the vector itself, never a length
-// method of its class. Anything that is no time is the failure not_a_time;
-// more than 2147483647 times is too_long_vector.
-struct TimeCount {
-  std::int32_t value = 0;
-};
-Conversion<TimeCount> convert_time_count(SEXP object);
-inline Conversion<TimeCount> convert(SEXP object, TimeCount*) { return convert_time_count(object); }
-
 // ---- The fixed fields of versions 1 and 6 -----------------------------------
 
 // `node`: NULL (random nodes), a character vector of nodes as
