@@ -3,8 +3,8 @@
 // element, read as R's strings (CHARSXP) where R keeps them. NA_STRING stands
 // for a missing element: an NA string, an NA factor code, a code that names
 // no level (as an NA level is), and every element of the logical vector.
-// The conversions of UUID arguments (host/uuid_input.h), of names
-// (host/names.h) and of the fixed routines' strings read through it.
+// The conversions of UUID arguments (host/uuid_input.h), of names and nodes
+// (host/arguments.h) and of the fixed routines' strings read through it.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // What every argument conversion gives the call frame (host/frame.h): the
 // native value, or, for the fixed routines, the text of the R error that the
-// frame raises in their place. The extension conversions (host/arguments.h and
-// the files beside it) never give an error text: they throw morvi::Failure.
+// frame raises in their place. The extension conversions (host/arguments.h,
+// and host/uuid_input.h for UUID vectors) never give an error text: they
+// throw morvi::Failure.
 #pragma once
 
 #include <string>

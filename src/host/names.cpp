@@ -174,30 +174,6 @@ class NameChunk {
 
 }  // namespace
 
-Conversion<Names> convert_names(SEXP object, int arg) {
-  Names names;
-  names.object = object;
-  names.arg = arg;
-  bool accepted = true;
-  call_protected([&] {
-    const int type = TYPEOF(object);
-    names.count = static_cast<std::size_t>(Rf_xlength(object));
-    if (std::optional<CharacterInput> text = CharacterInput::open(object)) {
-      names.source = Names::Source::kText;
-      names.text = *text;
-    } else if (type == VECSXP && (!Rf_isObject(object) || Rf_inherits(object, "blob"))) {
-      names.source = Names::Source::kList;
-    } else if (type == RAWSXP && !Rf_isObject(object)) {
-      names.source = Names::Source::kRaw;
-      names.count = 1;
-    } else {
-      accepted = false;
-    }
-  });
-  if (!accepted) fail_not_names();
-  return names;
-}
-
 SEXP name_based(const UuidInput& namespaces, const Names& names, OutForm form,
                 NameDerivation derive) {
   const std::size_t n_namespaces = namespaces.size();

@@ -4,31 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/character_input.h"
-#include "host/conversion.h"
+#include "host/arguments.h"
 #include "host/r_api.h"
 #include "host/result.h"
 #include "host/uuid_input.h"
 
 namespace morvi::host {
-
-// The names of a name-based routine, read a chunk at a time where R keeps
-// them: a character vector (NA is missing), a factor (its labels), a logical
-// vector of NAs only, a list of raw vectors and NULLs (a blob too: each raw
-// vector is a name's bytes, NULL is missing) or one raw vector (one name).
-// Anything else is the failure not_names.
-struct Names {
-  enum class Source : std::uint8_t { kText, kList, kRaw };
-  SEXP object = nullptr;
-  CharacterInput text;  // kText: character, factor or NAs (host/character_input.h)
-  Source source = Source::kText;
-  std::size_t count = 0;
-  int arg = 1;  // the index of the routine's name argument
-};
-Conversion<Names> convert_names(SEXP object, int arg);
-inline Conversion<Names> convert(SEXP object, Names*, ArgIndex index) {
-  return convert_names(object, index.value);
-}
 
 // Name-based UUIDs of the pairs of `namespaces` and `names`, a length-1
 // argument recycled to the other's length, with `derive` (derive_v3 or

@@ -15,7 +15,6 @@
 #include "host/protect.h"
 #include "host/result.h"
 #include "host/result_shapes.h"
-#include "host/seeds.h"
 #include "host/uuid_class.h"
 #include "host/layouts.h"
 #include "host/names.h"

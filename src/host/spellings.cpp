@@ -24,20 +24,6 @@ namespace {
 
 constexpr std::int64_t kInt64Na = std::numeric_limits<std::int64_t>::min();
 
-// The string of a plain character scalar that is not NA, copied; nothing
-// otherwise. A value with a class is no name, whatever its methods would say.
-std::optional<std::string> string_scalar(SEXP object) {
-  std::optional<std::string> text;
-  call_protected([&] {
-    if (TYPEOF(object) == STRSXP && !OBJECT(object) && Rf_xlength(object) == 1 &&
-        STRING_ELT(object, 0) != NA_STRING) {
-      SEXP string = STRING_ELT(object, 0);
-      text.emplace(R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
-    }
-  });
-  return text;
-}
-
 class SpellingDecoder final : public TextDecoder {
  public:
   SpellingDecoder(Spelling spelling, const char* name) : spelling_(spelling), name_(name) {}
@@ -120,76 +106,12 @@ struct SpelledText {
 
 namespace {
 
-// The style at `index` of kStyleNames: a hexadecimal form, then a spelling.
-StyleName style_at(std::size_t index) {
-  if (index < kTextFormCount) return StyleName{true, kTextForms[index].style, Spelling::kBase32Hex};
-  return StyleName{false, TextStyle::kHyphenated, kSpellingNames[index - kTextFormCount].spelling};
-}
-
 // base58 and base64url have one case: their letters are digits.
 bool has_one_case(Spelling spelling) {
   return spelling == Spelling::kBase58 || spelling == Spelling::kBase64Url;
 }
 
-constexpr const char* kReadViewNames[] = {"valid", "strict", "version", "string", "raw", "fields",
-                                          "uuid", "int64", "timestamp", "timestamp_fraction",
-                                          "ulid_timestamp"};
-constexpr NameList kReadViews{kReadViewNames, sizeof kReadViewNames / sizeof kReadViewNames[0]};
-
 }  // namespace
-
-Conversion<StyleName> convert_style_name(SEXP object) {
-  return style_at(read_one_of(object, kStyleNames));
-}
-
-Conversion<FromName> convert_from_name(SEXP object) {
-  using Kind = FromName::Kind;
-  // "text", the spellings, "typeid" (arguments.h).
-  const std::size_t index = read_one_of(object, kFromNames);
-  if (index == 0) return FromName{Kind::kText, Spelling::kBase32Hex, "text"};
-  if (index == kFromNames.count - 1) return FromName{Kind::kTypeId, Spelling::kCrockford, "typeid"};
-  const SpellingName& spelling = kSpellingNames[index - 1];
-  return FromName{Kind::kSpelling, spelling.spelling, spelling.name};
-}
-
-Conversion<TypeIdPrefix> convert_typeid_prefix(SEXP object) {
-  TypeIdPrefix prefix;
-  prefix.given = object != R_NilValue;
-  if (!prefix.given) return prefix;
-  std::optional<std::string> text = string_scalar(object);
-  if (text && is_typeid_prefix(*text)) prefix.prefix = std::move(text);
-  return prefix;
-}
-
-Conversion<ByteOrder> convert_byte_order(SEXP object) {
-  return ByteOrder{read_one_of(object, kByteOrderNames) == 1};
-}
-
-Conversion<ReadView> convert_read_view(SEXP object) {
-  return ReadView{static_cast<ReadView::Kind>(read_one_of(object, kReadViews))};
-}
-
-void Int64Payload::check() const {
-  if (valid) return;
-  std::string what;
-  call_protected([&] {
-    SEXP text = call_package_function("int64_description", object);
-    if (TYPEOF(text) == STRSXP && Rf_xlength(text) == 1) what.assign(R_CHAR(STRING_ELT(text, 0)));
-    Rf_unprotect(1);
-  });
-  fail_not_int64(arg, std::move(what));
-}
-
-Conversion<Int64Payload> convert_int64_payload(SEXP object) {
-  Int64Payload half{object, 0, false, -1};
-  call_protected([&] {
-    if (TYPEOF(object) != REALSXP || !Rf_inherits(object, "integer64")) return;
-    if (Rf_getAttrib(object, R_DimSymbol) != R_NilValue) return;
-    half.valid = true;
-    half.count = static_cast<std::size_t>(Rf_xlength(object));
-  });
-  return half;
-}
 
 void check_prefix_for(const FromName& from, const TypeIdPrefix& prefix) {
   if (prefix.given && from.kind != FromName::Kind::kTypeId) {

@@ -1,5 +1,6 @@
-// Given times: the `time` argument read as seconds, the version 7 and
-// Gregorian UUIDs made at them, and the bounds of version 7 milliseconds.
+// Given times (the `time` argument read as seconds, host/arguments.h): the
+// version 7 and Gregorian UUIDs made at them, and the bounds of version 7
+// milliseconds.
 #pragma once
 
 #include <cstddef>
@@ -12,28 +13,6 @@
 #include "host/result.h"
 
 namespace morvi::host {
-
-// Seconds since 1970: a double or integer vector, plain or of class POSIXct,
-// or a Date (the midnight UTC that begins its day), each value converted
-// exactly (integer NA becomes NaN), or a POSIXlt as R converts it (R/bounds.R,
-// posixlt_seconds(); time_unreadable when R cannot). Anything else is the
-// failure not_a_time, which the frame charges to the argument.
-struct Seconds {
-  std::vector<double> values;
-  int arg = -1;  // the routine's time argument (the frame sets it)
-};
-Conversion<Seconds> convert_seconds(SEXP object);
-inline Conversion<Seconds> convert(SEXP object, Seconds*) { return convert_seconds(object); }
-
-// The number of times in a `time` argument, by the rules of Seconds and
-// without reading a value: R's length of the vector itself, never a length
-// method of its class. Anything that is no time is the failure not_a_time;
-// more than 2147483647 times is too_long_vector.
-struct TimeCount {
-  std::int32_t value = 0;
-};
-Conversion<TimeCount> convert_time_count(SEXP object);
-inline Conversion<TimeCount> convert(SEXP object, TimeCount*) { return convert_time_count(object); }
 
 // `n` version 7 UUIDs for the milliseconds of `time` (length 1 or `n`, else
 // time_length_mismatch), the session's counter untouched. A time that is NA,

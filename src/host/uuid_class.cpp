@@ -22,18 +22,6 @@ SEXP uuid_vector_of(UuidInput x) {
   return write_uuids(x, std::move(out));
 }
 
-Conversion<UuidSource> convert_uuid_source(SEXP object, int arg) {
-  bool complex = false;
-  call_protected([&] { complex = TYPEOF(object) == CPLXSXP && Rf_inherits(object, "UUID"); });
-  UuidSource source;
-  if (complex) {
-    source.complex = object;
-  } else {
-    source.input = convert_uuid_input(object, arg);
-  }
-  return source;
-}
-
 SEXP uuid_vector_of_complex(SEXP complex) {
   std::size_t count = 0;
   call_protected([&] { count = static_cast<std::size_t>(Rf_xlength(complex)); });

@@ -12,10 +12,6 @@
 
 namespace morvi::host {
 
-Conversion<StyleArg> convert_style(SEXP object) {
-  return StyleArg{kTextForms[read_one_of(object, kTextFormNames)].style};
-}
-
 SEXP validate_uuids(const UuidInput& x) {
   HeldVector result(LGLSXP, x.size());
   int* out = nullptr;

@@ -13,14 +13,6 @@
 
 namespace morvi::host {
 
-// A text style argument: the name of one of the four forms (uuid/text.h);
-// anything else is the failure not_a_choice.
-struct StyleArg {
-  TextStyle style = TextStyle::kHyphenated;
-};
-Conversion<StyleArg> convert_style(SEXP object);
-inline Conversion<StyleArg> convert(SEXP object, StyleArg*) { return convert_style(object); }
-
 // Logical: TRUE for a value, FALSE for an invalid element (text the parser
 // refuses, bytes that are not 16), NA for a missing one.
 SEXP validate_uuids(const UuidInput& x);

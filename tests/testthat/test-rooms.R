@@ -140,3 +140,42 @@ test_that("the files that test only the fixed routines are the ones named test-f
   expect_identical(basename(files[named & !only_fixed]), character())
   expect_identical(basename(files[!named & only_fixed]), character())
 })
+
+# "<file>:<line>" for every argument conversion of the host files under
+# `src` outside the fixed room and outside `homes`: a function returning a
+# Conversion<...> or a convert(SEXP, ...) overload. A template over a bare
+# `T` is the frame's machinery (host/conversion.h), not a conversion.
+conversions_outside <- function(homes, src = src_dir()) {
+  files <- list.files(file.path(src, "host"), pattern = "\\.(h|cpp)$", recursive = TRUE)
+  files <- setdiff(file.path("host", files[!startsWith(files, "fixed/")]), homes)
+  declares <- "\\bConversion<.*>\\s+[A-Za-z_][A-Za-z0-9_]*\\s*\\(|\\bconvert\\s*\\(\\s*SEXP\\b"
+  unlist(lapply(files, function(file) {
+    code <- sub("//.*$", "", readLines(file.path(src, file), warn = FALSE))
+    generic <- c(FALSE, grepl("^\\s*template\\s*<\\s*class\\s+T\\s*>\\s*$", head(code, -1)))
+    hits <- which(grepl(declares, code) & !generic)
+    if (length(hits)) paste0(file, ":", hits)
+  }))
+}
+
+test_that("every argument conversion of the extension routines is in arguments.h or uuid_input.h", {
+  homes <- paste0("host/", c("arguments.h", "arguments.cpp", "uuid_input.h", "uuid_input.cpp"))
+  # The fixture: both forms are found, in headers and sources, and neither the
+  # frame's generic template, a call, a comment nor the fixed room counts.
+  root <- tempfile("src")
+  on.exit(unlink(root, recursive = TRUE))
+  dir.create(file.path(root, "host", "fixed"), recursive = TRUE)
+  writeLines(c("template <class T>", "auto convert(SEXP object, T* tag, ArgIndex) {",
+               "  return std::get<Seconds>(convert_seconds(object));", "}"),
+             file.path(root, "host", "conversion.h"))
+  writeLines(c("// Conversion<Seed> convert_seed(SEXP object);", "struct Seed {};",
+               "inline Conversion<Seed> convert(SEXP object, Seed*) { return {}; }"),
+             file.path(root, "host", "seeds.h"))
+  writeLines("Conversion<Names> convert_names(SEXP object, int arg) {",
+             file.path(root, "host", "names.cpp"))
+  writeLines("Conversion<Count> convert_count(SEXP object);", file.path(root, "host", "arguments.h"))
+  writeLines("Conversion<Text> convert(SEXP object, Text*);", file.path(root, "host", "fixed", "convert.h"))
+  expect_setequal(conversions_outside(homes, root), c("host/seeds.h:3", "host/names.cpp:1"))
+
+  skip_if_no_sources()
+  expect_identical(conversions_outside(homes), NULL)
+})
