@@ -355,7 +355,11 @@ uuid_operands <- function(e1, e2, call, operator) {
   # Two vectors that vctrs recycles without a word go to it as they are.
   if (plainly_paired(e1, e2)) return(list(e1, e2))
   call[[1L]] <- as.name(operator)
-  # A type that cannot combine with UUIDs is refused as c() refuses it.
+  # A type that cannot combine with UUIDs is refused as c() refuses it, and
+  # so is NULL, which c() drops but a comparison has nothing to compare with.
+  if (is.null(e1) || is.null(e2)) {
+    abort_kind("uuid_not_combinable", call, detail = paste(uncombined("e1", e1), "and", uncombined("e2", e2)))
+  }
   operands <- tryCatch(vctrs::vec_cast_common(e1 = e1, e2 = e2, .call = call),
                        vctrs_error_incompatible_type = function(e) {
     abort_kind("uuid_not_combinable", call, detail = paste(uncombined(e$x_arg, e$x), "and", uncombined(e$y_arg, e$y)))

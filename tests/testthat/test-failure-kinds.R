@@ -244,4 +244,6 @@ test_that("a refusal inside a comparison names the operand, and is a kind", {
   expect_identical(seen$class[[1L]], "morvi_error_uuid_not_combinable")
   expect_identical(seen$call, quote(1 < as_uuid(v4_1)))
   expect_identical(seen$message, "Can't combine `e1` <double> and `e2` <uuid>.")
+  seen <- caught("uuid_not_combinable", quote(as_uuid(v4_1) != NULL))
+  expect_identical(seen$message, "Can't combine `e1` <uuid> and `e2` <NULL>.")
 })
