@@ -1,8 +1,9 @@
-# Argument checks shared by the exported functions. Each check either returns
-# the argument in the form the native routine wants or raises its failure
-# kind through abort_kind() (errors.R) with the exported function's call
-# (`call`, by default the caller of the check). The helpers below also word
-# the failures that the native routines report (errors.R).
+# The argument checks left in R are those of uuid_collision_risk(), whose
+# arithmetic is R: check_choice() here and check_amounts() (scale.R). Each
+# returns the argument or raises its failure kind through abort_kind()
+# (errors.R) with the exported function's call (`call`, by default the
+# caller of the check). The helpers below word the
+# failures that the native routines report (errors.R).
 
 # A short description of an argument for the "not ..." part of a message.
 # It only looks at `x`: a symbol, a call or a promise is described, never
@@ -83,16 +84,6 @@ quote_text <- function(text) {
 # length(), as.character(), is.na(), ...) runs. The native conversions keep
 # the same rule (src/host/convert.h and the files beside it).
 
-# TRUE or FALSE, plain.
-is_flag <- function(x) !is.object(x) && typeof(x) == "logical" && length(x) == 1L && !is.na(x)
-
-check_flag <- function(x, arg, call = sys.call(-1L)) {
-  if (!is_flag(x)) {
-    abort_kind("not_a_flag", call, arg, x)
-  }
-  invisible(x)
-}
-
 # `as = c("a", "b")` left at its default means its first choice.
 check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
   if (identical(x, choices)) return(choices[[1L]])
@@ -103,7 +94,7 @@ check_choice <- function(x, choices, arg, call = sys.call(-1L)) {
     value <- x[[1L]]
   }
   if (is.na(value) || !(value %in% choices)) {
-    abort_kind(if (identical(choices, native_tables$forms)) "not_a_form" else "not_a_choice", call, arg, x, detail = paste0("\"", choices, "\"", collapse = ", "))
+    abort_kind("not_a_choice", call, arg, x, detail = paste0("\"", choices, "\"", collapse = ", "))
   }
   value
 }
