@@ -57,6 +57,9 @@ test_that("every formula and every recycled argument, against exact values", {
       expect_identical(got[[column]], as.numeric(exact[[column]]), label = paste(what, column))
     }
     expect_identical(got$random_bits, as.numeric(exact$random_bits), label = what)
+    expect_identical(got$version, rep(call$version, nrow(exact)), label = paste(what, "version"))
+    expect_identical(got$precision, rep(if (call$version == "4") NA_character_ else precision, nrow(exact)),
+                     label = paste(what, "precision"))
     close_to(got$keys, as.numeric(exact$keys), paste(what, "keys"))
     close_to(got$expected_pairs, as.numeric(exact$expected_pairs), paste(what, "expected_pairs"))
     close_to(got$probability, as.numeric(exact$probability), paste(what, "probability"))
