@@ -53,12 +53,26 @@ class SpellingDecoder final : public TextDecoder {
   }
   void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
                     UuidItem* items) const override {
+    // A lambda each, a type each: a function pointer would make one loop
+    // with an indirect call per text.
     switch (spelling_) {
-      case Spelling::kBase32Hex: return read_each(text, first, count, items, decode_base32hex);
+      case Spelling::kBase32Hex:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base32hex(data, length, value);
+        });
       case Spelling::kCrockford:
-      case Spelling::kUlid: return read_each(text, first, count, items, decode_crockford);
-      case Spelling::kBase58: return read_each(text, first, count, items, decode_base58);
-      case Spelling::kBase64Url: return read_each(text, first, count, items, decode_base64url);
+      case Spelling::kUlid:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_crockford(data, length, value);
+        });
+      case Spelling::kBase58:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base58(data, length, value);
+        });
+      case Spelling::kBase64Url:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base64url(data, length, value);
+        });
     }
   }
   std::string describe() const override { return name_; }

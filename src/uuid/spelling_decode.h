@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,20 @@ namespace morvi {
 namespace spelling_detail {
 
 inline constexpr std::uint8_t kNotDigit = 0xFF;
+
+// The value hi:lo as its 16 bytes, the first the most significant. GCC 12
+// builds store_big_endian's bytes here with some forty shifts where the
+// decoders end (the stores merge, the byte swap is not found), so the swap
+// is asked for by name where the compiler has it.
+[[gnu::always_inline]] inline void store_value(std::uint64_t hi, std::uint64_t lo, UuidBytes& out) noexcept {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  const std::uint64_t words[2] = {__builtin_bswap64(hi), __builtin_bswap64(lo)};
+  std::memcpy(out.data(), words, sizeof words);
+#else
+  store_big_endian(hi, out.data());
+  store_big_endian(lo, out.data() + 8);
+#endif
+}
 
 // The digits of an alphabet and the value of every byte: `value`, kNotDigit
 // for a byte outside it (no digit reaches 0x80, so the OR of looked-up values
@@ -109,8 +124,7 @@ struct PowerOfTwoDigits {
     if (stray != 0) return false;
     const std::uint64_t lo = (g2 >> Tail) | (g1 << kShift1);
     const std::uint64_t hi = (g1 >> (64 - kShift1)) | (g0 << (kShift0 - 64));
-    store_big_endian(hi, out.data());
-    store_big_endian(lo, out.data() + 8);
+    store_value(hi, lo, out);
     return true;
   }
 };
@@ -128,32 +142,39 @@ constexpr std::uint64_t base58_power(int k) {
 static_assert(base58_power(10) == 430804206899405824ull);
 
 // The base58 digits of p[0..Count) as one number (digit 0 the most
-// significant), each digit times its power so that no product waits on
-// another, and the OR of their table values into `seen` (0x80 set when one
-// is no digit; the number is then meaningless).
-template <std::size_t... I>
-[[gnu::always_inline]] inline std::uint64_t base58_group(const unsigned char* p, std::uint8_t& seen,
-                                                         std::index_sequence<I...>) noexcept {
-  seen |= (kBase58.value[p[I]] | ...);
-  return ((std::uint64_t{kBase58.value[p[I]]} * base58_power(static_cast<int>(sizeof...(I) - 1 - I))) + ...);
+// significant), Count even: each pair of digits is one number below 58^2,
+// and the pairs are joined by multiply-adds, half the chain of one digit at
+// a time. The OR of the digits' table values goes into `seen` where each is
+// read (0x80 set when one is no digit; the number is then meaningless).
+template <std::size_t Count>
+[[gnu::always_inline]] inline std::uint64_t base58_group(const unsigned char* p, std::uint8_t& seen) noexcept {
+  static_assert(Count % 2 == 0);
+  std::uint64_t g = 0;
+  for (std::size_t i = 0; i < Count; i += 2) {
+    const std::uint8_t a = kBase58.value[p[i]];
+    const std::uint8_t b = kBase58.value[p[i + 1]];
+    seen |= a | b;
+    g = g * (58 * 58) + (a * 58u + b);
+  }
+  return g;
 }
 
 }  // namespace spelling_detail
 
-inline bool decode_base32hex(const char* data, std::size_t length, UuidBytes& out) noexcept {
+[[gnu::always_inline]] inline bool decode_base32hex(const char* data, std::size_t length, UuidBytes& out) noexcept {
   if (length != 26) return false;
   return spelling_detail::Base32HexDigits::decode(reinterpret_cast<const unsigned char*>(data),
                                                   spelling_detail::kBase32HexUpper, out);
 }
 
 // Crockford's base32 in either case; the ULID text is the same.
-inline bool decode_crockford(const char* data, std::size_t length, UuidBytes& out) noexcept {
+[[gnu::always_inline]] inline bool decode_crockford(const char* data, std::size_t length, UuidBytes& out) noexcept {
   if (length != 26) return false;
   return spelling_detail::CrockfordDigits::decode(reinterpret_cast<const unsigned char*>(data),
                                                   spelling_detail::kCrockfordUpper, out);
 }
 
-inline bool decode_base64url(const char* data, std::size_t length, UuidBytes& out) noexcept {
+[[gnu::always_inline]] inline bool decode_base64url(const char* data, std::size_t length, UuidBytes& out) noexcept {
   if (length != 22) return false;
   return spelling_detail::Base64UrlDigits::decode(reinterpret_cast<const unsigned char*>(data),
                                                   spelling_detail::kBase64Url, out);
@@ -163,7 +184,7 @@ inline bool decode_base64url(const char* data, std::size_t length, UuidBytes& ou
 // line: other tools' texts, rarer than the padded one.
 bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) noexcept;
 
-inline bool decode_base58(const char* data, std::size_t length, UuidBytes& out) noexcept {
+[[gnu::always_inline]] inline bool decode_base58(const char* data, std::size_t length, UuidBytes& out) noexcept {
   if (length != 22) {
     if (length < 16 || length > 21) return false;
     return decode_base58_short(data, length, out);
@@ -171,26 +192,27 @@ inline bool decode_base58(const char* data, std::size_t length, UuidBytes& out) 
 #if defined(__SIZEOF_INT128__)
   // Digits 0-1, 2-11 and 12-21 as three 64-bit numbers (58^10 < 2^64),
   // joined in 128 bits, where only the last product and sum can pass
-  // 2^128 - 1, which is refused.
+  // 2^128 - 1, which is refused. A byte outside the alphabet and those
+  // overflows are tested together once, after the arithmetic (unsigned, so
+  // meaningless but defined on such a text): a test before it would have the
+  // compiler keep all 22 digits live across it.
   __extension__ typedef unsigned __int128 Uint128;
   using spelling_detail::base58_group;
   constexpr std::uint64_t k58To10 = spelling_detail::base58_power(10);
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   std::uint8_t seen = 0;
-  const std::uint64_t g0 = base58_group(p, seen, std::make_index_sequence<2>{});
-  const std::uint64_t g1 = base58_group(p + 2, seen, std::make_index_sequence<10>{});
-  const std::uint64_t g2 = base58_group(p + 12, seen, std::make_index_sequence<10>{});
-  if (seen & 0x80) return false;
-  const Uint128 top = Uint128{g0} * k58To10 + g1;  // below 58^12 < 2^71
+  const std::uint64_t g0 = base58_group<2>(p, seen);
+  const std::uint64_t g1 = base58_group<10>(p + 2, seen);
+  const std::uint64_t g2 = base58_group<10>(p + 12, seen);
+  const Uint128 top = Uint128{g0} * k58To10 + g1;  // below 58^12 < 2^71 for digits
   const Uint128 low = Uint128{static_cast<std::uint64_t>(top)} * k58To10;
   const Uint128 high = Uint128{static_cast<std::uint64_t>(top >> 64)} * k58To10;  // below 2^66
-  if ((high >> 64) != 0) return false;
-  Uint128 value = low + (high << 64);
-  if (value < low) return false;
-  value += g2;
-  if (value < g2) return false;
-  store_big_endian(static_cast<std::uint64_t>(value >> 64), out.data());
-  store_big_endian(static_cast<std::uint64_t>(value), out.data() + 8);
+  const Uint128 sum = low + (high << 64);
+  const Uint128 value = sum + g2;
+  const std::uint64_t refused = (seen & 0x80u) | static_cast<std::uint64_t>(high >> 64) |
+                                static_cast<std::uint64_t>(sum < low) | static_cast<std::uint64_t>(value < g2);
+  if (refused != 0) return false;
+  spelling_detail::store_value(static_cast<std::uint64_t>(value >> 64), static_cast<std::uint64_t>(value), out);
   return true;
 #else
   return decode_base58_short(data, length, out);
@@ -198,14 +220,14 @@ inline bool decode_base58(const char* data, std::size_t length, UuidBytes& out) 
 }
 
 // The suffix of a TypeID: 26 characters of lower-case Crockford base32.
-inline bool decode_typeid_suffix(const char* data, UuidBytes& out) noexcept {
+[[gnu::always_inline]] inline bool decode_typeid_suffix(const char* data, UuidBytes& out) noexcept {
   return spelling_detail::CrockfordDigits::decode(reinterpret_cast<const unsigned char*>(data),
                                                   spelling_detail::kTypeIdSuffix, out);
 }
 
 // The value of a TypeID whose prefix is `prefix` (valid, or empty for none):
 // what read_typeid_of() gives (uuid/spellings.h).
-inline bool decode_typeid_of(std::string_view prefix, const char* data, std::size_t length,
+[[gnu::always_inline]] inline bool decode_typeid_of(std::string_view prefix, const char* data, std::size_t length,
                              UuidBytes& out) noexcept {
   const std::size_t suffix = prefix.empty() ? 0 : prefix.size() + 1;
   if (length != suffix + 26) return false;
