@@ -94,7 +94,13 @@ class TypeIdDecoder final : public TextDecoder {
   }
   void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
                     UuidItem* items) const override {
-    if (!prefix_) return TextDecoder::read_strings(text, first, count, items);
+    if (!prefix_) {
+      return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+        const std::optional<TypeIdText> typeid_text = read_typeid(data, length);
+        if (typeid_text) value = typeid_text->value;
+        return typeid_text.has_value();
+      });
+    }
     const std::string_view prefix = *prefix_;
     read_each(text, first, count, items, [prefix](const char* data, std::size_t length, UuidBytes& value) {
       return decode_typeid_of(prefix, data, length, value);
