@@ -26,7 +26,7 @@ namespace {
 constexpr std::int64_t kInt64Na = std::numeric_limits<std::int64_t>::min();
 
 // Elements first .. first + count - 1 of `text` into `items`, each read by
-// read(data, length, value) inlined: one loop per spelling, no call and no
+// read(data, length, value): one loop per spelling, no indirect call and no
 // branch on the spelling per element.
 template <class Read>
 [[gnu::always_inline]] inline void read_each(const CharacterInput& text, std::size_t first,

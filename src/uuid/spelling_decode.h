@@ -1,7 +1,8 @@
 // The decoders of the spellings (uuid/spellings.h), inline, so that a loop
-// over many texts of one spelling compiles to one loop with no call and no
-// branch on the spelling per text. read_spelling() and the TypeID readers are
-// these same functions; the rules they keep are stated in spellings.h.
+// over many texts of one spelling compiles to one loop with no indirect call
+// and no branch on the spelling per text. read_spelling() and the TypeID
+// readers are these same functions; the rules they keep are stated in
+// spellings.h.
 //
 // Each decode_*() takes the text and its length and stores the value into
 // `out` when the text spells one (and returns true), or returns false and
@@ -87,7 +88,8 @@ static_assert(kBase58.of('1') == 0 && kBase58.of('z') == 57 && kBase58.of('0') =
               kBase58.of('l') == kNotDigit);
 static_assert(kBase64Url.of('_') == 63 && kBase64Url.of('+') == kNotDigit &&
               kBase64Url.of('=') == kNotDigit);
-static_assert(kBase64Url.word['+'] == ~std::uint64_t{0} && kBase64Url.word['_'] == 63);
+static_assert(kBase64Url.word[static_cast<unsigned char>('+')] == ~std::uint64_t{0} &&
+              kBase64Url.word[static_cast<unsigned char>('_')] == 63);
 
 // N digits of W bits spelling the 128-bit number shifted left by Tail bits
 // (the zero padding bits of RFC 4648 at the end; 0 for the number itself,
