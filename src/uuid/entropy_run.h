@@ -32,15 +32,40 @@ class OsRandomRun {
   OsRandomRun(const OsRandomRun&) = delete;
   OsRandomRun& operator=(const OsRandomRun&) = delete;
 
+  // A whole draw from the vDSO returns at once; anything else goes on by
+  // fill_vdso_then_syscall's rule from where the vDSO left it, out of line.
   std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) const noexcept {
+    const long got = first(data, length);
+    if (static_cast<unsigned long>(got) == length) [[likely]] return std::nullopt;
+    return rest(data, length, got);
+  }
+
+  // The two steps of a draw, for draw_or_abort below: the vDSO's first
+  // answer (0 for an empty request, which asks nothing), and the rest
+  // where that was not the whole request.
+  long first(std::uint8_t* data, std::size_t length) const noexcept {
+    return length == 0 ? 0 : vdso_lease_fill(lease_, data, length);
+  }
+  [[gnu::noinline]] std::optional<EntropyError> rest(std::uint8_t* data, std::size_t length, long got) const noexcept {
+    if (got <= 0 || static_cast<unsigned long>(got) > length) return fill_random_by_syscall(data, length);
     return fill_vdso_then_syscall(
-        data, length, [this](std::uint8_t* d, std::size_t n) { return vdso_lease_fill(lease_, d, n); },
-        fill_random_by_syscall);
+        data + got, length - static_cast<std::size_t>(got),
+        [this](std::uint8_t* d, std::size_t n) { return vdso_lease_fill(lease_, d, n); }, fill_random_by_syscall);
   }
 
  private:
   VdsoLease lease_;
 };
+
+// draw_or_abort for a run: the same draws and the same abort, with no
+// std::optional built on the way of a whole vDSO draw (a loop writes and
+// reads one back through memory, a stall per draw).
+[[gnu::always_inline]] inline void draw_or_abort(OsRandomRun& random, std::uint8_t* data, std::size_t length) {
+  const long got = random.first(data, length);
+  if (static_cast<unsigned long>(got) != length) [[unlikely]] {
+    if (std::optional<EntropyError> error = random.rest(data, length, got)) abort_entropy(*error, __FILE__, __LINE__);
+  }
+}
 
 #else
 
@@ -52,6 +77,10 @@ class OsRandomRun {
     return fill_random(data, length);
   }
 };
+
+inline void draw_or_abort(OsRandomRun& random, std::uint8_t* data, std::size_t length) {
+  if (std::optional<EntropyError> error = random(data, length)) abort_entropy(*error, __FILE__, __LINE__);
+}
 
 #endif
 

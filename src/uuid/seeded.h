@@ -72,10 +72,23 @@ class SessionRandomRun {
     return os_(data, length);
   }
 
+  bool seeded() const noexcept { return seeded_; }
+  OsRandomRun& os() noexcept { return os_; }
+
  private:
   bool seeded_ = seeded_here();
   OsRandomRun os_;
 };
+
+// draw_or_abort for a run, through the run's own (entropy_run.h).
+[[gnu::always_inline]] inline void draw_or_abort(SessionRandomRun& random, std::uint8_t* data,
+                                                 std::size_t length) {
+  if (random.seeded()) [[unlikely]] {
+    detail::draw_seeded(data, length);
+    return;
+  }
+  draw_or_abort(random.os(), data, length);
+}
 
 // "seeded" where seeded_here(), else random_source_name().
 const char* session_random_source_name() noexcept;

@@ -174,7 +174,7 @@ void generate_gregorian_each(ClockSequenceState& state, Random& random, Clock& c
   for (std::size_t k = 0; k < count; ++k) {
     const NodeId node = random_node_id(random);
     if (k == 0) seed_clock_sequence(state, random);
-    const UnixTime time = time_or_abort(clock());
+    const UnixTime time = read_time_or_abort(clock);
     out[k] = layout(gregorian_ticks(time), 0, node);
   }
   const auto first = static_cast<std::uint16_t>(state.counter.fetch_add(static_cast<std::uint16_t>(count)));
@@ -482,7 +482,7 @@ void generate_v7_in_field_each(V7CounterState& state, Random& random, Clock& clo
                                std::size_t count) {
   FieldClock<Clock> bounded{clock, kV7FieldEnd};
   for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t millis = unix_millis(time_or_abort(bounded()));
+    const std::uint64_t millis = unix_millis(read_time_or_abort(bounded));
     std::memcpy(out[k].data(), &millis, sizeof millis);
   }
   {

@@ -156,15 +156,20 @@ TEST(OsRandom, TakesTheExpectedPath) {
 TEST(OsRandomRun, DrawsFreshAndFreesTheThreadAtItsEnd) {
   std::set<std::string> seen;
   {
-    const OsRandomRun run;
+    OsRandomRun run;
     for (int i = 0; i < 1000; ++i) {
+      // As a source (operator()) and as the generators draw (draw_or_abort).
       std::string key(16, '\0');
-      ASSERT_EQ(run(reinterpret_cast<std::uint8_t*>(&key[0]), key.size()), std::nullopt);
+      if (i % 2) {
+        ASSERT_EQ(run(reinterpret_cast<std::uint8_t*>(&key[0]), key.size()), std::nullopt);
+      } else {
+        key = canonical(generate_v4(run));
+      }
       seen.insert(key);
       if (i % 100 == 0) {
         std::uint8_t inner[16];
         ASSERT_EQ(fill_random(inner, sizeof inner), std::nullopt);
-        const OsRandomRun nested;
+        OsRandomRun nested;
         ASSERT_EQ(nested(inner, sizeof inner), std::nullopt);
         seen.insert(std::string(reinterpret_cast<const char*>(inner), sizeof inner));
       }
