@@ -54,10 +54,10 @@ std::uint64_t key_or_none(double t) noexcept {
   return key ? *key : kNoKey;
 }
 
-template <class KeyOf>
-std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of,
-                                     bool* in_order = nullptr) {
-  std::vector<std::uint64_t> keys(time.values.size());
+// Checks every time as time_keys does, handing each count to store(i, key)
+// as it is read; returns whether the counts never decrease.
+template <class KeyOf, class Store>
+bool check_time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of, Store store) {
   Refused missing;
   Refused beyond;
   InterruptPoll poll;
@@ -68,24 +68,32 @@ std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside o
     const double t = time.values[i];
     const std::uint64_t key = key_of(t);
     if (key != kNoKey) {
-      keys[i] = key;
+      store(i, key);
       rising = rising && before <= key;
       before = key;
     } else {
       (std::isnan(t) ? missing : beyond).add(i);
     }
   }
-  if (in_order != nullptr) *in_order = rising;
   if (missing.count > 0) fail_time_missing(arg, missing.first, missing.detail());
   if (beyond.count > 0) outside(arg, beyond.first, beyond.detail());
+  return rising;
+}
+
+template <class KeyOf>
+std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
+  std::vector<std::uint64_t> keys(time.values.size());
+  check_time_keys(time, arg, outside, key_of, [&](std::size_t i, std::uint64_t key) { keys[i] = key; });
   return keys;
 }
 
 // Turns every time into its millisecond, in place (a double holds it
-// exactly: it is below 2^48), as time_keys checks them.
-void to_millis(Seconds& time, int arg) {
-  const std::vector<std::uint64_t> millis = time_keys(time, arg, fail_time_outside_v7, v7_millis_or_none);
-  for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
+// exactly: it is below 2^48), as time_keys checks them, so that no second
+// vector of the times' length is made; returns whether they never
+// decrease.
+bool to_millis(Seconds& time, int arg) {
+  return check_time_keys(time, arg, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_or_none(seconds); },
+                         [&](std::size_t i, std::uint64_t key) { time.values[i] = static_cast<double>(key); });
 }
 
 // `n` UUIDs at the counts of `time` (length 1 or `n`, else
@@ -113,25 +121,21 @@ SEXP at_times(std::size_t count, OutForm form, const Seconds& time, int time_arg
 
 }  // namespace
 
-SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
-                    bool fraction) {
+SEXP v7_at_times_in(std::size_t count, OutForm form, Seconds& time, int time_arg, bool fraction) {
   if (fraction) {
     return at_times(count, form, time, time_arg, fail_time_outside_v7, key_or_none<v7_steps_of_seconds>,
                     process_v7_fraction_at);
   }
   const std::size_t given = time.values.size();
   if (given != 1 && given != count) fail_time_length_mismatch(time_arg, count);
-  // A lambda, not the function's address, so that the key of each time is inlined.
-  bool in_order = true;
-  const std::vector<std::uint64_t> keys = time_keys(
-      time, time_arg, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_or_none(seconds); },
-      &in_order);
+  // The milliseconds take the times' place.
+  const bool in_order = to_millis(time, time_arg);
   UuidWriter sink(form, count);
   // Polled in every phase of the batch, the sort of unordered times included;
   // the UUIDs come a chunk at a time, the keys read from their array.
   InterruptPoll poll;
   process_v7_at(
-      count, keys.data(), given == 1, in_order, [&](std::size_t read) { poll.done(read); },
+      count, time.values.data(), given == 1, in_order, [&](std::size_t read) { poll.done(read); },
       [&](const std::size_t* positions, const UuidBytes* values, std::size_t span) {
         for (std::size_t k = 0; k < span; ++k) sink.put(positions[k], values[k]);
       });
@@ -139,8 +143,8 @@ SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int ti
 }
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
-  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
-                        false);
+  const int arg = time.arg;
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, arg, false);
 }
 
 SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {

@@ -141,18 +141,18 @@ void process_v7_in_field_each(UuidBytes* out, std::size_t count) {
   generate_v7_in_field_each(v7_state, random, wall_clock, out, count);
 }
 
-void process_v7_at(std::size_t n, const std::uint64_t* keys, bool one_key, bool in_order,
+void process_v7_at(std::size_t n, const double* millis, bool one_key, bool in_order,
                    const std::function<void(std::size_t)>& poll, const ChunkSink& emit) {
   constexpr std::size_t kPollKeys = 4096;  // keys read per call of poll
   std::size_t reads = 0;
-  const auto millis = [&](std::size_t i) {
+  const auto key = [&](std::size_t i) {
     if (++reads == kPollKeys) {
       reads = 0;
       poll(kPollKeys);
     }
-    return keys[one_key ? 0 : i];
+    return static_cast<std::uint64_t>(millis[one_key ? 0 : i]);
   };
-  generate_v7_at_each(n, one_key || in_order, millis, [] { return SessionRandomRun(); }, emit);
+  generate_v7_at_each(n, one_key || in_order, key, [] { return SessionRandomRun(); }, emit);
 }
 
 UuidBytes process_v7_host(bool fraction) {
