@@ -46,6 +46,7 @@ rows <- list(
   "decode typeid to bytes" = list("typeid", function(x) .Call(ns$wrap__morvi_read, x, "valid", "typeid", "user", "rfc")),
   "decode base58 to bytes" = list("base58", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base58", NULL, "rfc")),
   "decode base32hex to bytes" = list("base32hex", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base32hex", NULL, "rfc")),
+  "decode crockford to bytes" = list("crockford", function(x) .Call(ns$wrap__morvi_read, x, "valid", "crockford", NULL, "rfc")),
   # The floors of these rows, profiled the same way.
   "floor clock raw" = list(NULL, function(x) floor_clock_raw(n)),
   "floor v7 at raw" = list("times", function(x) floor_v7_at_raw(x)),

@@ -164,6 +164,11 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   return input;
 }
 
+void TextDecoder::read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                               UuidItem* items) const {
+  text.walk(first, count, [&](std::size_t k, SEXP string) { read_string(string, items[k], this); });
+}
+
 template <class Out>
 void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
   if constexpr (std::is_same_v<Out, UuidBrief>) {
@@ -183,6 +188,12 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
     const auto at = static_cast<R_xlen_t>(first);
     switch (source_) {
       case Source::kText:
+        if constexpr (std::is_same_v<Out, UuidItem>) {
+          if (decoder_ != nullptr) {
+            decoder_->read_strings(text_, first, count, items);
+            break;
+          }
+        }
         text_.walk(first, count, [&](std::size_t k, SEXP string) { read_string(string, items[k], decoder_); });
         break;
       case Source::kList:

@@ -93,6 +93,12 @@ class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
   virtual std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept = 0;
+  // Reads elements first .. first + count - 1 of `text` into items[0 ..
+  // count), as decode() reads each (NA is missing). A decoder of one spelling
+  // overrides it with one loop that calls nothing per element. Call inside a
+  // call_protected region.
+  virtual void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                            UuidItem* items) const;
   // The spelling, as the failure not_spelled_uuid carries it.
   virtual std::string describe() const = 0;
 };
