@@ -22,8 +22,11 @@ n <- as.integer(as.numeric(option("n", "1e6")))
 calls <- as.integer(option("calls", "20"))
 row <- option("row", "")
 ns <- asNamespace("morvi")
+# The floor is compiled and loaded once, when its row is chosen, so that
+# the profile holds its calls and no compiler.
 floor_of <- function(file, symbol) {
-  function(...) .Call(load_floor(root, file, tempfile("morvi-profile-"))(symbol), ...)
+  routine <- load_floor(root, file, tempfile("morvi-profile-"))(symbol)
+  function(...) .Call(routine, ...)
 }
 
 input <- function(kind) {
