@@ -205,23 +205,23 @@ template <const DigitTable& Table = kDigit>
 [[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
     const unsigned char* body) noexcept {
   static_assert(&Table == &kDigit || &Table == &kLowerDigit);
-  if constexpr (kVectorParse) {
-    UuidBytes value;
-    if (!parse_hyphenated_vector<&Table == &kLowerDigit>(body, value.data())) return std::nullopt;
-    return value;
-  } else {
-    return parse_hyphenated_scalar<Table>(body);
-  }
+#if MORVI_PARSE_VECTOR
+  UuidBytes value;
+  if (!parse_hyphenated_vector<&Table == &kLowerDigit>(body, value.data())) return std::nullopt;
+  return value;
+#else
+  return parse_hyphenated_scalar<Table>(body);
+#endif
 }
 
 [[gnu::always_inline]] inline std::optional<UuidBytes> parse_simple(const unsigned char* body) noexcept {
-  if constexpr (kVectorParse) {
-    UuidBytes value;
-    if (!parse_simple_vector(body, value.data())) return std::nullopt;
-    return value;
-  } else {
-    return parse_simple_scalar(body);
-  }
+#if MORVI_PARSE_VECTOR
+  UuidBytes value;
+  if (!parse_simple_vector(body, value.data())) return std::nullopt;
+  return value;
+#else
+  return parse_simple_scalar(body);
+#endif
 }
 
 inline constexpr char kUrnPrefix[] = "urn:uuid:";

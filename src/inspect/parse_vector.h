@@ -24,10 +24,11 @@
 namespace morvi::parse_detail {
 
 #if defined(MORVI_PARSE_SSE2) || defined(MORVI_PARSE_NEON)
-inline constexpr bool kVectorParse = true;
+#define MORVI_PARSE_VECTOR 1
 #else
-inline constexpr bool kVectorParse = false;
+#define MORVI_PARSE_VECTOR 0
 #endif
+inline constexpr bool kVectorParse = MORVI_PARSE_VECTOR;
 
 // Where the 32 digits stand in the body: bytes 0-7, 9-12, 14-17, 19-22 and
 // 24-35; the hyphens at 8, 13, 18 and 23 (parse.h checks this against

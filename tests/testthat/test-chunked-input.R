@@ -84,5 +84,7 @@ test_that("a refusal past the first chunk names the element's place in the whole
     err <- tryCatch(eval(case[[1]]), error = identity)
     expect_s3_class(err, "morvi_error")
     expect_match(conditionMessage(err), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+    # The wording finds the element again; the condition's field is the walk's.
+    expect_identical(err$element, 700, label = deparse(case[[1]]))
   }
 })
