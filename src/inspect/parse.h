@@ -197,10 +197,10 @@ template <const DigitTable& Table = kDigit>
 
 // The two as the parser reads them: 16 bytes at a time where kVectorParse
 // holds (parse_vector.h), else a digit at a time. Both give the same answer
-// for every body (tests/cpp/parse_test.cpp, the parse fuzz target); the
-// vector one takes about a fifth of the time of parsing to raw off a long
-// call, its short run of instructions leaving room for the next strings'
-// loads.
+// for every body (tests/cpp/parse_test.cpp, the parse fuzz target). With the
+// vector one a long parse to raw takes about a fifth less time: its short
+// run of instructions leaves the processor room to wait on the loads of the
+// strings ahead and of the fresh raw vectors at once.
 template <const DigitTable& Table = kDigit>
 [[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
     const unsigned char* body) noexcept {

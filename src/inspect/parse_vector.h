@@ -1,9 +1,9 @@
 // The 36-byte hyphenated body and the 32 digits of simple text read 16 bytes
 // at a time: the four hyphens and the 32 hex digits checked together and the
-// digits packed into the 16 bytes of the value, with SSE2 on x86-64 (part of its baseline) and NEON on arm64
-// (likewise), chosen at compile time. Elsewhere, or with
-// MORVI_SCALAR_PARSE defined, kVectorParse is false and the parser of
-// parse.h reads a digit at a time alone. Both accept exactly the same texts
+// digits packed into the 16 bytes of the value, with SSE2 on x86-64 and NEON
+// on arm64 (both part of the baseline), chosen at compile time. Elsewhere,
+// or with MORVI_SCALAR_PARSE defined, kVectorParse is false and the parser
+// of parse.h reads a digit at a time alone. Both accept exactly the same texts
 // with the same bytes: tests/cpp/parse_test.cpp holds them to each other over
 // every byte at every place, the parse fuzz target over any input.
 //
