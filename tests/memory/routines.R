@@ -694,6 +694,14 @@ check("morvi_uuid_parse fields", call_routine(native("morvi_uuid_parse", c(examp
       function(o) identical(o$value, uuid_parse(c(example, example))))
 check("morvi_uuid_parse fields frame", call_routine(native("morvi_uuid_parse", example, "fields", "text", NULL, "guid")),
       function(o) is.data.frame(o$value) && nrow(o$value) == 1)
+# The raw list made in the pass that reads each element: bytes, and the
+# class's canonical text, in the GUID order.
+check("morvi_uuid_parse raw bytes guid", call_routine(native("morvi_uuid_parse", list(example_raw, NULL), "raw",
+                                                            "text", NULL, "guid")),
+      function(o) identical(o$value, list(example_raw, NULL)))
+check("morvi_uuid_parse raw class guid", call_routine(native("morvi_uuid_parse", as_uuid(c(example, NA)), "raw",
+                                                            "text", NULL, "guid")),
+      function(o) identical(o$value, list(example_raw[c(4:1, 6:5, 8:7, 9:16)], NULL)))
 if (requireNamespace("bit64", quietly = TRUE)) {
   halves <- uuid_parse(c(example, NA), as = "int64")
   check("morvi_uuid_parse int64", call_routine(native("morvi_uuid_parse", c(example, NA), "int64", "text", NULL, "rfc")),
