@@ -183,7 +183,9 @@ template <std::size_t Count>
 }
 
 // The short base58 text of 16 to 21 characters (uuid/spellings.cpp), out of
-// line: other tools' texts, rarer than the padded one.
+// line: other tools' texts, rarer than the padded one. Without a 128-bit type
+// (or with MORVI_NO_INT128, as tests/cpp builds it once) the padded text of 22
+// is read there as well.
 bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) noexcept;
 
 [[gnu::always_inline]] inline bool decode_base58(const char* data, std::size_t length, UuidBytes& out) noexcept {
@@ -191,7 +193,7 @@ bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) n
     if (length < 16 || length > 21) return false;
     return decode_base58_short(data, length, out);
   }
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(MORVI_NO_INT128)
   // Digits 0-1, 2-11 and 12-21 as three 64-bit numbers (58^10 < 2^64),
   // joined in 128 bits, where only the last product and sum can pass
   // 2^128 - 1, which is refused. A byte outside the alphabet and those

@@ -112,11 +112,12 @@ template <class Digit>
 }  // namespace
 
 // The short text of 16 to 21 characters that base58 tools write for 16
-// bytes: one '1' per leading zero byte, then the digits of the number (and,
-// where no 128-bit type is, the padded text of 22 too). It is read as the
-// number it spells, as if padded with '1's to 22, and only where its '1's are
-// exactly the value's leading zero bytes, so that each text a tool writes is
-// read and no other text of that length is.
+// bytes: one '1' per leading zero byte, then the digits of the number. It is
+// read as the number it spells, as if padded with '1's to 22, and only where
+// its '1's are exactly the value's leading zero bytes, so that each text a
+// tool writes is read and no other text of that length is. Where no 128-bit
+// type is, the padded text of 22 is read here too, as its number alone: its
+// leading '1's are zero digits, not zero bytes.
 bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const std::size_t pad = 22 - length;
@@ -126,6 +127,10 @@ bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) n
   if (seen & 0x80) return false;
   const std::optional<UuidBytes> value = base58_number([&digits](int i) { return digits[i]; });
   if (!value) return false;
+  if (length == 22) {
+    out = *value;
+    return true;
+  }
   std::size_t ones = 0;
   while (ones < length && p[ones] == '1') ++ones;
   std::size_t zero_bytes = 0;
