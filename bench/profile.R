@@ -46,6 +46,8 @@ rows <- list(
   "v7 at times as uuid" = list("times", function(x) uuid_v7(time = x, as = "uuid")),
   "uuid_parse(as = \"raw\")" = list("texts", function(x) uuid_parse(x, as = "raw")),
   "uuid_core_parse_raw" = list("texts", function(x) ns$uuid_core_parse_raw(x)),
+  "uuid_core_validate" = list("texts", function(x) ns$uuid_core_validate(x)),
+  "uuid_core_version" = list("texts", function(x) ns$uuid_core_version(x)),
   "decode typeid to bytes" = list("typeid", function(x) .Call(ns$wrap__morvi_read, x, "valid", "typeid", "user", "rfc")),
   "decode base58 to bytes" = list("base58", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base58", NULL, "rfc")),
   "decode base32hex to bytes" = list("base32hex", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base32hex", NULL, "rfc")),

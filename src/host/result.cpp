@@ -192,6 +192,25 @@ SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw) {
   return out.finish();
 }
 
+SEXP build_raw_list(const UuidBytes* values, std::size_t count) {
+  HeldVector result(VECSXP, count);
+  const SEXP out = result.get();
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t n = count - first < kChunk ? count - first : kChunk;
+    call_protected([&] {
+      for (std::size_t i = first; i < first + n; ++i) {
+        // Stored in the held list as soon as it is made.
+        SEXP raw = Rf_allocVector(RAWSXP, 16);
+        SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), raw);
+        std::memcpy(RAW(raw), values[i].data(), values[i].size());
+      }
+    });
+    poll.done(n);
+  }
+  return result.hand_over();
+}
+
 SEXP build_fields(const std::vector<UuidBytes>& values) {
   UuidWriter out = UuidWriter::field_columns(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) out.put(i, values[i]);

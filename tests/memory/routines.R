@@ -215,6 +215,10 @@ check("parse_raw", call_routine(native("uuid_core_parse_raw", forms[c(2, 5)])),
       function(o) identical(o$value, list(example_raw, example_raw)))
 check("parse_raw bad text", call_routine(native("uuid_core_parse_raw", c(example, example, "zz"))),
       panicked("uuid_core_parse_raw"))
+# The refused text and the values are held when the NA after them ends the
+# conversion: both freed on its error.
+check("parse_raw NA after a bad text", call_routine(native("uuid_core_parse_raw", c("zz", example, NA))),
+      is_error("Must not be NA."))
 check("parse_raw list", call_routine(native("uuid_core_parse_raw", list(example))), is_error("Expected Strings got List"))
 check("parse_fields", call_routine(native("uuid_core_parse_fields", forms[c(1, 3)])),
       function(o) identical(names(o$value)[c(1, 2, 9)], c("canonical", "version", "node")) &&
