@@ -22,8 +22,11 @@ n <- as.integer(as.numeric(option("n", "1e6")))
 calls <- as.integer(option("calls", "20"))
 row <- option("row", "")
 ns <- asNamespace("morvi")
+# The floor is compiled and loaded once, when its row is chosen, so that
+# the profile holds its calls and no compiler.
 floor_of <- function(file, symbol) {
-  function(...) .Call(load_floor(root, file, tempfile("morvi-profile-"))(symbol), ...)
+  routine <- load_floor(root, file, tempfile("morvi-profile-"))(symbol)
+  function(...) .Call(routine, ...)
 }
 
 input <- function(kind) {
@@ -43,9 +46,12 @@ rows <- list(
   "v7 at times as uuid" = list("times", function(x) uuid_v7(time = x, as = "uuid")),
   "uuid_parse(as = \"raw\")" = list("texts", function(x) uuid_parse(x, as = "raw")),
   "uuid_core_parse_raw" = list("texts", function(x) ns$uuid_core_parse_raw(x)),
+  "uuid_core_validate" = list("texts", function(x) ns$uuid_core_validate(x)),
+  "uuid_core_version" = list("texts", function(x) ns$uuid_core_version(x)),
   "decode typeid to bytes" = list("typeid", function(x) .Call(ns$wrap__morvi_read, x, "valid", "typeid", "user", "rfc")),
   "decode base58 to bytes" = list("base58", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base58", NULL, "rfc")),
   "decode base32hex to bytes" = list("base32hex", function(x) .Call(ns$wrap__morvi_read, x, "valid", "base32hex", NULL, "rfc")),
+  "decode crockford to bytes" = list("crockford", function(x) .Call(ns$wrap__morvi_read, x, "valid", "crockford", NULL, "rfc")),
   # The floors of these rows, profiled the same way.
   "floor clock raw" = list(NULL, function(x) floor_clock_raw(n)),
   "floor v7 at raw" = list("times", function(x) floor_v7_at_raw(x)),

@@ -8,6 +8,14 @@
 # at each n given.
 #
 #   taskset -c 3 Rscript bench/ratios.R [--n=1e6,1e7] [--rounds=7] [--md=file] [--only=regex]
+#                                       [--min-time=0.05]
+#
+# --min-time is bench::mark's time per call and round: with 0 each round
+# times one call, just after a gc(). At 1e6 a call that makes a million raw
+# vectors takes 20 to 40 ms, so with 0.05 a round times up to three calls,
+# and the second and third pay for a collection of the raw vectors the one
+# before left (40 to 130 ms): the median then mixes calls with and without a
+# collection, as many as each contender happened to get.
 #
 # --only keeps the groups whose names match (so that the rows at 1e7, a
 # second or more per call, can be split over processes on separate cores).
@@ -23,6 +31,7 @@ suppressMessages(library(morvi))
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- as.numeric(strsplit(sub("^--n=", "", c(grep("^--n=", args, value = TRUE), "--n=1e6")[1]), ",")[[1]])
 rounds <- as.integer(bench_option("rounds", 7))
+min_time <- bench_option("min-time", 0.05)
 md_file <- sub("^--md=", "", grep("^--md=", args, value = TRUE))
 only <- sub("^--only=", "", c(grep("^--only=", args, value = TRUE), "--only=.")[1])
 work <- tempfile("morvi-ratios-")
@@ -107,7 +116,7 @@ for (n in as.integer(sizes)) {
     floor = quote(.Call(fs("floor_unspell_class"), typeids, uuids)))
   for (g in grep(only, names(groups), value = TRUE)) {
     say(" ", g)
-    t <- interleave(groups[[g]], rounds = rounds)
+    t <- interleave(groups[[g]], rounds = rounds, min_time = min_time)
     calls <- setdiff(names(t), "floor")
     rows[[length(rows) + 1L]] <- data.frame(
       n = format(n, scientific = TRUE), group = g, call = calls,

@@ -7,6 +7,7 @@
 // room (host/fixed/) reaches no extension code through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace morvi::host {
 // A character vector of canonical texts, or with `as_raw` a list of raw
 // vectors of length 16. No attributes.
 SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw);
+
+// A list of `count` raw vectors of length 16, values[0..count). No attributes.
+SEXP build_raw_list(const UuidBytes* values, std::size_t count);
 
 // One raw vector of length 16 (nil and max with `as_raw`).
 SEXP make_raw_vector(const UuidBytes& value);

@@ -1,9 +1,11 @@
 #include "host/result.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "host/protect.h"
 #include "inspect/fields.h"
+#include "uuid/spellings.h"
 
 namespace morvi::host {
 
@@ -148,6 +150,31 @@ SEXP write_texts(const UuidInput& x, std::size_t length, TextEncoder encode, con
   return write_uuids(x, std::move(out));
 }
 
+SEXP write_raw_list(const UuidInput& x, bool guid) {
+  HeldVector result(VECSXP, x.size());
+  const SEXP out = result.get();
+  // The order chosen once, outside the loop; each value is copied once, as
+  // 16 bytes (a value built in a conditional expression came out byte by
+  // byte, and its 16-byte load then waited for those stores).
+  const auto fill = [&](auto swapped) {
+    return x.for_each_in_region([&](std::size_t i, const UuidItem& item) {
+      if (item.state != UuidState::kValue) return item.state == UuidState::kMissing;  // NULL
+      SEXP raw = Rf_allocVector(RAWSXP, 16);
+      SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), raw);
+      if constexpr (decltype(swapped)::value) {
+        const UuidBytes value = guid_swapped(item.value);
+        std::memcpy(RAW(raw), value.data(), value.size());
+      } else {
+        std::memcpy(RAW(raw), item.value.data(), item.value.size());
+      }
+      return true;
+    });
+  };
+  const std::size_t stopped = guid ? fill(std::true_type{}) : fill(std::false_type{});
+  if (stopped < x.size()) x.refuse_at(stopped);
+  return result.finish(x);
+}
+
 void set_uuid_class(SEXP text) {
   // As vctrs::new_vctr(inherit_base_type = TRUE) sets it: code that looks for
   // a class it knows (jsonlite) comes to "character".
@@ -163,6 +190,25 @@ SEXP build_uuid_result(const std::vector<UuidBytes>& values, bool as_raw) {
   UuidWriter out(flag_form(as_raw), values.size());
   for (std::size_t i = 0; i < values.size(); ++i) out.put(i, values[i]);
   return out.finish();
+}
+
+SEXP build_raw_list(const UuidBytes* values, std::size_t count) {
+  HeldVector result(VECSXP, count);
+  const SEXP out = result.get();
+  InterruptPoll poll;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t n = count - first < kChunk ? count - first : kChunk;
+    call_protected([&] {
+      for (std::size_t i = first; i < first + n; ++i) {
+        // Stored in the held list as soon as it is made.
+        SEXP raw = Rf_allocVector(RAWSXP, 16);
+        SET_VECTOR_ELT(out, static_cast<R_xlen_t>(i), raw);
+        std::memcpy(RAW(raw), values[i].data(), values[i].size());
+      }
+    });
+    poll.done(n);
+  }
+  return result.hand_over();
 }
 
 SEXP build_fields(const std::vector<UuidBytes>& values) {

@@ -140,6 +140,13 @@ inline SEXP write_uuids(const UuidInput& x, UuidWriter&& out) {
   return write_uuids(x, std::move(out), [](std::size_t, const UuidBytes& value) { return value; });
 }
 
+// The list of the raw vectors of the values of `x`, in the GUID order with
+// `guid`, NULL where an element is missing; any other element is refused.
+// Each raw(16) is made, stored in the held list and filled in the pass that
+// reads its element (UuidInput::for_each_in_region), with no buffer between
+// the parse and the allocation. Keeps the names of `x`.
+SEXP write_raw_list(const UuidInput& x, bool guid);
+
 // Character: the `length` bytes that encode(context, value, out) writes for
 // every value of `x`, NA for a missing element; an invalid element is
 // refused. Keeps the names of `x`. `encode` runs outside R.

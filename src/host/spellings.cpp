@@ -17,6 +17,7 @@
 #include "host/uuid_views.h"
 #include "host/walk.h"
 #include "uuid/abort.h"
+#include "uuid/spelling_decode.h"
 
 namespace morvi::host {
 
@@ -24,11 +25,55 @@ namespace {
 
 constexpr std::int64_t kInt64Na = std::numeric_limits<std::int64_t>::min();
 
+// Elements first .. first + count - 1 of `text` into `items`, each read by
+// read(data, length, value): one loop per spelling, no indirect call and no
+// branch on the spelling per element.
+template <class Read>
+[[gnu::always_inline]] inline void read_each(const CharacterInput& text, std::size_t first,
+                                             std::size_t count, UuidItem* items, Read read) {
+  text.walk(first, count, [&](std::size_t k, SEXP string) {
+    UuidItem& item = items[k];
+    if (string == NA_STRING) {
+      item.state = UuidState::kMissing;
+      item.length = 0;
+      return;
+    }
+    const auto length = static_cast<std::size_t>(LENGTH(string));
+    const bool read_one = read(R_CHAR(string), length, item.value);
+    item.state = read_one ? UuidState::kValue : UuidState::kInvalid;
+    item.length = static_cast<std::uint32_t>(length);
+  });
+}
+
 class SpellingDecoder final : public TextDecoder {
  public:
   SpellingDecoder(Spelling spelling, const char* name) : spelling_(spelling), name_(name) {}
   std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept override {
     return read_spelling(spelling_, data, length);
+  }
+  void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                    UuidItem* items) const override {
+    // A lambda each, a type each: a function pointer would make one loop
+    // with an indirect call per text.
+    switch (spelling_) {
+      case Spelling::kBase32Hex:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base32hex(data, length, value);
+        });
+      case Spelling::kCrockford:
+      case Spelling::kUlid:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_crockford(data, length, value);
+        });
+      case Spelling::kBase58:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base58(data, length, value);
+        });
+      case Spelling::kBase64Url:
+        return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+          return decode_base64url(data, length, value);
+        });
+    }
   }
   std::string describe() const override { return name_; }
 
@@ -46,6 +91,20 @@ class TypeIdDecoder final : public TextDecoder {
     std::optional<TypeIdText> text = read_typeid(data, length);
     if (!text) return std::nullopt;
     return text->value;
+  }
+  void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                    UuidItem* items) const override {
+    if (!prefix_) {
+      return read_each(text, first, count, items, [](const char* data, std::size_t length, UuidBytes& value) {
+        const std::optional<TypeIdText> typeid_text = read_typeid(data, length);
+        if (typeid_text) value = typeid_text->value;
+        return typeid_text.has_value();
+      });
+    }
+    const std::string_view prefix = *prefix_;
+    read_each(text, first, count, items, [prefix](const char* data, std::size_t length, UuidBytes& value) {
+      return decode_typeid_of(prefix, data, length, value);
+    });
   }
   std::string describe() const override { return prefix_ ? "typeid:" + *prefix_ : "typeid"; }
 

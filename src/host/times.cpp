@@ -41,32 +41,59 @@ struct Refused {
 // `outside`; `arg` is the index of the routine's time argument. The range
 // is known here alone: R's wording takes the positions from the detail.
 using TimeOutside = void (*)(int arg, std::int64_t element, std::string positions);
-template <class KeyOf>
-std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
-  std::vector<std::uint64_t> keys(time.values.size());
+// key_of(t) is the count of t, or kNoKey (no count is this) where it has
+// none: a plain integer, which the loop keeps in a register. `in_order`, when
+// given, tells whether the keys never decrease.
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+static_assert(kNoKey == kV7NoMillis, "the millisecond's none is the key's");
+
+// A key_of from a conversion that gives an optional count.
+template <auto Count>
+std::uint64_t key_or_none(double t) noexcept {
+  const std::optional<std::uint64_t> key = Count(t);
+  return key ? *key : kNoKey;
+}
+
+// Checks every time as time_keys does, handing each count to store(i, key)
+// as it is read; returns whether the counts never decrease.
+template <class KeyOf, class Store>
+bool check_time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of, Store store) {
   Refused missing;
   Refused beyond;
   InterruptPoll poll;
+  std::uint64_t before = 0;
+  bool rising = true;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     poll.done(1);
     const double t = time.values[i];
-    const std::optional<std::uint64_t> key = key_of(t);
-    if (key) {
-      keys[i] = *key;
+    const std::uint64_t key = key_of(t);
+    if (key != kNoKey) {
+      store(i, key);
+      rising = rising && before <= key;
+      before = key;
     } else {
       (std::isnan(t) ? missing : beyond).add(i);
     }
   }
   if (missing.count > 0) fail_time_missing(arg, missing.first, missing.detail());
   if (beyond.count > 0) outside(arg, beyond.first, beyond.detail());
+  return rising;
+}
+
+template <class KeyOf>
+std::vector<std::uint64_t> time_keys(const Seconds& time, int arg, TimeOutside outside, KeyOf key_of) {
+  std::vector<std::uint64_t> keys(time.values.size());
+  check_time_keys(time, arg, outside, key_of, [&](std::size_t i, std::uint64_t key) { keys[i] = key; });
   return keys;
 }
 
 // Turns every time into its millisecond, in place (a double holds it
-// exactly: it is below 2^48), as time_keys checks them.
-void to_millis(Seconds& time, int arg) {
-  const std::vector<std::uint64_t> millis = time_keys(time, arg, fail_time_outside_v7, v7_millis_of_seconds);
-  for (std::size_t i = 0; i < millis.size(); ++i) time.values[i] = static_cast<double>(millis[i]);
+// exactly: it is below 2^48), as time_keys checks them, so that no second
+// vector of the times' length is made; returns whether they never
+// decrease.
+bool to_millis(Seconds& time, int arg) {
+  return check_time_keys(time, arg, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_or_none(seconds); },
+                         [&](std::size_t i, std::uint64_t key) { time.values[i] = static_cast<double>(key); });
 }
 
 // `n` UUIDs at the counts of `time` (length 1 or `n`, else
@@ -94,23 +121,21 @@ SEXP at_times(std::size_t count, OutForm form, const Seconds& time, int time_arg
 
 }  // namespace
 
-SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
-                    bool fraction) {
+SEXP v7_at_times_in(std::size_t count, OutForm form, Seconds& time, int time_arg, bool fraction) {
   if (fraction) {
-    return at_times(count, form, time, time_arg, fail_time_outside_v7, v7_steps_of_seconds,
+    return at_times(count, form, time, time_arg, fail_time_outside_v7, key_or_none<v7_steps_of_seconds>,
                     process_v7_fraction_at);
   }
   const std::size_t given = time.values.size();
   if (given != 1 && given != count) fail_time_length_mismatch(time_arg, count);
-  // A lambda, not the function's address, so that the key of each time is inlined.
-  const std::vector<std::uint64_t> keys = time_keys(
-      time, time_arg, fail_time_outside_v7, [](double seconds) noexcept { return v7_millis_of_seconds(seconds); });
+  // The milliseconds take the times' place.
+  const bool in_order = to_millis(time, time_arg);
   UuidWriter sink(form, count);
   // Polled in every phase of the batch, the sort of unordered times included;
   // the UUIDs come a chunk at a time, the keys read from their array.
   InterruptPoll poll;
   process_v7_at(
-      count, keys.data(), given == 1, [&](std::size_t read) { poll.done(read); },
+      count, time.values.data(), given == 1, in_order, [&](std::size_t read) { poll.done(read); },
       [&](const std::size_t* positions, const UuidBytes* values, std::size_t span) {
         for (std::size_t k = 0; k < span; ++k) sink.put(positions[k], values[k]);
       });
@@ -118,8 +143,8 @@ SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int ti
 }
 
 SEXP v7_at_times(Count n, Flag as_raw, Seconds time) {
-  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, time.arg,
-                        false);
+  const int arg = time.arg;
+  return v7_at_times_in(static_cast<std::size_t>(n.value), flag_form(as_raw.value), time, arg, false);
 }
 
 SEXP v7_fraction_at_times(Count n, Flag as_raw, Seconds time) {
@@ -134,14 +159,14 @@ SEXP gregorian_at_times(int version, Count n, Flag as_raw, Seconds time) {
 
 SEXP gregorian_at_times_in(int version, std::size_t count, OutForm form, const Seconds& time,
                            int time_arg) {
-  return at_times(count, form, time, time_arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds,
+  return at_times(count, form, time, time_arg, fail_time_outside_gregorian, key_or_none<gregorian_ticks_of_seconds>,
                   [&](std::size_t count, const auto& ticks, const auto& emit) {
                     process_gregorian_at(version, count, ticks, emit);
                   });
 }
 
 std::vector<std::uint64_t> gregorian_ticks_of_times(const Seconds& time, int arg) {
-  return time_keys(time, arg, fail_time_outside_gregorian, gregorian_ticks_of_seconds);
+  return time_keys(time, arg, fail_time_outside_gregorian, key_or_none<gregorian_ticks_of_seconds>);
 }
 
 SEXP v7_bounds(Seconds time, OutForm form) {

@@ -22,9 +22,9 @@ SEXP v7_at_times(Count n, Flag as_raw, Seconds time);
 
 // `count` version 7 UUIDs in `form` for the milliseconds of `time` (or,
 // with `fraction`, its 1/4096 ms steps), checked as v7_at_times checks them,
-// the failures charged to the routine's argument `time_arg`.
-SEXP v7_at_times_in(std::size_t count, OutForm form, const Seconds& time, int time_arg,
-                    bool fraction);
+// the failures charged to the routine's argument `time_arg`. Without
+// `fraction` the milliseconds take the place of the times in `time`.
+SEXP v7_at_times_in(std::size_t count, OutForm form, Seconds& time, int time_arg, bool fraction);
 
 // The same with the sub-millisecond fraction of each time in the 12 bits
 // after its millisecond (uuid/time_control.h).

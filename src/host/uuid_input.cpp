@@ -18,21 +18,8 @@ inline void set_missing(UuidItem& item) noexcept {
 }
 inline void set_missing(UuidBrief& brief) noexcept { brief.state = UuidState::kMissing; }
 
-// Parses one string element where R keeps it, with `decoder` when set.
 inline void read_string(SEXP string, UuidItem& item, const TextDecoder* decoder) noexcept {
-  if (string == NA_STRING) return set_missing(item);
-  const auto length = static_cast<std::size_t>(LENGTH(string));
-  std::optional<UuidBytes> value = decoder != nullptr ? decoder->decode(R_CHAR(string), length)
-                                                      : parse_uuid_text(R_CHAR(string), length);
-  if (value) {
-    // One 16-byte copy: an assignment of the array had GCC rebuild it byte by
-    // byte from the optional, a third of the time of a parse.
-    std::memcpy(item.value.data(), value->data(), item.value.size());
-    item.state = UuidState::kValue;
-  } else {
-    item.state = UuidState::kInvalid;
-    item.length = static_cast<std::uint32_t>(length);
-  }
+  detail::read_text_item(string, item, decoder);
 }
 
 // The same when only the state and the version are kept: the parser is
@@ -51,18 +38,8 @@ inline void read_string(SEXP string, UuidBrief& brief, const TextDecoder*) noexc
   brief.version = parsed_text_version(text, length);
 }
 
-// One element of a morvi_uuid vector: canonical text only, decoded without
-// the parser of other forms; any other text breaks the class's invariant.
 inline void read_canonical(SEXP string, UuidItem& item) noexcept {
-  if (string == NA_STRING) return set_missing(item);
-  const auto length = static_cast<std::size_t>(LENGTH(string));
-  if (std::optional<UuidBytes> value = parse_canonical_text(R_CHAR(string), length)) {
-    item.value = *value;
-    item.state = UuidState::kValue;
-  } else {
-    item.state = UuidState::kInvalid;
-    item.length = static_cast<std::uint32_t>(length);
-  }
+  detail::read_canonical_item(string, item);
 }
 
 inline void read_canonical(SEXP string, UuidBrief& brief) noexcept {
@@ -164,6 +141,11 @@ UuidInput convert_uuid_input(SEXP object, int arg) {
   return input;
 }
 
+void TextDecoder::read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                               UuidItem* items) const {
+  text.walk(first, count, [&](std::size_t k, SEXP string) { read_string(string, items[k], this); });
+}
+
 template <class Out>
 void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) const {
   if constexpr (std::is_same_v<Out, UuidBrief>) {
@@ -183,6 +165,12 @@ void UuidInput::read_span(std::size_t first, std::size_t count, Out* items) cons
     const auto at = static_cast<R_xlen_t>(first);
     switch (source_) {
       case Source::kText:
+        if constexpr (std::is_same_v<Out, UuidItem>) {
+          if (decoder_ != nullptr) {
+            decoder_->read_strings(text_, first, count, items);
+            break;
+          }
+        }
         text_.walk(first, count, [&](std::size_t k, SEXP string) { read_string(string, items[k], decoder_); });
         break;
       case Source::kList:

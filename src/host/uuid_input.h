@@ -55,6 +55,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,7 @@
 #include "host/r_api.h"
 #include "host/failures.h"
 #include "host/walk.h"
+#include "inspect/parse.h"
 #include "uuid/abort.h"
 #include "uuid/uuid.h"
 
@@ -93,9 +95,59 @@ class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
   virtual std::optional<UuidBytes> decode(const char* data, std::size_t length) const noexcept = 0;
+  // Reads elements first .. first + count - 1 of `text` into items[0 ..
+  // count), as decode() reads each (NA is missing). A decoder of one spelling
+  // overrides it with one loop that calls nothing per element. Call inside a
+  // call_protected region.
+  virtual void read_strings(const CharacterInput& text, std::size_t first, std::size_t count,
+                            UuidItem* items) const;
   // The spelling, as the failure not_spelled_uuid carries it.
   virtual std::string describe() const = 0;
 };
+
+namespace detail {
+
+// Parses one string element where R keeps it, with `decoder` when set. Call
+// inside a call_protected region.
+inline void read_text_item(SEXP string, UuidItem& item, const TextDecoder* decoder) noexcept {
+  if (string == NA_STRING) {
+    item.state = UuidState::kMissing;
+    item.length = 0;
+    return;
+  }
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  std::optional<UuidBytes> value = decoder != nullptr ? decoder->decode(R_CHAR(string), length)
+                                                      : parse_uuid_text(R_CHAR(string), length);
+  if (value) {
+    // One 16-byte copy: an assignment of the array had GCC rebuild it byte by
+    // byte from the optional, a third of the time of a parse.
+    std::memcpy(item.value.data(), value->data(), item.value.size());
+    item.state = UuidState::kValue;
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+// One element of a morvi_uuid vector: canonical text only, decoded without
+// the parser of other forms; any other text breaks the class's invariant.
+inline void read_canonical_item(SEXP string, UuidItem& item) noexcept {
+  if (string == NA_STRING) {
+    item.state = UuidState::kMissing;
+    item.length = 0;
+    return;
+  }
+  const auto length = static_cast<std::size_t>(LENGTH(string));
+  if (std::optional<UuidBytes> value = parse_canonical_text(R_CHAR(string), length)) {
+    std::memcpy(item.value.data(), value->data(), item.value.size());
+    item.state = UuidState::kValue;
+  } else {
+    item.state = UuidState::kInvalid;
+    item.length = static_cast<std::uint32_t>(length);
+  }
+}
+
+}  // namespace detail
 
 class UuidInput {
  public:
@@ -133,6 +185,57 @@ class UuidInput {
   template <class Visit>
   void for_each_brief_chunk(Visit&& visit) const {
     walk_chunks<UuidBrief>(visit);
+  }
+
+  // Calls visit(i, item) for every element in order, inside the protected
+  // region that reads its chunk and as soon as element i is read, so that a
+  // result of one R object per element is made in the pass that reads the
+  // text: a second pass over a chunk, after the strings, waits on memory
+  // again (about a fifth of the time of parsing to raw). `visit` runs in a
+  // call_protected region under its rules (host/protect.h): it may allocate
+  // and store into objects its caller holds, and returns false to stop the
+  // walk at element i. Returns the index of the element where the walk
+  // stopped, or size(). Bytes are read a chunk at a time, as for_each_chunk
+  // reads them, and then visited in one region.
+  template <class Visit>
+  std::size_t for_each_in_region(Visit&& visit) const {
+    InterruptPoll poll;
+    for (std::size_t first = 0; first < count_; first += kChunk) {
+      const std::size_t count = count_ - first < kChunk ? count_ - first : kChunk;
+      std::size_t stop = count;  // within the chunk
+      if (form_ == Form::kText) {
+        const auto each = [&](auto read) {
+          text_.walk(first, count, [&](std::size_t k, SEXP string) {
+            UuidItem item;
+            read(string, item);
+            if (visit(first + k, static_cast<const UuidItem&>(item))) return true;
+            stop = k;
+            return false;
+          });
+        };
+        call_protected([&] {
+          if (source_ == Source::kCanonical) {
+            each([](SEXP string, UuidItem& item) { detail::read_canonical_item(string, item); });
+          } else {
+            each([this](SEXP string, UuidItem& item) { detail::read_text_item(string, item, decoder_); });
+          }
+        });
+      } else {
+        UuidItem items[kChunk];
+        read_span(first, count, items);
+        call_protected([&] {
+          for (std::size_t k = 0; k < count; ++k) {
+            if (!visit(first + k, static_cast<const UuidItem&>(items[k]))) {
+              stop = k;
+              return;
+            }
+          }
+        });
+      }
+      if (stop < count) return first + stop;
+      poll.done(count);
+    }
+    return count_;
   }
 
   // Calls visit(i, item) for every element in order, i 0-based.

@@ -63,11 +63,7 @@ SEXP format_uuids(const UuidInput& x, TextStyle style, bool upper) {
   return write_texts(x, text_length(style), write_hex_text, &text);
 }
 
-SEXP uuid_raw_list(const UuidInput& x, bool guid) {
-  return write_uuids(x, UuidWriter(OutForm::kRaw, x.size()), [guid](std::size_t, const UuidBytes& value) {
-    return guid ? guid_swapped(value) : value;
-  });
-}
+SEXP uuid_raw_list(const UuidInput& x, bool guid) { return write_raw_list(x, guid); }
 
 // The rows of the field view are numbered; they carry no names of the input.
 SEXP uuid_field_columns(const UuidInput& x) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <utility>
 
+#include "inspect/parse_vector.h"
 #include "uuid/big_endian.h"
 #include "uuid/text.h"
 #include "uuid/uuid.h"
@@ -167,10 +168,14 @@ template <std::size_t... K>
   return value;
 }
 
+// The vector parser (parse_vector.h) reads this very layout.
+static_assert(kHyphenAt[0] == 8 && kHyphenAt[1] == 13 && kHyphenAt[2] == 18 && kHyphenAt[3] == 23,
+              "parse_vector.h reads hyphens at 8, 13, 18 and 23");
+
 // A 36-byte body: hyphens at kHyphenAt (8, 13, 18 and 23), hex digits of
-// `Table` everywhere else.
+// `Table` everywhere else; a digit at a time.
 template <const DigitTable& Table = kDigit>
-[[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
+[[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated_scalar(
     const unsigned char* body) noexcept {
   const bool hyphens = (body[kHyphenAt[0]] == '-') & (body[kHyphenAt[1]] == '-') &
                        (body[kHyphenAt[2]] == '-') & (body[kHyphenAt[3]] == '-');
@@ -181,13 +186,42 @@ template <const DigitTable& Table = kDigit>
   return from_halves(hi, lo);
 }
 
-// A 32-byte body of hex digits.
-[[gnu::always_inline]] inline std::optional<UuidBytes> parse_simple(
+// A 32-byte body of hex digits, a digit at a time.
+[[gnu::always_inline]] inline std::optional<UuidBytes> parse_simple_scalar(
     const unsigned char* body) noexcept {
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;
   if (!decode_pairs(body, hi, lo, std::make_index_sequence<16>{})) return std::nullopt;
   return from_halves(hi, lo);
+}
+
+// The two as the parser reads them: 16 bytes at a time where kVectorParse
+// holds (parse_vector.h), else a digit at a time. Both give the same answer
+// for every body (tests/cpp/parse_test.cpp, the parse fuzz target). With the
+// vector one a long parse to raw takes about a fifth less time: its short
+// run of instructions leaves the processor room to wait on the loads of the
+// strings ahead and of the fresh raw vectors at once.
+template <const DigitTable& Table = kDigit>
+[[gnu::always_inline]] inline std::optional<UuidBytes> parse_hyphenated(
+    const unsigned char* body) noexcept {
+  static_assert(&Table == &kDigit || &Table == &kLowerDigit);
+#if MORVI_PARSE_VECTOR
+  UuidBytes value;
+  if (!parse_hyphenated_vector<&Table == &kLowerDigit>(body, value.data())) return std::nullopt;
+  return value;
+#else
+  return parse_hyphenated_scalar<Table>(body);
+#endif
+}
+
+[[gnu::always_inline]] inline std::optional<UuidBytes> parse_simple(const unsigned char* body) noexcept {
+#if MORVI_PARSE_VECTOR
+  UuidBytes value;
+  if (!parse_simple_vector(body, value.data())) return std::nullopt;
+  return value;
+#else
+  return parse_simple_scalar(body);
+#endif
 }
 
 inline constexpr char kUrnPrefix[] = "urn:uuid:";

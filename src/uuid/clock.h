@@ -126,4 +126,36 @@ struct FieldClock {
   }
 };
 
+// The time of one reading of `clock`, or the abort of its reading:
+// time_or_abort(clock()). The generators' loops read their clock through
+// this; the overloads below for the wall clock give the same time and the
+// same aborts without building a ClockReading, whose variant a loop would
+// write and read back through memory.
+template <class Clock>
+[[gnu::always_inline]] inline UnixTime read_time_or_abort(Clock& clock) {
+  return time_or_abort(clock());
+}
+
+#if !defined(_WIN32)
+[[gnu::always_inline]] inline UnixTime read_time_or_abort(WallClock&) {
+  struct timespec now {};
+  (void)clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec >= 0 && now.tv_nsec >= 0 && now.tv_nsec < 1000000000) [[likely]] {
+    return UnixTime{static_cast<std::uint64_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_nsec)};
+  }
+  return time_or_abort(detail::unix_time_from_any_timespec(static_cast<std::int64_t>(now.tv_sec),
+                                                           static_cast<std::int64_t>(now.tv_nsec)));
+}
+#endif
+
+template <class Clock>
+[[gnu::always_inline]] inline UnixTime read_time_or_abort(FieldClock<Clock>& clock) {
+  const UnixTime time = read_time_or_abort(clock.clock);
+  if (time.seconds > clock.end.last.seconds ||
+      (time.seconds == clock.end.last.seconds && time.nanoseconds > clock.end.last.nanoseconds)) [[unlikely]] {
+    abort_clock_past(time, clock.end);
+  }
+  return time;
+}
+
 }  // namespace morvi

@@ -15,6 +15,7 @@
 
 #include "uuid/abort.h"
 #include "uuid/entropy_rules.h"
+#include "uuid/entropy_run.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -114,9 +115,7 @@ std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) 
 
 #else
 
-namespace {
-
-std::optional<EntropyError> fill_by_syscall(std::uint8_t* data, std::size_t length) noexcept {
+std::optional<EntropyError> fill_random_by_syscall(std::uint8_t* data, std::size_t length) noexcept {
   int retries = 0;
   while (length > 0) {
     const ssize_t got = getrandom(data, length, 0);
@@ -131,14 +130,12 @@ std::optional<EntropyError> fill_by_syscall(std::uint8_t* data, std::size_t leng
   return std::nullopt;
 }
 
-}  // namespace
-
 const char* random_source_name() noexcept {
   return vdso_random_active() ? "vdso" : "getrandom";
 }
 
 std::optional<EntropyError> fill_random(std::uint8_t* data, std::size_t length) noexcept {
-  return fill_vdso_then_syscall(data, length, vdso_random_fill, fill_by_syscall);
+  return fill_vdso_then_syscall(data, length, vdso_random_fill, fill_random_by_syscall);
 }
 
 #endif

@@ -113,49 +113,46 @@ constexpr auto kLayoutV6 = [](std::uint64_t ticks, std::uint16_t seq, const Node
   return layout_v6(ticks, seq, node);
 };
 
-void process_v4_each(UuidBytes* out, std::size_t count) { generate_v4_each(session_random, out, count); }
+// The chunk loops draw through one SessionRandomRun each: the path to the
+// OS (or the seeded stream) is resolved once per chunk, each UUID's draws
+// are fresh requests in the same order as before.
+void process_v4_each(UuidBytes* out, std::size_t count) {
+  SessionRandomRun random;
+  generate_v4_each(random, out, count);
+}
 
 void process_v1_in_field_each(UuidBytes* out, std::size_t count) {
   require_fork_handlers();
   FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
-  generate_gregorian_each(clock_sequence_state, session_random, clock, kLayoutV1, out, count);
+  SessionRandomRun random;
+  generate_gregorian_each(clock_sequence_state, random, clock, kLayoutV1, out, count);
 }
 
 void process_v6_in_field_each(UuidBytes* out, std::size_t count) {
   require_fork_handlers();
   FieldClock<WallClock> clock{wall_clock, kGregorianFieldEnd};
-  generate_gregorian_each(clock_sequence_state, session_random, clock, kLayoutV6, out, count);
+  SessionRandomRun random;
+  generate_gregorian_each(clock_sequence_state, random, clock, kLayoutV6, out, count);
 }
 
 void process_v7_in_field_each(UuidBytes* out, std::size_t count) {
   require_fork_handlers();
-  generate_v7_in_field_each(v7_state, session_random, wall_clock, out, count);
+  SessionRandomRun random;
+  generate_v7_in_field_each(v7_state, random, wall_clock, out, count);
 }
 
-void process_v7_at(std::size_t n, const std::uint64_t* keys, bool one_key,
+void process_v7_at(std::size_t n, const double* millis, bool one_key, bool in_order,
                    const std::function<void(std::size_t)>& poll, const ChunkSink& emit) {
-  constexpr std::size_t kSpan = 512;        // UUIDs per call of emit
-  constexpr std::size_t kPollKeys = 4096;   // keys read per call of poll
-  std::size_t positions[kSpan];
-  UuidBytes values[kSpan];
-  std::size_t pending = 0;
+  constexpr std::size_t kPollKeys = 4096;  // keys read per call of poll
   std::size_t reads = 0;
-  const auto millis = [&](std::size_t i) {
+  const auto key = [&](std::size_t i) {
     if (++reads == kPollKeys) {
       reads = 0;
       poll(kPollKeys);
     }
-    return keys[one_key ? 0 : i];
+    return static_cast<std::uint64_t>(millis[one_key ? 0 : i]);
   };
-  generate_v7_at_each(n, millis, session_random, [&](std::size_t i, const UuidBytes& value) {
-    positions[pending] = i;
-    values[pending] = value;
-    if (++pending == kSpan) {
-      pending = 0;
-      emit(positions, values, kSpan);
-    }
-  });
-  if (pending != 0) emit(positions, values, pending);
+  generate_v7_at_each(n, one_key || in_order, key, [] { return SessionRandomRun(); }, emit);
 }
 
 UuidBytes process_v7_host(bool fraction) {

@@ -35,13 +35,14 @@ void process_v7_in_field_each(UuidBytes* out, std::size_t count);
 using ChunkSink = std::function<void(const std::size_t* positions, const UuidBytes* values, std::size_t count)>;
 
 // Version 7 UUIDs for the given milliseconds (generate_v7_at_each): UUID i
-// at keys[i], or at keys[0] for every i when `one_key`, from the OS random
-// source; the session's version 7 state is not touched. They reach `emit`
-// a chunk at a time, and `poll(count)` hears of every `count` keys read, in
-// the sort of unordered keys too; either may throw to end the batch. One
-// call per chunk, not per UUID, so that the per-UUID work is one inlined
-// loop.
-void process_v7_at(std::size_t n, const std::uint64_t* keys, bool one_key,
+// at millis[i], or at millis[0] for every i when `one_key` (whole numbers
+// below 2^48, as doubles hold them exactly), from the OS random source; the
+// session's version 7 state is not touched. `in_order` tells that
+// millis[0..n) never decrease (no sort then). They reach `emit` a chunk
+// at a time, and `poll(count)` hears of every `count` keys read, in the
+// sort of unordered keys too; either may throw to end the batch. One call
+// per chunk, not per UUID, so that the per-UUID work is one inlined loop.
+void process_v7_at(std::size_t n, const double* millis, bool one_key, bool in_order,
                    const std::function<void(std::size_t)>& poll, const ChunkSink& emit);
 
 // Version 7 with the clock's sub-millisecond fraction in the 12 bits after

@@ -16,6 +16,7 @@
 
 #include "uuid/chacha20.h"
 #include "uuid/entropy.h"
+#include "uuid/entropy_run.h"
 
 namespace morvi {
 
@@ -56,6 +57,38 @@ struct SessionRandom {
     return fill_random(data, length);
   }
 };
+
+// SessionRandom for one run of draws on one thread (a chunk of UUIDs), with
+// its choice made once: a run executes no R code, so no scope opens or
+// closes on the thread within it, and other threads' scopes never serve
+// this one. Every draw gives the bytes SessionRandom would give.
+class SessionRandomRun {
+ public:
+  std::optional<EntropyError> operator()(std::uint8_t* data, std::size_t length) const noexcept {
+    if (seeded_) {
+      detail::draw_seeded(data, length);
+      return std::nullopt;
+    }
+    return os_(data, length);
+  }
+
+  bool seeded() const noexcept { return seeded_; }
+  OsRandomRun& os() noexcept { return os_; }
+
+ private:
+  bool seeded_ = seeded_here();
+  OsRandomRun os_;
+};
+
+// draw_or_abort for a run, through the run's own (entropy_run.h).
+[[gnu::always_inline]] inline void draw_or_abort(SessionRandomRun& random, std::uint8_t* data,
+                                                 std::size_t length) {
+  if (random.seeded()) [[unlikely]] {
+    detail::draw_seeded(data, length);
+    return;
+  }
+  draw_or_abort(random.os(), data, length);
+}
 
 // "seeded" where seeded_here(), else random_source_name().
 const char* session_random_source_name() noexcept;

@@ -1,6 +1,7 @@
 #include "uuid/spellings.h"
 
 #include "uuid/big_endian.h"
+#include "uuid/spelling_decode.h"
 
 #include <cstring>
 #include <utility>
@@ -9,52 +10,13 @@ namespace morvi {
 
 namespace {
 
-inline constexpr std::uint8_t kNotDigit = 0xFF;
-
-// The digits of an alphabet, and the value of every byte (kNotDigit for a
-// byte outside it). No digit value reaches 0x80, so the OR of looked-up
-// values has that bit exactly when some byte is not a digit.
-struct Alphabet {
-  char digit[64];
-  std::uint8_t value[256];
-  // The value of character `c`, kNotDigit when it is no digit.
-  constexpr std::uint8_t of(char c) const { return value[static_cast<unsigned char>(c)]; }
-};
-
-// `fold_case`: a letter of the other case has the same value.
-constexpr Alphabet make_alphabet(const char* digits, bool fold_case) {
-  Alphabet a{};
-  for (int b = 0; b < 256; ++b) a.value[b] = kNotDigit;
-  for (int d = 0; digits[d] != '\0'; ++d) {
-    const char c = digits[d];
-    a.digit[d] = c;
-    a.value[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(d);
-    if (fold_case && c >= 'A' && c <= 'Z') a.value[static_cast<unsigned char>(c + 32)] = static_cast<std::uint8_t>(d);
-    if (fold_case && c >= 'a' && c <= 'z') a.value[static_cast<unsigned char>(c - 32)] = static_cast<std::uint8_t>(d);
-  }
-  return a;
-}
-
-constexpr Alphabet kBase32HexUpper = make_alphabet("0123456789ABCDEFGHIJKLMNOPQRSTUV", true);
-constexpr Alphabet kBase32HexLower = make_alphabet("0123456789abcdefghijklmnopqrstuv", true);
-constexpr Alphabet kCrockfordUpper = make_alphabet("0123456789ABCDEFGHJKMNPQRSTVWXYZ", true);
-constexpr Alphabet kCrockfordLower = make_alphabet("0123456789abcdefghjkmnpqrstvwxyz", true);
-// A TypeID suffix is lower case only.
-constexpr Alphabet kTypeIdSuffix = make_alphabet("0123456789abcdefghjkmnpqrstvwxyz", false);
-constexpr Alphabet kBase58 =
-    make_alphabet("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz", false);
-constexpr Alphabet kBase64Url =
-    make_alphabet("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", false);
-
-static_assert(kCrockfordUpper.of('z') == 31 && kCrockfordUpper.of('I') == kNotDigit &&
-              kCrockfordUpper.of('l') == kNotDigit && kCrockfordUpper.of('O') == kNotDigit &&
-              kCrockfordUpper.of('u') == kNotDigit);
-static_assert(kTypeIdSuffix.of('Z') == kNotDigit && kTypeIdSuffix.of('z') == 31);
-static_assert(kBase58.of('1') == 0 && kBase58.of('z') == 57 && kBase58.of('0') == kNotDigit &&
-              kBase58.of('I') == kNotDigit && kBase58.of('O') == kNotDigit &&
-              kBase58.of('l') == kNotDigit);
-static_assert(kBase64Url.of('_') == 63 && kBase64Url.of('+') == kNotDigit &&
-              kBase64Url.of('=') == kNotDigit);
+using spelling_detail::Alphabet;
+using spelling_detail::kBase32HexLower;
+using spelling_detail::kBase32HexUpper;
+using spelling_detail::kBase58;
+using spelling_detail::kBase64Url;
+using spelling_detail::kCrockfordLower;
+using spelling_detail::kCrockfordUpper;
 
 // Digits of W bits, N of them, read from the 128-bit number hi:lo shifted
 // left by Tail bits (the zero padding bits of RFC 4648 at the end; 0 for the
@@ -87,47 +49,8 @@ struct PowerOfTwo {
     ((out[I] = a.digit[take<q(static_cast<int>(I))>(hi, lo)]), ...);
   }
 
-  // The digits as a number of N * W bits in three groups of G, G and R
-  // digits, each a 64-bit word built from independent table reads (no
-  // chain from digit to digit): g0 holds the top G * W bits.
-  static constexpr int kG = 60 / W;
-  static constexpr int kR = N - 2 * kG;
-  static constexpr int kShift1 = W * kR - Tail;          // where g1 starts in the 128
-  static constexpr int kShift0 = W * (N - kG) - Tail;    // where g0 starts
-  static constexpr int kLead = N * W - 128 - Tail;       // zero bits on top of the number
-  static_assert(kR > 0 && kR <= kG && kShift1 > 0 && kShift1 < 64 && kShift0 >= 64 &&
-                kShift0 < 128 && kLead >= 0 && kLead < W);
-
-  template <std::size_t... I>
-  [[gnu::always_inline]] static std::uint64_t group(const unsigned char* p, const Alphabet& a,
-                                                    std::uint8_t& seen, std::index_sequence<I...>) noexcept {
-    std::uint64_t g = 0;
-    ((g |= std::uint64_t{a.value[p[I]]} << (W * (sizeof...(I) - 1 - I))), ...);
-    ((seen |= a.value[p[I]]), ...);
-    return g;
-  }
-
-  static std::optional<UuidBytes> decode(const unsigned char* p, const Alphabet& a) noexcept {
-    std::uint8_t seen = 0;
-    const std::uint64_t g0 = group(p, a, seen, std::make_index_sequence<kG>{});
-    const std::uint64_t g1 = group(p + kG, a, seen, std::make_index_sequence<kG>{});
-    const std::uint64_t g2 = group(p + 2 * kG, a, seen, std::make_index_sequence<kR>{});
-    if (seen & 0x80) return std::nullopt;
-    // The padding bits at the end and the zero bits on top must be zero.
-    if ((g2 & ((std::uint64_t{1} << Tail) - 1)) != 0 || (g0 >> (kG * W - kLead)) != 0) return std::nullopt;
-    const std::uint64_t lo = (g2 >> Tail) | (g1 << kShift1);
-    const std::uint64_t hi = (g1 >> (64 - kShift1)) | (g0 << (kShift0 - 64));
-    UuidBytes value;
-    store_big_endian(hi, value.data());
-    store_big_endian(lo, value.data() + 8);
-    return value;
-  }
-
   static void encode(const UuidBytes& value, const Alphabet& a, char* out) noexcept {
     encode(value, a, out, std::make_index_sequence<N>{});
-  }
-  static std::optional<UuidBytes> decode(const char* data, const Alphabet& a) noexcept {
-    return decode(reinterpret_cast<const unsigned char*>(data), a);
   }
 };
 
@@ -186,77 +109,36 @@ template <class Digit>
   return value;
 }
 
-#if defined(__SIZEOF_INT128__)
-__extension__ typedef unsigned __int128 Uint128;
+}  // namespace
 
-// The digits at p[first..first + Count) as one number, most significant
-// first, and the OR of their table values (0x80 set when one is no digit).
-template <std::size_t Count>
-[[gnu::always_inline]] inline std::uint64_t base58_group(const unsigned char* p, std::size_t first,
-                                                         std::uint8_t& seen) noexcept {
-  std::uint64_t g = 0;
-  for (std::size_t i = 0; i < Count; ++i) {
-    const std::uint8_t d = kBase58.value[p[first + i]];
-    seen |= d;
-    g = g * 58 + d;
-  }
-  return g;
-}
-
-// The padded text of 22 characters: digits 0-1, 2-11 and 12-21 as three
-// 64-bit numbers (58^10 < 2^64), joined in 128 bits, where only the last
-// product and sum can pass 2^128 - 1, which is refused.
-std::optional<UuidBytes> base58_padded(const unsigned char* p) noexcept {
-  constexpr std::uint64_t k58To10 = 430804206899405824ull;  // 58^10
-  std::uint8_t seen = 0;
-  const std::uint64_t g0 = base58_group<2>(p, 0, seen);
-  const std::uint64_t g1 = base58_group<10>(p, 2, seen);
-  const std::uint64_t g2 = base58_group<10>(p, 12, seen);
-  if (seen & 0x80) return std::nullopt;
-  const Uint128 top = Uint128{g0} * k58To10 + g1;  // below 58^12 < 2^71
-  const Uint128 low = Uint128{static_cast<std::uint64_t>(top)} * k58To10;
-  const Uint128 high = Uint128{static_cast<std::uint64_t>(top >> 64)} * k58To10;  // below 2^66
-  if ((high >> 64) != 0) return std::nullopt;
-  const Uint128 shifted = high << 64;
-  Uint128 value = low + shifted;
-  if (value < low) return std::nullopt;
-  value += g2;
-  if (value < g2) return std::nullopt;
-  UuidBytes out;
-  store_big_endian(static_cast<std::uint64_t>(value >> 64), out.data());
-  store_big_endian(static_cast<std::uint64_t>(value), out.data() + 8);
-  return out;
-}
-#endif
-
-// Reads the padded text of 22 characters, or the text of `length` 16 to 21
-// characters that base58 tools write for 16 bytes: one '1' per leading zero
-// byte, then the digits of the number. Either is read as the number it
-// spells (the short text as if padded with '1's to 22), and the short one
-// only where its '1's are exactly the value's leading zero bytes, so that
-// each text a tool writes is read and no other text of that length is. The
-// padded text, the common one, is read where it stands.
-std::optional<UuidBytes> decode_base58(const char* data, std::size_t length) noexcept {
+// The short text of 16 to 21 characters that base58 tools write for 16
+// bytes: one '1' per leading zero byte, then the digits of the number. It is
+// read as the number it spells, as if padded with '1's to 22, and only where
+// its '1's are exactly the value's leading zero bytes, so that each text a
+// tool writes is read and no other text of that length is. Where no 128-bit
+// type is, the padded text of 22 is read here too, as its number alone: its
+// leading '1's are zero digits, not zero bytes.
+bool decode_base58_short(const char* data, std::size_t length, UuidBytes& out) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
-#if defined(__SIZEOF_INT128__)
-  if (length == 22) return base58_padded(p);
-#endif
   const std::size_t pad = 22 - length;
   std::uint8_t digits[22] = {};
   std::uint8_t seen = 0;
   for (std::size_t i = 0; i < length; ++i) seen |= digits[pad + i] = kBase58.value[p[i]];
-  if (seen & 0x80) return std::nullopt;
+  if (seen & 0x80) return false;
   const std::optional<UuidBytes> value = base58_number([&digits](int i) { return digits[i]; });
-  if (!value) return std::nullopt;
+  if (!value) return false;
+  if (length == 22) {
+    out = *value;
+    return true;
+  }
   std::size_t ones = 0;
   while (ones < length && p[ones] == '1') ++ones;
   std::size_t zero_bytes = 0;
   while (zero_bytes < value->size() && (*value)[zero_bytes] == 0) ++zero_bytes;
-  if (ones != zero_bytes) return std::nullopt;
-  return value;
+  if (ones != zero_bytes) return false;
+  out = *value;
+  return true;
 }
-
-}  // namespace
 
 void spell_uuid(const UuidBytes& value, Spelling spelling, bool upper, char* out) noexcept {
   switch (spelling) {
@@ -275,19 +157,17 @@ void spell_uuid(const UuidBytes& value, Spelling spelling, bool upper, char* out
 
 std::optional<UuidBytes> read_spelling(Spelling spelling, const char* data,
                                        std::size_t length) noexcept {
-  if (spelling == Spelling::kBase58) {
-    if (length < kBase58ShortestLength || length > spelling_length(spelling)) return std::nullopt;
-    return decode_base58(data, length);
-  }
-  if (length != spelling_length(spelling)) return std::nullopt;
+  UuidBytes value;
+  bool read = false;
   switch (spelling) {
-    case Spelling::kBase32Hex: return Base32Hex::decode(data, kBase32HexUpper);
+    case Spelling::kBase32Hex: read = decode_base32hex(data, length, value); break;
     case Spelling::kCrockford:
-    case Spelling::kUlid: return Crockford::decode(data, kCrockfordUpper);
-    case Spelling::kBase58: break;  // read above
-    case Spelling::kBase64Url: return Base64Url::decode(data, kBase64Url);
+    case Spelling::kUlid: read = decode_crockford(data, length, value); break;
+    case Spelling::kBase58: read = decode_base58(data, length, value); break;
+    case Spelling::kBase64Url: read = decode_base64url(data, length, value); break;
   }
-  return std::nullopt;
+  if (!read) return std::nullopt;
+  return value;
 }
 
 bool is_typeid_prefix(std::string_view prefix) noexcept {
@@ -317,22 +197,16 @@ std::optional<TypeIdText> read_typeid(const char* data, std::size_t length) noex
     prefix = std::string_view(data, separator);
     if (!is_typeid_prefix(prefix)) return std::nullopt;
   }
-  std::optional<UuidBytes> value = Crockford::decode(data + length - kTypeIdSuffixLength, kTypeIdSuffix);
-  if (!value) return std::nullopt;
-  return TypeIdText{prefix, *value};
+  UuidBytes value;
+  if (!decode_typeid_suffix(data + length - kTypeIdSuffixLength, value)) return std::nullopt;
+  return TypeIdText{prefix, value};
 }
 
 std::optional<UuidBytes> read_typeid_of(std::string_view prefix, const char* data,
                                         std::size_t length) noexcept {
-  if (length != typeid_length(prefix)) return std::nullopt;
-  if (!prefix.empty()) {
-    // Byte by byte: a prefix is short, and a call of memcmp costs more.
-    for (std::size_t k = 0; k < prefix.size(); ++k) {
-      if (data[k] != prefix[k]) return std::nullopt;
-    }
-    if (data[prefix.size()] != '_') return std::nullopt;
-  }
-  return Crockford::decode(data + length - kTypeIdSuffixLength, kTypeIdSuffix);
+  UuidBytes value;
+  if (!decode_typeid_of(prefix, data, length, value)) return std::nullopt;
+  return value;
 }
 
 UuidHalves uuid_halves(const UuidBytes& value) noexcept {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "uuid/big_endian.h"
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
 #include "uuid/random_based.h"
@@ -173,7 +174,7 @@ void generate_gregorian_each(ClockSequenceState& state, Random& random, Clock& c
   for (std::size_t k = 0; k < count; ++k) {
     const NodeId node = random_node_id(random);
     if (k == 0) seed_clock_sequence(state, random);
-    const UnixTime time = time_or_abort(clock());
+    const UnixTime time = read_time_or_abort(clock);
     out[k] = layout(gregorian_ticks(time), 0, node);
   }
   const auto first = static_cast<std::uint16_t>(state.counter.fetch_add(static_cast<std::uint16_t>(count)));
@@ -288,10 +289,21 @@ inline constexpr std::uint64_t kV7MillisMax = (std::uint64_t{1} << 48) - 1;
 // millisecond 1005. nullopt when `seconds` is NaN, lies before 1970 or
 // beyond the 48-bit field. Inline, as the generators at given times take it
 // per UUID.
+inline std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept;
+
+// The same as a plain integer, kV7NoMillis (above every millisecond) for
+// none, for the loops over times.
+inline constexpr std::uint64_t kV7NoMillis = ~std::uint64_t{0};
+inline std::uint64_t v7_millis_or_none(double seconds) noexcept {
+  const std::int64_t millis = floor_count_on_grid<1000>(seconds, -1);
+  if (millis < 0 || static_cast<std::uint64_t>(millis) > kV7MillisMax) return kV7NoMillis;
+  return static_cast<std::uint64_t>(millis);
+}
+
 inline std::optional<std::uint64_t> v7_millis_of_seconds(double seconds) noexcept {
-  const std::optional<std::int64_t> millis = floor_count(seconds, 1000);
-  if (!millis || *millis < 0 || static_cast<std::uint64_t>(*millis) > kV7MillisMax) return std::nullopt;
-  return static_cast<std::uint64_t>(*millis);
+  const std::uint64_t millis = v7_millis_or_none(seconds);
+  if (millis == kV7NoMillis) return std::nullopt;
+  return millis;
 }
 
 // The smallest and the largest version 7 UUID of millisecond `millis`
@@ -328,22 +340,45 @@ struct TimedRunState {
 };
 using V7TimedState = TimedRunState;
 
-// One UUID for millisecond `millis` (below 2^48) from one 16-byte draw. The
-// same millisecond as the one before counts the counter on by one; another
-// reseeds it from the counter field of the draw laid out as a UUID (the bits
-// of d[6] to d[11] under version and variant) with its top bit cleared, so
-// that the first UUID of a millisecond is the draw in order with the
-// millisecond over bytes 0 to 5, version 7, that bit and variant 10 set over
-// it. A run of one millisecond is shorter than 2^31, so the counter stays
-// below 2^42. A failed draw aborts with the state untouched.
+// UUIDs for the milliseconds millis(0), ..., millis(count - 1) (each below
+// 2^48) in turn, into out[0..count), one 16-byte draw each, the state
+// carried from UUID to UUID. The same millisecond as the one before counts
+// the counter on by one; another reseeds it from the counter field of the
+// draw laid out as a UUID (the bits of d[6] to d[11] under version and
+// variant) with its top bit cleared, so that the first UUID of a
+// millisecond is the draw in order with the millisecond over bytes 0 to 5,
+// version 7, that bit and variant 10 set over it. A run of one millisecond
+// is shorter than 2^31, so the counter stays below 2^42. The draw goes
+// straight into out[k] and bytes 0 to 11 are written over it in two stores;
+// a failed draw aborts with the state as the UUID before left it.
+template <class Random, class Millis>
+void generate_v7_at_run(V7TimedState& state, Random& random, Millis&& millis, UuidBytes* out,
+                        std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    std::uint8_t* u = out[k].data();
+    draw_or_abort(random, u, 16);
+    // d[4..11]: the counter's bits, d[6] & 0x0f and d[7] over bits 41..30,
+    // d[8] & 0x3f to d[11] under them.
+    const std::uint64_t drawn = load_big_endian(u + 4);
+    const std::uint64_t seed =
+        (((drawn & (std::uint64_t{0xfff} << 32)) >> 2) | (drawn & 0x3fffffff)) & kV7ReseedMask;
+    const std::uint64_t ms = millis(k);
+    const std::uint64_t counter = state.next(ms, seed, 1);
+    store_big_endian((ms << 16) | 0x7000 | ((counter >> 30) & 0x0fff), u);  // unix_ts_ms, ver, counter[41..30]
+    const auto tail = static_cast<std::uint32_t>(0x80000000u | (counter & 0x3fffffff));  // var, counter[29..0]
+    u[8] = static_cast<std::uint8_t>(tail >> 24);
+    u[9] = static_cast<std::uint8_t>(tail >> 16);
+    u[10] = static_cast<std::uint8_t>(tail >> 8);
+    u[11] = static_cast<std::uint8_t>(tail);
+  }
+}
+
+// One UUID of generate_v7_at_run.
 template <class Random>
 UuidBytes generate_v7_at(V7TimedState& state, std::uint64_t millis, Random& random) {
-  std::uint8_t d[16];
-  draw_or_abort(random, d, sizeof d);
-  UuidBytes drawn{};
-  for (std::size_t k = 0; k < 16; ++k) drawn[k] = d[k];
-  const std::uint64_t seed = stamp_of_v7(drawn).counter & kV7ReseedMask;
-  return layout_v7(millis, state.next(millis, seed, 1), d);
+  UuidBytes out;
+  generate_v7_at_run(state, random, [millis](std::size_t) { return millis; }, &out, 1);
+  return out;
 }
 
 // Calls visit(i) once for each i in 0..n-1 (n below 2^31), in order of
@@ -365,17 +400,45 @@ void visit_in_key_order(std::size_t n, Key&& key, Visit&& visit) {
   for (const std::uint32_t i : order) visit(i);
 }
 
+// UUIDs per call of emit in generate_v7_at_each.
+inline constexpr std::size_t kV7AtSpan = 512;
+
 // Makes the UUIDs for millisecond millis(i), i in 0..n-1 (n below 2^31,
-// each millisecond below 2^48), and hands each to emit(i, value), once per
-// i. UUIDs of one millisecond rise in input order, wherever they stand, and
-// all differ: the elements are visited in order of (millisecond, position),
-// so that each millisecond is one run of generate_v7_at (visit_in_key_order).
-// `millis` and `emit` may throw to end the batch in any phase, the sort
-// included: the host polls for interrupts in both.
-template <class Random, class Millis, class Emit>
-void generate_v7_at_each(std::size_t n, Millis&& millis, Random& random, Emit&& emit) {
+// each millisecond below 2^48), and hands them to emit(positions, values,
+// count), values[k] the UUID of position positions[k], a span of at most
+// kV7AtSpan at a time, each position once. UUIDs of one millisecond rise in
+// input order, wherever they stand, and all differ: the elements are
+// visited in order of (millisecond, position), so that each millisecond is
+// one run of generate_v7_at_run. `in_order` says that millis(i) never
+// decreases (the caller saw it while reading the times): they are visited
+// as they stand; else a stable sort of 4-byte positions orders them, the
+// only memory that grows with n. Each span draws from its own source,
+// make_random(), made before its first draw and gone before emit (the
+// host's resolves its path to the OS once per span). `millis` and `emit`
+// may throw to end the batch in any phase, the sort included: the host
+// polls for interrupts in both.
+template <class MakeRandom, class Millis, class Emit>
+void generate_v7_at_each(std::size_t n, bool in_order, Millis&& millis, MakeRandom&& make_random,
+                         Emit&& emit) {
+  std::vector<std::uint32_t> order;
+  if (!in_order) {
+    order.resize(n);
+    std::iota(order.begin(), order.end(), std::uint32_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return millis(a) < millis(b); });
+  }
   V7TimedState state;
-  visit_in_key_order(n, millis, [&](std::size_t i) { emit(i, generate_v7_at(state, millis(i), random)); });
+  std::size_t positions[kV7AtSpan];
+  UuidBytes values[kV7AtSpan];
+  for (std::size_t first = 0; first < n; first += kV7AtSpan) {
+    const std::size_t span = n - first < kV7AtSpan ? n - first : kV7AtSpan;
+    for (std::size_t k = 0; k < span; ++k) positions[k] = in_order ? first + k : order[first + k];
+    {
+      auto random = make_random();
+      generate_v7_at_run(state, random, [&](std::size_t k) { return millis(positions[k]); }, values, span);
+    }
+    emit(static_cast<const std::size_t*>(positions), static_cast<const UuidBytes*>(values), span);
+  }
 }
 
 // The clock is read before the state is locked, so a ClockError aborts with
@@ -419,7 +482,7 @@ void generate_v7_in_field_each(V7CounterState& state, Random& random, Clock& clo
                                std::size_t count) {
   FieldClock<Clock> bounded{clock, kV7FieldEnd};
   for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t millis = unix_millis(time_or_abort(bounded()));
+    const std::uint64_t millis = unix_millis(read_time_or_abort(bounded));
     std::memcpy(out[k].data(), &millis, sizeof millis);
   }
   {

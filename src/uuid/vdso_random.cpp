@@ -211,15 +211,7 @@ std::optional<std::uint64_t> find_elf_symbol(const std::uint8_t* image, std::siz
 #include <new>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(memory_sanitizer)
-#include <sanitizer/msan_interface.h>
-#define MORVI_MSAN_UNPOISON(p, n) __msan_unpoison((p), (n))
-#endif
-#endif
-#ifndef MORVI_MSAN_UNPOISON
-#define MORVI_MSAN_UNPOISON(p, n) ((void)0)
-#endif
+#include <type_traits>
 
 namespace morvi {
 
@@ -233,8 +225,9 @@ constexpr const char* kSymbol = "__kernel_getrandom";
 constexpr const char* kVersion = "LINUX_2.6.39";
 #endif
 
-using VgetrandomFn = ssize_t (*)(void* buffer, std::size_t length, unsigned int flags,
-                                 void* state, std::size_t state_length);
+// The vDSO's ssize_t is the lease's long on both.
+static_assert(std::is_same<ssize_t, long>::value, "ssize_t is long");
+using VgetrandomFn = VdsoLease::Getrandom;
 
 struct Vdso {
   VgetrandomFn call = nullptr;  // null: the system call serves every draw
@@ -420,40 +413,55 @@ std::size_t vdso_random_states_mapped() noexcept {
 
 namespace {
 
-// A draw with the calling thread's state, taking one from the pool first if
-// it has none.
-long fill_with_own_state(ThreadState& own, std::uint8_t* data, std::size_t length) noexcept {
+// The lease of the calling thread, which is busy (`own.busy` set) already:
+// the vDSO and the thread's state, taking one from the pool first if it has
+// none; `call` null when either cannot be had.
+VdsoLease lease_own_state(ThreadState& own) noexcept {
+  VdsoLease lease;
+  lease.busy = &own.busy;
   const Vdso& v = vdso();
-  if (v.call == nullptr) return -1;
+  if (v.call == nullptr) return lease;
   if (own.state == nullptr) {
     StatePool* pool = state_pool();
     void* const state = pool == nullptr ? nullptr : pool->acquire();
-    if (state == nullptr) return -1;
+    if (state == nullptr) return lease;
     if (pthread_setspecific(state_key, state) != 0) {
       pool->release(state);
-      return -1;
+      return lease;
     }
     own.state = state;
   }
-  const ssize_t got = v.call(data, length, 0, own.state, v.state_size);
-  if (got > 0) MORVI_MSAN_UNPOISON(data, static_cast<std::size_t>(got));
-  return static_cast<long>(got);
+  lease.call = v.call;
+  lease.state = own.state;
+  lease.state_size = v.state_size;
+  return lease;
 }
 
 }  // namespace
 
-long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
+// Busy for the whole lease, from before the vDSO is looked up and the state
+// taken from the pool: a draw from a signal handler that lands in it goes to
+// the system call, instead of waiting forever for a lock or a one-time
+// initialisation that this thread holds, or sharing the state.
+VdsoLease vdso_random_lease() noexcept {
   ThreadState& own = thread_state;
-  if (own.busy) return -1;
-  // Busy for the whole draw, from before the vDSO is looked up and the state
-  // taken from the pool: a draw from a signal handler that lands in this one
-  // goes to the system call, instead of waiting forever for a lock or a
-  // one-time initialisation that this thread holds.
+  if (own.busy) return VdsoLease{};
   own.busy = true;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  const long got = fill_with_own_state(own, data, length);
+  return lease_own_state(own);
+}
+
+void vdso_random_end_lease(VdsoLease& lease) noexcept {
+  if (lease.busy == nullptr) return;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  own.busy = false;
+  *lease.busy = false;
+  lease = VdsoLease{};
+}
+
+long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept {
+  VdsoLease lease = vdso_random_lease();
+  const long got = vdso_lease_fill(lease, data, length);
+  vdso_random_end_lease(lease);
   return got;
 }
 
@@ -468,6 +476,8 @@ std::size_t vdso_random_states_mapped() noexcept { return 0; }
 const void* vdso_random_own_state() noexcept { return nullptr; }
 std::size_t vdso_random_state_size() noexcept { return 0; }
 long vdso_random_fill(std::uint8_t*, std::size_t) noexcept { return -1; }
+VdsoLease vdso_random_lease() noexcept { return VdsoLease{}; }
+void vdso_random_end_lease(VdsoLease&) noexcept {}
 
 }  // namespace morvi
 

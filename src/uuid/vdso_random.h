@@ -12,6 +12,19 @@
 #include <optional>
 #include <string_view>
 
+// MemorySanitizer cannot see the vDSO's writes: what it drew is marked
+// initialised by hand.
+#if defined(__has_feature)
+#if __has_feature(memory_sanitizer)
+#include <sanitizer/msan_interface.h>
+#define MORVI_MSAN_UNPOISON_DRAW(p, got) \
+  ((got) > 0 ? __msan_unpoison((p), static_cast<std::size_t>(got)) : (void)0)
+#endif
+#endif
+#ifndef MORVI_MSAN_UNPOISON_DRAW
+#define MORVI_MSAN_UNPOISON_DRAW(p, got) ((void)0)
+#endif
+
 namespace morvi {
 
 // The offset, from the start of `image`, of the function or object `name`
@@ -54,6 +67,37 @@ constexpr std::size_t vdso_states_per_page(std::uint32_t state_size, std::size_t
 // errno). The caller falls back to the system call for whatever is left.
 // Elsewhere: always -1.
 long vdso_random_fill(std::uint8_t* data, std::size_t length) noexcept;
+
+// The calling thread's vDSO draw, resolved once for a run of draws (a chunk
+// of UUIDs) instead of per draw: the function, the thread's own state and its
+// size. While a lease is held the thread counts as busy, so a draw from a
+// signal handler that lands anywhere in the run takes the system call rather
+// than share the state. `call` is null when the vDSO is not in use, no state
+// could be had, or the thread is busy already (a run inside a run, or a
+// handler's); the system call serves every draw of the run then.
+struct VdsoLease {
+  using Getrandom = long (*)(void* buffer, std::size_t length, unsigned int flags, void* state,
+                             std::size_t state_length);
+  Getrandom call = nullptr;
+  void* state = nullptr;
+  std::size_t state_size = 0;
+  bool* busy = nullptr;  // the thread's flag this lease set, cleared by its end
+};
+
+// Takes the lease (Linux, x86_64 and aarch64; elsewhere `call` is null), and
+// ends it. A lease is ended on the thread that took it.
+VdsoLease vdso_random_lease() noexcept;
+void vdso_random_end_lease(VdsoLease& lease) noexcept;
+
+// One draw with a lease: the byte count the vDSO reports, or -1 without one,
+// as vdso_random_fill() reports them. Inline, as the generators draw once
+// per UUID.
+inline long vdso_lease_fill(const VdsoLease& lease, std::uint8_t* data, std::size_t length) noexcept {
+  if (lease.call == nullptr) return -1;
+  const long got = lease.call(data, length, 0, lease.state, lease.state_size);
+  MORVI_MSAN_UNPOISON_DRAW(data, got);
+  return got;
+}
 
 // How many vDSO states this process has mapped so far (0 off the vDSO path):
 // a state comes back to the pool when its thread ends, so this stays near the

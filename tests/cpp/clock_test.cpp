@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "uuid/abort.h"
@@ -115,12 +116,54 @@ TEST(ClockFailure, TimeOrAbortRaisesTheCausalityAbort) {
   EXPECT_EQ(time.nanoseconds, 123456700u);
 }
 
+// A field clock read as the generators read it: a time at the field's end
+// passes, one past it aborts as the clock's fault, one before 1970 keeps its
+// own abort.
+TEST(FieldClock, ReadTimeOrAbortAtAndPastTheEnd) {
+  struct Fixed {
+    ClockReading reading;
+    ClockReading operator()() const { return reading; }
+  };
+  const FieldEnd end{{100, 999999999}, "a field of 100 seconds"};
+  Fixed at{UnixTime{100, 999999999}};
+  FieldClock<Fixed> at_end{at, end};
+  EXPECT_EQ(read_time_or_abort(at_end).nanoseconds, 999999999u);
+  for (const ClockReading reading : {ClockReading{UnixTime{101, 0}}, ClockReading{UnixTime{0, 0}},
+                                     ClockReading{ClockError{1, 0}}}) {
+    Fixed fixed{reading};
+    FieldClock<Fixed> clock{fixed, end};
+    const bool past = std::holds_alternative<UnixTime>(reading) && std::get<UnixTime>(reading).seconds > 100;
+    const bool before = std::holds_alternative<ClockError>(reading);
+    try {
+      read_time_or_abort(clock);
+      EXPECT_FALSE(past || before) << show(reading);
+    } catch (const Abort& abort) {
+      EXPECT_EQ(abort.source, OsSource::kClock);
+      EXPECT_NE(abort.message.find(past ? "past the end of a field of 100 seconds" : "before 1970"), std::string::npos)
+          << abort.message;
+    }
+  }
+}
+
 TEST(WallClock, ReadsTheSystemTime) {
   const std::time_t before = std::time(nullptr);
   const ClockReading direct = read_wall_clock();
   const ClockReading through_object = WallClock{}();
+  // The generators' read of the wall clock (no ClockReading built), and of
+  // a field clock whose end lies far ahead; the first between two readings
+  // of the same clock.
+  WallClock wall;
+  const UnixTime first = *std::get_if<UnixTime>(&through_object);
+  const ClockReading read = read_time_or_abort(wall);
+  const UnixTime then = time_or_abort(read_wall_clock());
+  const UnixTime now = *std::get_if<UnixTime>(&read);
+  const auto order = [](const UnixTime& t) { return std::make_pair(t.seconds, t.nanoseconds); };
+  EXPECT_LE(order(first), order(now));
+  EXPECT_LE(order(now), order(then));
+  FieldClock<WallClock> field{wall, FieldEnd{{std::uint64_t{1} << 40, 0}, "a far field"}};
+  const ClockReading read_in_field = read_time_or_abort(field);
   const std::time_t after = std::time(nullptr);
-  for (const ClockReading& reading : {direct, through_object}) {
+  for (const ClockReading& reading : {direct, through_object, read, read_in_field}) {
     const UnixTime* time = std::get_if<UnixTime>(&reading);
     ASSERT_NE(time, nullptr) << show(reading);
     EXPECT_LT(time->nanoseconds, 1000000000u);

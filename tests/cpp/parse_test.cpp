@@ -243,6 +243,44 @@ TEST(ParseUuidText, EveryFormOfRandomValuesRoundTrips) {
   }
 }
 
+// The vector parser (parse_vector.h), which parse_uuid_text runs where the
+// platform has one, against the scalar one, a digit at a time, which it runs
+// elsewhere: the same answer, value and refusal, for every byte at every
+// place of a hyphenated body and of simple text (a lane the vector checks
+// or packs out of place shows), in both digit tables, and for random bodies
+// of digits, hyphens and other bytes.
+TEST(ParseVector, AgreesWithTheScalarParserOnEveryByteAtEveryPlace) {
+  using namespace parse_detail;
+  if (!kVectorParse) GTEST_SKIP() << "no vector parser on this platform: the scalar one is the parser";
+  const auto agree = [](const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    if (text.size() == 32) {
+      ASSERT_EQ(hex(parse_simple(p)), hex(parse_simple_scalar(p))) << text;
+      return;
+    }
+    ASSERT_EQ(hex(parse_hyphenated(p)), hex(parse_hyphenated_scalar(p))) << text;
+    ASSERT_EQ(hex(parse_hyphenated<kLowerDigit>(p)), hex(parse_hyphenated_scalar<kLowerDigit>(p))) << text;
+  };
+  const std::string upper = "5D3F81C2-A7E4-4B19-8E63-0C2F9B7A41D8";
+  for (const std::string& base : {kRefHyphenated, upper, kRefSimple}) {
+    for (std::size_t at = 0; at < base.size(); ++at) {
+      for (int b = 0; b < 256; ++b) agree(with_byte(base, at, static_cast<char>(b)));
+    }
+  }
+  static constexpr char kBytes[] = "0123456789abcdefABCDEF-gG/:@`{}\x00\x80\xff";
+  std::mt19937_64 rng(0x7665637475ULL);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = (i & 1) ? kRefSimple : kRefHyphenated;
+    // Mostly digits in place, so that many texts are accepted.
+    for (char& ch : text) {
+      const std::uint64_t r = rng();
+      if (r % 8 == 0) ch = kBytes[(r >> 8) % (sizeof kBytes - 1)];
+      else if (r % 8 < 4) ch = "0123456789abcdefABCDEF"[(r >> 8) % 22];
+    }
+    agree(text);
+  }
+}
+
 // Runs parse_uuid_arg, expecting it to abort, and returns the abort.
 Abort abort_of(std::string_view arg_name, std::string_view text) {
   try {

@@ -16,6 +16,7 @@
 #include "uuid/abort.h"
 #include "uuid/entropy.h"
 #include "uuid/entropy_rules.h"
+#include "uuid/entropy_run.h"
 #include "uuid/batch.h"
 #include "uuid/random_based.h"
 #include "uuid/uuid.h"
@@ -145,6 +146,43 @@ TEST(OsRandom, TakesTheExpectedPath) {
   if (expected != nullptr && *expected != 0) {
     EXPECT_EQ(name, expected);
   }
+}
+
+// A run of draws (one chunk of UUIDs): its draws are fresh and distinct,
+// taken with the thread's own vDSO state where that path is in use; a draw
+// inside the run that does not go through it (a signal handler's, a nested
+// run's) still succeeds, by the system call; and once the run ends the
+// thread's own draws take the vDSO again.
+TEST(OsRandomRun, DrawsFreshAndFreesTheThreadAtItsEnd) {
+  std::set<std::string> seen;
+  {
+    OsRandomRun run;
+    for (int i = 0; i < 1000; ++i) {
+      // As a source (operator()) and as the generators draw (draw_or_abort).
+      std::string key(16, '\0');
+      if (i % 2) {
+        ASSERT_EQ(run(reinterpret_cast<std::uint8_t*>(&key[0]), key.size()), std::nullopt);
+      } else {
+        key = canonical(generate_v4(run));
+      }
+      seen.insert(key);
+      if (i % 100 == 0) {
+        std::uint8_t inner[16];
+        ASSERT_EQ(fill_random(inner, sizeof inner), std::nullopt);
+        OsRandomRun nested;
+        ASSERT_EQ(nested(inner, sizeof inner), std::nullopt);
+        seen.insert(std::string(reinterpret_cast<const char*>(inner), sizeof inner));
+      }
+    }
+    if (vdso_random_active()) {
+      EXPECT_NE(vdso_random_own_state(), nullptr);
+      std::uint8_t b[16];
+      EXPECT_LT(vdso_random_fill(b, sizeof b), 0) << "the run holds the thread's state";
+    }
+  }
+  EXPECT_EQ(seen.size(), 1010u);
+  std::uint8_t b[16];
+  EXPECT_EQ(vdso_random_fill(b, sizeof b), vdso_random_active() ? 16 : -1);
 }
 
 // 16-byte draws as keys, so that any two equal draws show.

@@ -30,6 +30,24 @@ std::vector<std::uint8_t> draw(std::size_t length) {
   return bytes;
 }
 
+// A run of draws takes the stream of the scope open when it began, as
+// SessionRandom would, and the operating system outside every scope.
+TEST(SeedScopes, ARunOfDrawsTakesTheScopesStream) {
+  ASSERT_FALSE(seeded_here());
+  const int depth = open_seed_scope(7);
+  {
+    const SessionRandomRun run;
+    std::vector<std::uint8_t> bytes(48);
+    for (std::size_t at = 0; at < bytes.size(); at += 16) ASSERT_FALSE(run(bytes.data() + at, 16).has_value());
+    EXPECT_EQ(bytes, stream_bytes(7, 0, 48));
+  }
+  close_seed_scope(depth);
+  const SessionRandomRun run;
+  std::vector<std::uint8_t> bytes(16);
+  ASSERT_FALSE(run(bytes.data(), bytes.size()).has_value());
+  EXPECT_NE(bytes, stream_bytes(7, 48, 16));
+}
+
 TEST(SeedScopes, NestAndResumeTheOuterStream) {
   ASSERT_FALSE(seeded_here());
   EXPECT_EQ(open_seed_scope(42), 1);

@@ -164,6 +164,42 @@ TEST(Spellings, InvalidTextsAreRefused) {
   EXPECT_FALSE(read(Spelling::kBase64Url, text).has_value());
 }
 
+// Validity is tested once per text, over groups of digits: a byte outside
+// the alphabet is refused wherever it stands, in every group, NUL and bytes
+// from 0x80 up included.
+TEST(Spellings, ANonDigitAtAnyPlaceIsRefused) {
+  struct Case {
+    Spelling spelling;
+    const char* strays;  // bytes outside the alphabet, besides NUL and 0x80-0xff
+  };
+  const Case cases[] = {{Spelling::kBase32Hex, "WwZz=-"}, {Spelling::kCrockford, "IiLlOoUu-"},
+                        {Spelling::kUlid, "IiLlOoUu-"},   {Spelling::kBase58, "0IOl+/"},
+                        {Spelling::kBase64Url, "+/=."}};
+  const UuidBytes value = uuid("5d3f81c2-a7e4-4b19-8e63-0c2f9b7a41d8");
+  for (const Case& c : cases) {
+    const std::string strays = std::string(c.strays) + std::string(1, '\0') + "\x80\xc1\xff";
+    const std::string text = spelled(value, c.spelling);
+    ASSERT_EQ(read(c.spelling, text), value);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      for (char stray : strays) {
+        std::string bad = text;
+        bad[at] = stray;
+        EXPECT_FALSE(read(c.spelling, bad).has_value()) << bad << " at " << at;
+      }
+    }
+  }
+  std::string typeid_text(typeid_length("user"), '?');
+  spell_typeid(value, "user", &typeid_text[0]);
+  for (std::size_t at = 5; at < typeid_text.size(); ++at) {
+    for (char stray : std::string("ILOUAZ-") + std::string(1, '\0') + "\xff") {
+      std::string bad = typeid_text;
+      bad[at] = stray;
+      EXPECT_FALSE(read_typeid(bad.data(), bad.size()).has_value()) << bad;
+      EXPECT_FALSE(read_typeid_of("user", bad.data(), bad.size()).has_value()) << bad;
+    }
+  }
+}
+
 // Base58 as other tools write 16 bytes: one '1' per leading zero byte, then
 // the digits, without padding. Texts from npm's bs58.
 TEST(Spellings, Base58ReadsTheUnpaddedTextOfOtherTools) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "uuid/abort.h"
 #include "uuid/clock.h"
 #include "uuid/entropy.h"
+#include "uuid/entropy_run.h"
 #include "uuid/uuid.h"
 
 namespace morvi {
@@ -755,34 +757,51 @@ TEST(V7At, CountsOnWithinAMillisecondAndReseedsOnAnother) {
 
 // Times in any order: each UUID carries its millisecond, those of one
 // millisecond rise in input order, all differ, and every one lies within its
-// millisecond's bounds.
+// millisecond's bounds. The long inputs have runs of one millisecond that
+// cross spans (a state lost between spans would reseed there), in order and
+// out of it; input in order is also walked through the sort.
 TEST(V7At, BatchKeepsInputOrderWithinEachMillisecond) {
-  const std::vector<std::vector<std::uint64_t>> inputs = {
+  std::vector<std::vector<std::uint64_t>> inputs = {
       {5, 5, 5, 6, 9, 9},                       // in order: one walk
       {5, 3, 5, 3, 9, 5, 0, 3, kV7MillisMax, 5}  // out of order: sorted positions
   };
+  std::vector<std::uint64_t> rising(3 * kV7AtSpan + 100);
+  for (std::size_t i = 0; i < rising.size(); ++i) rising[i] = 1000 + i / 700;
+  std::vector<std::uint64_t> mixed(rising.rbegin(), rising.rend());
+  for (std::size_t i = 0; i < mixed.size(); i += 3) mixed[i] = rising[i];
+  inputs.push_back(rising);
+  inputs.push_back(mixed);
   for (const auto& millis : inputs) {
-    OsRandom random;
-    std::vector<UuidBytes> made(millis.size());
-    std::vector<int> emitted(millis.size());
-    generate_v7_at_each(
-        millis.size(), [&](std::size_t i) { return millis[i]; }, random,
-        [&](std::size_t i, const UuidBytes& value) {
-          made[i] = value;
-          ++emitted[i];
-        });
-    EXPECT_EQ(emitted, std::vector<int>(millis.size(), 1));
-    EXPECT_EQ(std::set<UuidBytes>(made.begin(), made.end()).size(), made.size());
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      EXPECT_EQ(made[i][6] >> 4, 7);
-      EXPECT_EQ(made[i][8] & 0xc0, 0x80);
-      EXPECT_EQ(stamp_of(made[i]).first, millis[i]) << i;
-      EXPECT_LE(v7_lower_bound(millis[i]), made[i]);
-      EXPECT_LE(made[i], v7_upper_bound(millis[i]));
-      for (std::size_t j = i + 1; j < made.size(); ++j) {
-        if (millis[j] == millis[i]) {
-          EXPECT_LT(made[i], made[j]) << i << " before " << j;
+    const bool sorted = std::is_sorted(millis.begin(), millis.end());
+    for (const bool in_order : {sorted, false}) {
+      std::vector<UuidBytes> made(millis.size());
+      std::vector<int> emitted(millis.size());
+      std::size_t spans = 0;
+      generate_v7_at_each(
+          millis.size(), in_order, [&](std::size_t i) { return millis[i]; }, [] { return OsRandomRun(); },
+          [&](const std::size_t* positions, const UuidBytes* values, std::size_t count) {
+            ASSERT_LE(count, kV7AtSpan);
+            ++spans;
+            for (std::size_t k = 0; k < count; ++k) {
+              made[positions[k]] = values[k];
+              ++emitted[positions[k]];
+            }
+          });
+      EXPECT_EQ(spans, (millis.size() + kV7AtSpan - 1) / kV7AtSpan);
+      EXPECT_EQ(emitted, std::vector<int>(millis.size(), 1));
+      EXPECT_EQ(std::set<UuidBytes>(made.begin(), made.end()).size(), made.size());
+      std::map<std::uint64_t, UuidBytes> last;  // the UUID before in input order, per millisecond
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i][6] >> 4, 7);
+        EXPECT_EQ(made[i][8] & 0xc0, 0x80);
+        ASSERT_EQ(stamp_of(made[i]).first, millis[i]) << i;
+        EXPECT_LE(v7_lower_bound(millis[i]), made[i]);
+        EXPECT_LE(made[i], v7_upper_bound(millis[i]));
+        const auto before = last.find(millis[i]);
+        if (before != last.end()) {
+          ASSERT_EQ(stamp_of_v7(made[i]).counter, stamp_of_v7(before->second).counter + 1) << i;
         }
+        last[millis[i]] = made[i];
       }
     }
   }

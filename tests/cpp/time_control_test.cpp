@@ -174,6 +174,67 @@ TEST(FloorCount, WorkedCases) {
   }
 }
 
+// The grid's cheap path (no call, no division) gives the count of the
+// shortest decimal wherever it answers: at, just below and just above grid
+// points, times written in whole milliseconds or ticks (which it must
+// answer: they are what users give), fractions that round in binary, powers
+// of two and far and negative times (which it leaves to the decimal), and
+// times drawn at random near counts and anywhere.
+TEST(FloorCount, DecimalGridPathIsTheRuleWhereItAnswers) {
+  using detail::floor_count_of_shortest_decimal;
+  using detail::floor_count_on_decimal_grid;
+  struct Case {
+    double seconds;
+    std::uint32_t per_second;
+    bool answers;  // the cheap path must answer (false: it may or may not)
+  };
+  const double written = 1700000000.123;
+  const Case cases[] = {
+      {written, 1000, true},
+      {std::nextafter(written, 0.0), 1000, true},
+      {std::nextafter(written, INFINITY), 1000, true},
+      {1.005, 1000, true},                     // the double lies below 1.005
+      {1.1 + 2.2, 1000, true},                 // 3.3000000000000003
+      {1767225600.999, 1000, true},            // the last millisecond of a second
+      {1767225601.0, 1000, false},             // a whole second: its own double
+      {281474976710.655, 1000, true},          // the last millisecond of version 7
+      {1099511627775.999, 1000, false},        // past 2^39: the decimal's
+      {1.0000001, 10000000, true},
+      {10.1234567, 10000000, true},
+      {100000000.1234567, 10000000, true},     // below 2^50 ticks
+      {1700000000.1234567, 10000000, false},   // past 2^50 ticks: the decimal's
+      {0x1p30, 1000, false},                   // a power of two
+      {0x1p30 + 0x1p-22, 1000, true},          // the double after it
+      {0.999, 1000, false},                    // below one second: the decimal's
+      {-1.005, 1000, false},                   // before 1970: the decimal's
+      {1, 1, false},
+      {2.5, 1, true},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::int64_t> fast = floor_count_on_decimal_grid(c.seconds, c.per_second);
+    if (c.answers) EXPECT_TRUE(fast.has_value()) << std::hexfloat << c.seconds << " per " << c.per_second;
+    if (fast) {
+      EXPECT_EQ(*fast, floor_count_of_shortest_decimal(c.seconds, c.per_second))
+          << std::hexfloat << c.seconds << " per " << c.per_second;
+    }
+  }
+  std::mt19937_64 gen(37);
+  for (const std::uint32_t q : {1u, 1000u, 10000000u}) {
+    std::uniform_real_distribution<double> seconds(1.0, q == 10000000u ? 1.1e8 : 0x1p39);
+    std::uniform_int_distribution<int> steps(-3, 3);
+    for (int i = 0; i < 200000; ++i) {
+      double t = seconds(gen);
+      // Half of them a count's own double or a few doubles beside it.
+      if (i % 2) {
+        t = nearest_seconds(static_cast<std::uint64_t>(t * q), q);
+        for (int k = steps(gen); k != 0; k += k < 0 ? 1 : -1) t = std::nextafter(t, k < 0 ? 0.0 : INFINITY);
+      }
+      const std::optional<std::int64_t> fast = floor_count_on_decimal_grid(t, q);
+      if (fast) ASSERT_EQ(*fast, floor_count_of_shortest_decimal(t, q)) << std::hexfloat << t << " per " << q;
+    }
+  }
+}
+
 // What uuid_timestamp reads back holds the count again under the rule, for
 // every count that some given time has, and never falls as counts rise.
 TEST(SecondsOfCount, ReadsBackToTheSameCountAndNeverFalls) {

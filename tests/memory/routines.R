@@ -215,6 +215,10 @@ check("parse_raw", call_routine(native("uuid_core_parse_raw", forms[c(2, 5)])),
       function(o) identical(o$value, list(example_raw, example_raw)))
 check("parse_raw bad text", call_routine(native("uuid_core_parse_raw", c(example, example, "zz"))),
       panicked("uuid_core_parse_raw"))
+# The refused text and the values are held when the NA after them ends the
+# conversion: both freed on its error.
+check("parse_raw NA after a bad text", call_routine(native("uuid_core_parse_raw", c("zz", example, NA))),
+      is_error("Must not be NA."))
 check("parse_raw list", call_routine(native("uuid_core_parse_raw", list(example))), is_error("Expected Strings got List"))
 check("parse_fields", call_routine(native("uuid_core_parse_fields", forms[c(1, 3)])),
       function(o) identical(names(o$value)[c(1, 2, 9)], c("canonical", "version", "node")) &&
@@ -694,6 +698,14 @@ check("morvi_uuid_parse fields", call_routine(native("morvi_uuid_parse", c(examp
       function(o) identical(o$value, uuid_parse(c(example, example))))
 check("morvi_uuid_parse fields frame", call_routine(native("morvi_uuid_parse", example, "fields", "text", NULL, "guid")),
       function(o) is.data.frame(o$value) && nrow(o$value) == 1)
+# The raw list made in the pass that reads each element: bytes, and the
+# class's canonical text, in the GUID order.
+check("morvi_uuid_parse raw bytes guid", call_routine(native("morvi_uuid_parse", list(example_raw, NULL), "raw",
+                                                            "text", NULL, "guid")),
+      function(o) identical(o$value, list(example_raw, NULL)))
+check("morvi_uuid_parse raw class guid", call_routine(native("morvi_uuid_parse", as_uuid(c(example, NA)), "raw",
+                                                            "text", NULL, "guid")),
+      function(o) identical(o$value, list(example_raw[c(4:1, 6:5, 8:7, 9:16)], NULL)))
 if (requireNamespace("bit64", quietly = TRUE)) {
   halves <- uuid_parse(c(example, NA), as = "int64")
   check("morvi_uuid_parse int64", call_routine(native("morvi_uuid_parse", c(example, NA), "int64", "text", NULL, "rfc")),

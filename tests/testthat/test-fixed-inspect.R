@@ -69,6 +69,34 @@ test_that("a bad element fails the whole strict call and names the text on stder
   expect_error(morvi:::uuid_core_parse_fields(c(ref, NA)), "^Must not be NA\\.$")
 })
 
+test_that("validate, version and parse to raw agree per element across interrupt checks", {
+  # 2^16 + 3 texts: the conversion reads them in regions of 2^16 and the raw
+  # list is built 512 at a time, so an offset lost at either shows.
+  n <- 2^16 + 3
+  texts <- morvi:::uuid_core_v4(n, FALSE)
+  bytes_of <- function(text) {
+    digits <- gsub("-", "", text)
+    as.raw(strtoi(substring(digits, seq(1, 31, 2), seq(2, 32, 2)), 16L))
+  }
+  picks <- c(1, 512, 513, 2^16, 2^16 + 1, n)
+  expect_identical(morvi:::uuid_core_parse_raw(texts)[picks], lapply(texts[picks], bytes_of))
+  texts[2^16 + 2] <- "zzz"
+  texts[2^16 + 1] <- "5d3f81c2-a7e4-9b19-1e63-0c2f9b7a41d8"
+  expect_identical(which(!morvi:::uuid_core_validate(texts)), 65538L)
+  versions <- morvi:::uuid_core_version(texts)
+  expect_identical(versions[c(2^16, 2^16 + 1, 2^16 + 2, n)], c(4L, 9L, NA, 4L))
+})
+
+test_that("an NA anywhere outranks a text that does not parse, and the first bad text is named", {
+  for (routine in c("uuid_core_validate", "uuid_core_version", "uuid_core_parse_raw")) {
+    f <- getFromNamespace(routine, "morvi")
+    expect_error(f(c("zzz", ref, NA)), "^Must not be NA\\.$")
+    expect_error(f(c(rep(ref, 2^16 + 1), NA)), "^Must not be NA\\.$")
+  }
+  bad <- capture_abort(morvi:::uuid_core_parse_raw(c(ref, "first-bad", ref, "second-bad")))
+  expect_match(bad$diagnostic, "invalid UUID supplied in `x`: first-bad", fixed = TRUE)
+})
+
 test_that("non-ASCII texts are refused whatever their encoding", {
   # Both are 36 bytes long: the length alone does not refuse them.
   accented <- paste0(substr(ref, 1, 34), "\u00e9")

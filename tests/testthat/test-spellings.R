@@ -136,6 +136,31 @@ test_that("invalid spellings are refused, never read as another UUID", {
                class = "morvi_error")
 })
 
+test_that("a long spelled input keeps each refused and missing element in its place, chunk after chunk", {
+  values <- uuid_v4(1500)
+  # Either side of the chunk boundaries (512 elements), a stray byte at a
+  # different place each time, and one text a digit too long.
+  bad_at <- c(1L, 511L, 512L, 513L, 1024L, 1025L, 1500L)
+  na_at <- c(2L, 700L, 1499L)
+  want <- rep(TRUE, 1500L)
+  want[bad_at] <- FALSE
+  want[na_at] <- NA
+  texts <- c(lapply(setNames(spellings, spellings), function(s) uuid_format(values, style = s)),
+             list(typeid = uuid_typeid(values, "user")))
+  for (from in names(texts)) {
+    x <- texts[[from]]
+    for (k in seq_along(bad_at)[-1]) substr(x[bad_at[k]], 3L * k, 3L * k) <- "!"
+    x[bad_at[1]] <- paste0(x[bad_at[1]], "a")
+    x[na_at] <- NA
+    prefixes <- if (from == "typeid") list("user", NULL) else list(NULL)
+    for (prefix in prefixes) {
+      expect_identical(uuid_validate(x, from = from, prefix = prefix), want, label = from)
+      expect_identical(uuid_parse(x[-bad_at], from = from, prefix = prefix),
+                       replace(values, na_at, NA)[-bad_at], label = from)
+    }
+  }
+})
+
 test_that("base32hex, Crockford and ULID text sorts as the bytes", {
   uuids <- as_uuid(edge_set$bytes)
   in_order <- uuid_format(sort(uuids))

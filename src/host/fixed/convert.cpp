@@ -10,7 +10,10 @@
 #include "host/character_input.h"
 #include "host/fixed/error_text.h"
 #include "host/protect.h"
+#include "inspect/fields.h"
+#include "inspect/parse.h"
 #include "uuid/abort.h"
+#include "uuid/batch.h"
 #include "uuid/text.h"
 
 #if defined(__linux__)
@@ -227,6 +230,101 @@ Conversion<StringList> convert_strings(SEXP object) {
     MORVI_ABORT("an element of the character vector changed while it was read");
   }
   return strings;
+}
+
+namespace {
+
+// Calls keep(i, data, length) for every text of `object` in order, in one
+// walk where the vector lends its data pointer, a region per kPollInterval
+// elements with a check for an interrupt between them. Any other input is
+// converted by convert_strings, so that a factor's bad code and an element
+// that changes while read are refused as they always were, and is then
+// kept from its copy. `start(count)` sizes the result before the walk.
+template <class Result, class Start, class Keep>
+Conversion<Result> convert_parsed(SEXP object, Start start, Keep keep) {
+  std::optional<CharacterInput> input;
+  int type = 0;
+  call_protected([&] {
+    type = TYPEOF(object);
+    input = CharacterInput::open(object, true, false);
+  });
+  if (!input) return failed(RoutineError{ErrorKind::ExpectedString, type});
+
+  const std::size_t count = input->size();
+  Result result;
+  const auto chunks = [&](auto&& each_chunk) {
+    constexpr auto kStep = static_cast<std::size_t>(kPollInterval);
+    for (std::size_t first = 0; first < count; first += kStep) {
+      if (!each_chunk(first, count - first < kStep ? count - first : kStep)) return false;
+      if (count - first > kStep) poll_interrupt();
+    }
+    return true;
+  };
+
+  if (!input->fixed()) {
+    Conversion<StringList> converted = convert_strings(object);
+    if (auto* error = std::get_if<ConversionError>(&converted)) return std::move(*error);
+    const StringList& strings = std::get<StringList>(converted);
+    start(result, count);
+    chunks([&](std::size_t first, std::size_t n) {
+      for (std::size_t i = first; i < first + n; ++i) keep(result, i, strings[i].data(), strings[i].size());
+      return true;
+    });
+    return result;
+  }
+
+  start(result, count);
+  const bool complete = chunks([&](std::size_t first, std::size_t n) {
+    bool done = false;
+    call_protected([&] {
+      done = input->walk(first, n, [&](std::size_t k, SEXP string) {
+        if (string == NA_STRING) return false;
+        keep(result, first + k, R_CHAR(string), static_cast<std::size_t>(LENGTH(string)));
+        return true;
+      });
+    });
+    return done;
+  });
+  if (!complete) return failed(RoutineError{ErrorKind::MustNotBeNA, type});
+  return result;
+}
+
+}  // namespace
+
+Conversion<TextValidity> convert_validity(SEXP object) {
+  return convert_parsed<TextValidity>(
+      object, [](TextValidity& r, std::size_t count) { r.flags.resize(count); },
+      [](TextValidity& r, std::size_t i, const char* data, std::size_t length) {
+        r.flags[i] = parse_uuid_text(data, length).has_value();
+      });
+}
+
+Conversion<TextVersions> convert_versions(SEXP object) {
+  return convert_parsed<TextVersions>(
+      object, [](TextVersions& r, std::size_t count) { r.versions.resize(count); },
+      [](TextVersions& r, std::size_t i, const char* data, std::size_t length) {
+        auto value = parse_uuid_text(data, length);
+        r.versions[i] = value ? version_of(*value) : INT32_MIN;
+      });
+}
+
+Conversion<TextValues> convert_values(SEXP object) {
+  return convert_parsed<TextValues>(
+      object,
+      [](TextValues& r, std::size_t count) {
+        // Left unset: every element is written, or the body refuses the call.
+        r.values.reset(new UuidBytes[count > 0 ? count : 1]);
+        r.count = count;
+        advise_huge_pages(r.values.get(), count * sizeof(UuidBytes));
+      },
+      [](TextValues& r, std::size_t i, const char* data, std::size_t length) {
+        if (auto value = parse_uuid_text(data, length)) {
+          r.values[i] = *value;
+        } else if (!r.refused) {
+          r.refused = true;
+          r.refused_text.assign(data, length);
+        }
+      });
 }
 
 Conversion<Text> convert_text(SEXP object) {

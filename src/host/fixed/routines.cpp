@@ -65,24 +65,11 @@ SEXP uuid_core_v5(StringList namespaces, StringList names, bool as_raw) {
   return build_uuid_result(values, as_raw);
 }
 
-SEXP uuid_core_validate(StringList x) {
-  std::vector<std::uint8_t> flags(x.size());
-  for_each_polled(x.size(), [&](std::size_t i) {
-    flags[i] = parse_uuid_text(x[i].data(), x[i].size()).has_value();
-  });
-  x = StringList();
-  return build_logical(flags);
-}
+// Validate, version and parse to raw read each text once, in their
+// conversions (host/fixed/convert.h), which keep what the body needs.
+SEXP uuid_core_validate(TextValidity x) { return build_logical(x.flags); }
 
-SEXP uuid_core_version(StringList x) {
-  std::vector<std::int32_t> versions(x.size());
-  for_each_polled(x.size(), [&](std::size_t i) {
-    auto value = parse_uuid_text(x[i].data(), x[i].size());
-    versions[i] = value ? version_of(*value) : INT32_MIN;
-  });
-  x = StringList();
-  return build_integer(versions);
-}
+SEXP uuid_core_version(TextVersions x) { return build_integer(x.versions); }
 
 // The strict views: every text must parse; the first that does not aborts
 // the call before any R object exists.
@@ -94,7 +81,10 @@ std::vector<UuidBytes> parse_all(const StringList& x) {
 }
 
 SEXP uuid_core_parse_string(StringList x) { return build_uuid_result(parse_all(x), false); }
-SEXP uuid_core_parse_raw(StringList x) { return build_uuid_result(parse_all(x), true); }
+SEXP uuid_core_parse_raw(TextValues x) {
+  if (x.refused) parse_uuid_arg("x", x.refused_text);  // aborts with the text
+  return build_raw_list(x.values.get(), x.count);
+}
 SEXP uuid_core_parse_fields(StringList x) { return build_fields(parse_all(x)); }
 
 SEXP fixed_value(const UuidBytes& value, bool as_raw) {

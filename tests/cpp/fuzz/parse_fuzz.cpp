@@ -2,6 +2,9 @@
 // the accepted grammar: four layout templates matched character by character,
 // with digits found by searching a string rather than through a table. For an
 // accepted text it also checks the round trip through the canonical text.
+// Where the parser reads 16 bytes at a time (inspect/parse_vector.h), the
+// first 36 and 32 bytes of any input also go through both the vector and the
+// scalar parser, which must agree.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -70,7 +73,27 @@ std::optional<Expected> match(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+void same(const std::optional<morvi::UuidBytes>& a, const std::optional<morvi::UuidBytes>& b) {
+  if (a.has_value() != b.has_value() || (a && *a != *b)) __builtin_trap();
+}
+
+void vector_agrees_with_scalar(const std::uint8_t* data, std::size_t size) {
+  using namespace morvi::parse_detail;
+  if constexpr (kVectorParse) {
+    if (size >= 36) {
+      same(parse_hyphenated(data), parse_hyphenated_scalar(data));
+      same(parse_hyphenated<kLowerDigit>(data), parse_hyphenated_scalar<kLowerDigit>(data));
+    }
+    if (size >= 32) same(parse_simple(data), parse_simple_scalar(data));
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vector_agrees_with_scalar(data, size);
   const std::optional<morvi::UuidBytes> parsed =
       morvi::parse_uuid_text(reinterpret_cast<const char*>(data), size);
   const std::optional<Expected> expected = match(data, size);
