@@ -6,7 +6,13 @@
 # as_uuid() of canonical text against uuid_validate(), and the peak memory of
 # a column of each. At 1e6 and 1e7 in one run.
 #
-#   R_LIBS=<library with morvi> Rscript bench/uuid_column.R [--quick]
+#   R_LIBS=<library with morvi> Rscript bench/uuid_column.R [--quick] [--record <library>]
+#
+# With --record, the sort of the class is also set beside that of the
+# record of three doubles that the text replaced (its last commit, 7ca1701,
+# installed into <library>): the two run alternately in child processes,
+# each of which makes shuffled version 7 UUIDs and times sort(), order() and
+# xtfrm() interleaved, medians of 7 runs.
 #
 # Contenders of a group are interleaved (each round runs every contender
 # once, in a fresh random order, after a gc()); round 0 is an untimed
@@ -14,8 +20,10 @@
 # resident size is measured in child processes (VmHWM), less a child that
 # only builds the input. Prints tables; asserts nothing.
 
-quick <- "--quick" %in% commandArgs(TRUE)
+args <- commandArgs(TRUE)
+quick <- "--quick" %in% args
 sizes <- if (quick) c(1e4L, 1e5L) else c(1e6L, 1e7L)
+record_lib <- if ("--record" %in% args) normalizePath(args[match("--record", args) + 1L]) else NA_character_
 suppressMessages(library(morvi))
 for (pkg in c("bench", "dplyr", "vctrs")) {
   if (!requireNamespace(pkg, quietly = TRUE)) stop("package '", pkg, "' is missing")
@@ -73,6 +81,39 @@ ratio_table <- function(pairs, rounds, env) {
              ratio = round(cls / txt, 2), row.names = NULL)
 }
 
+# ---- the sort of the class beside the record's --------------------------------
+# One child process: shuffled version 7 UUIDs from the morvi of `lib`,
+# sort(), order() and xtfrm() interleaved, `runs` timed runs after one
+# untimed; medians in ns per UUID.
+sort_child <- function(lib, n, runs = 7L) {
+  script <- paste(
+    sprintf("suppressMessages(library(morvi, lib.loc = %s)); set.seed(7);", deparse(lib)),
+    sprintf("u <- as_uuid(sample(uuid_v7(%d)));", n),
+    "calls <- list(sort = quote(sort(u)), order = quote(order(u)), xtfrm = quote(xtfrm(u)));",
+    "t <- list(sort = numeric(), order = numeric(), xtfrm = numeric());",
+    sprintf("for (r in 0:%d) for (k in sample(names(calls))) {", runs),
+    "  invisible(gc()); t0 <- bench::hires_time(); invisible(eval(calls[[k]]));",
+    "  if (r > 0) t[[k]] <- c(t[[k]], bench::hires_time() - t0) };",
+    "cat(vapply(t, median, 0))")
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(script)), stdout = TRUE)
+  setNames(as.numeric(strsplit(out[length(out)], " ")[[1]]) / n * 1e9, c("sort", "order", "xtfrm"))
+}
+
+print_record_alternations <- function(n, alternations) {
+  text_lib <- dirname(find.package("morvi"))
+  rows <- lapply(seq_len(alternations), function(a) {
+    record <- sort_child(record_lib, n)
+    text <- sort_child(text_lib, n)
+    data.frame(alternation = a, record = paste(round(record), collapse = " / "),
+               text = paste(round(text), collapse = " / "),
+               sort_ratio = round(text[["sort"]] / record[["sort"]], 2),
+               order_ratio = round(text[["order"]] / record[["order"]], 2))
+  })
+  cat(sprintf("\nthe record (%s) and the text in alternate child processes, sort / order / xtfrm, ns per UUID\n",
+              record_lib))
+  print(do.call(rbind, rows), right = FALSE, row.names = FALSE)
+}
+
 cat(sprintf("%s; load average %s\n", format(Sys.time(), "%Y-%m-%d %H:%M UTC", tz = "UTC"),
             paste(scan("/proc/loadavg", what = "", n = 3, quiet = TRUE), collapse = " ")))
 for (n in sizes) {
@@ -98,14 +139,18 @@ for (n in sizes) {
   cat("\nthe class against the same canonical text as plain character\n")
   print(ratio_table(pairs, rounds, env), right = FALSE)
 
+  env$ranks <- xtfrm(env$t_u)
   sorts <- interleave(list(
     "sort(uuid)" = q(sort(t_u)),
     "order(uuid)" = q(order(t_u)),
+    "xtfrm(uuid)" = q(xtfrm(t_u)),
+    "order(xtfrm(uuid)), R's part of order()" = q(order(ranks)),
     "sort(text, method = \"radix\")" = q(sort(t_x, method = "radix")),
     "order(text, method = \"radix\")" = q(order(t_x, method = "radix"))
   ), rounds, env)
   cat("\nsorting shuffled version 7 UUIDs, ns per UUID\n")
   print(round(sorts / n * 1e9, 1))
+  if (!is.na(record_lib)) print_record_alternations(n, if (n >= 1e7) 2L else 3L)
 
   cat("\n`as = \"uuid\"` against the text result of each generator\n")
   print(ratio_table(generators, rounds, env), right = FALSE)

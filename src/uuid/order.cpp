@@ -10,7 +10,7 @@ namespace {
 bool key_less(const OrderKey& x, const OrderKey& y) noexcept {
   if (x.hi != y.hi) return x.hi < y.hi;
   if (x.lo != y.lo) return x.lo < y.lo;
-  return x.index < y.index;
+  return x.tie < y.tie;
 }
 
 int leading_zeros(std::uint64_t v) noexcept { return v == 0 ? 64 : __builtin_clzll(v); }
@@ -55,7 +55,7 @@ struct Sorter {
   std::size_t since_poll = 0;
   // One bucket table per level of recursion, made at the level's first use:
   // bucket starts (buckets + 1) then write fronts (buckets). Counts fit 32
-  // bits, as the keys' indexes do.
+  // bits, as the count of keys does.
   std::vector<std::vector<std::uint32_t>> tables;
   // The buffer that ranges of at most kScratchKeys are counted into.
   std::vector<OrderKey> scratch;
@@ -87,9 +87,8 @@ struct Sorter {
     }
     tick(count);
     if (low.hi == high.hi && low.lo == high.lo) {
-      // Equal keys: their index alone orders them.
-      std::sort(first, first + count,
-                [](const OrderKey& x, const OrderKey& y) { return x.index < y.index; });
+      // Equal keys: their tie alone orders them.
+      std::sort(first, first + count, [](const OrderKey& x, const OrderKey& y) { return x.tie < y.tie; });
       tick(count * 8);
       return;
     }

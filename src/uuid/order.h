@@ -12,14 +12,16 @@
 namespace morvi {
 
 // A UUID as two big-endian 64-bit halves: comparing (hi, lo) is comparing
-// the bytes in order. `index` is the element's position in its vector.
+// the bytes in order. `tie` orders equal keys: the element's position in its
+// vector, or whatever else the caller carries with the key and wants equal
+// keys ordered by (sort() of the vector carries the element's string).
 struct OrderKey {
   std::uint64_t hi;
   std::uint64_t lo;
-  std::uint32_t index;
+  std::uint64_t tie;
 };
 
-inline OrderKey order_key(const UuidBytes& b, std::uint32_t index) noexcept {
+inline OrderKey order_key(const UuidBytes& b, std::uint64_t index) noexcept {
   std::uint64_t hi = 0;
   std::uint64_t lo = 0;
   for (std::size_t k = 0; k < 8; ++k) hi = (hi << 8) | b[k];
@@ -32,16 +34,15 @@ inline OrderKey order_key(const UuidBytes& b, std::uint32_t index) noexcept {
 using OrderPoll = void (*)();
 inline constexpr std::size_t kOrderPollEvery = std::size_t{1} << 16;
 
-// Sorts `keys` by (hi, lo, index): the bytes in ascending order, ties in the
-// order of their index, as a stable sort would leave them. An adaptive
+// Sorts `keys` by (hi, lo, tie): the bytes in ascending order, ties in the
+// order of `tie` (of their index, as a stable sort would leave them). An adaptive
 // most-significant-digit radix sort: each range is split on up to 11 bits of
 // its keys' range of values from the highest bit in which they differ, so
 // runs of equal leading bytes (version 7 timestamps) cost no passes and keys
 // that count up (version 7 counters) split evenly; ranges of up to 32 keys
 // go to an insertion sort. Ranges of more than 65,536 keys are permuted in
 // place, smaller ones through a scratch buffer of at most 65,536 keys (1.5
-// MiB), plus one count table per level of recursion. `count` is below 2^32,
-// as the indexes are.
+// MiB), plus one count table per level of recursion. `count` is below 2^32.
 void sort_order_keys(OrderKey* keys, std::size_t count, OrderPoll poll);
 
 // An open-addressing hash index of UUIDs: first(value) is the 0-based

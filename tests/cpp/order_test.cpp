@@ -13,7 +13,7 @@ namespace {
 bool by_key_then_index(const OrderKey& x, const OrderKey& y) {
   if (x.hi != y.hi) return x.hi < y.hi;
   if (x.lo != y.lo) return x.lo < y.lo;
-  return x.index < y.index;
+  return x.tie < y.tie;
 }
 
 // Keys whose differences sit where the radix passes split: a shared prefix
@@ -54,7 +54,7 @@ TEST(Order, SortsAsAStableSortByTheBytes) {
       std::sort(want.begin(), want.end(), by_key_then_index);
       sort_order_keys(keys.data(), keys.size(), nullptr);
       ASSERT_TRUE(std::equal(keys.begin(), keys.end(), want.begin(), [](const OrderKey& a, const OrderKey& b) {
-        return a.hi == b.hi && a.lo == b.lo && a.index == b.index;
+        return a.hi == b.hi && a.lo == b.lo && a.tie == b.tie;
       })) << "shape " << shape << ", n " << n;
     }
   }
@@ -66,7 +66,7 @@ TEST(Order, KeysAreTheBigEndianHalves) {
   const OrderKey k = order_key(b, 9);
   EXPECT_EQ(k.hi, 0x0102030405060708ULL);
   EXPECT_EQ(k.lo, 0x090a0b0c0d0e0f10ULL);
-  EXPECT_EQ(k.index, 9u);
+  EXPECT_EQ(k.tie, 9u);
 }
 
 int polls = 0;

@@ -226,11 +226,14 @@ test_that("sort() and order() of long vectors follow the bytes through every rad
   # Key sets longer than the in-place limit of the radix sort (65,536) or
   # within it, each shuffled with NAs among them: version 7 timestamps (a
   # long shared prefix), a counter that crosses a power of two under one
-  # prefix, ties of a few values, and random keys.
+  # prefix, ties of a few values, and random keys. The strings are read in
+  # the order of their addresses, not the vector's: ties must still come out
+  # in the vector's order, with one string (one address) throughout, and
+  # with none at all.
   counter <- sprintf("018bcfe5-687b-7%03x-8%03x-%012x", (0x2f000 + 0:69999) %/% 4096,
                      (0x2f000 + 0:69999) %% 4096, 0:69999)
   sets <- list(v7 = uuid_v7(7e4), counter = counter, ties = sample(uuid_v4(3), 5e3, replace = TRUE),
-               v4 = uuid_v4(2e4))
+               v4 = uuid_v4(2e4), one = rep(uuid_v4(1), 3000), none = character(0))
   for (name in names(sets)) {
     text <- sample(c(sets[[name]], rep(NA, 700)))
     u <- as_uuid(text)
@@ -266,6 +269,10 @@ test_that("sort() keeps names and attributes as a subset does, and refuses rewri
   bad <- structure(unclass_bad, class = class(u))
   expect_error(sort(bad), "element 1500 holds", class = "morvi_error")
   expect_error(order(bad), "element 1500 holds", class = "morvi_error")
+  # Of several, the first in the vector is named, whichever string is read first.
+  for (at in c(1990L, 40L, 1700L)) unclass_bad[at] <- toupper(unclass_bad[at])
+  bad <- structure(unclass_bad, class = class(u))
+  for (f in list(sort, order, xtfrm)) expect_error(f(bad), "element 40 holds", class = "morvi_error")
 })
 
 test_that("match() and %in% between two vectors give what they give on canonical text", {
