@@ -196,17 +196,23 @@ WalkOutcome copy_bytes(const CharacterInput& input, char* bytes, const std::size
   return complete ? WalkOutcome::kComplete : WalkOutcome::kElementChanged;
 }
 
-}  // namespace
-
-Conversion<StringList> convert_strings(SEXP object) {
-  // A character vector, a factor or a lone string element; a logical vector
-  // of NAs is no text here.
+// The reader of a text argument (a character vector, a factor or a lone
+// string element; a logical vector of NAs is no text here), or none, with
+// the argument's type for the error then.
+std::optional<CharacterInput> open_texts(SEXP object, int& type) {
   std::optional<CharacterInput> input;
-  int type = 0;
   call_protected([&] {
     type = TYPEOF(object);
     input = CharacterInput::open(object, true, false);
   });
+  return input;
+}
+
+}  // namespace
+
+Conversion<StringList> convert_strings(SEXP object) {
+  int type = 0;
+  std::optional<CharacterInput> input = open_texts(object, type);
   if (!input) return failed(RoutineError{ErrorKind::ExpectedString, type});
 
   // First walk: NA elements, bad factor codes and where each element's bytes go.
@@ -242,12 +248,8 @@ namespace {
 // kept from its copy. `start(count)` sizes the result before the walk.
 template <class Result, class Start, class Keep>
 Conversion<Result> convert_parsed(SEXP object, Start start, Keep keep) {
-  std::optional<CharacterInput> input;
   int type = 0;
-  call_protected([&] {
-    type = TYPEOF(object);
-    input = CharacterInput::open(object, true, false);
-  });
+  std::optional<CharacterInput> input = open_texts(object, type);
   if (!input) return failed(RoutineError{ErrorKind::ExpectedString, type});
 
   const std::size_t count = input->size();
