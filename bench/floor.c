@@ -382,10 +382,13 @@ SEXP floor_lengths_real(SEXP x) {
   return out;
 }
 
+/* The bytes the raw floors store, one of them changed per text so that the
+ * text is read. */
+static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
+                                        0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
+
 SEXP floor_lengths_raw(SEXP x) {
   R_xlen_t n = XLENGTH(x);
-  static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
-                                          0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   const SEXP *s = STRING_PTR_RO(x);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -400,8 +403,6 @@ SEXP floor_lengths_raw(SEXP x) {
 
 SEXP floor_bytes_raw(SEXP x) {
   R_xlen_t n = XLENGTH(x);
-  static const unsigned char fixed[16] = {0x5d, 0x3f, 0x81, 0xc2, 0xa7, 0xe4, 0x4b, 0x19,
-                                          0x8e, 0x63, 0x0c, 0x2f, 0x9b, 0x7a, 0x41, 0xd8};
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   const SEXP *s = STRING_PTR_RO(x);
   for (R_xlen_t i = 0; i < n; ++i) {
