@@ -33,11 +33,7 @@ template <class Read>
                                              std::size_t count, UuidItem* items, Read read) {
   text.walk(first, count, [&](std::size_t k, SEXP string) {
     UuidItem& item = items[k];
-    if (string == NA_STRING) {
-      item.state = UuidState::kMissing;
-      item.length = 0;
-      return;
-    }
+    if (string == NA_STRING) return detail::set_missing(item);
     const auto length = static_cast<std::size_t>(LENGTH(string));
     const bool read_one = read(R_CHAR(string), length, item.value);
     item.state = read_one ? UuidState::kValue : UuidState::kInvalid;

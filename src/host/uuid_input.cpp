@@ -12,10 +12,7 @@ namespace morvi::host {
 
 namespace {
 
-inline void set_missing(UuidItem& item) noexcept {
-  item.state = UuidState::kMissing;
-  item.length = 0;
-}
+using detail::set_missing;
 inline void set_missing(UuidBrief& brief) noexcept { brief.state = UuidState::kMissing; }
 
 inline void read_string(SEXP string, UuidItem& item, const TextDecoder* decoder) noexcept {

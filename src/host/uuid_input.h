@@ -107,14 +107,15 @@ class TextDecoder {
 
 namespace detail {
 
+inline void set_missing(UuidItem& item) noexcept {
+  item.state = UuidState::kMissing;
+  item.length = 0;
+}
+
 // Parses one string element where R keeps it, with `decoder` when set. Call
 // inside a call_protected region.
 inline void read_text_item(SEXP string, UuidItem& item, const TextDecoder* decoder) noexcept {
-  if (string == NA_STRING) {
-    item.state = UuidState::kMissing;
-    item.length = 0;
-    return;
-  }
+  if (string == NA_STRING) return set_missing(item);
   const auto length = static_cast<std::size_t>(LENGTH(string));
   std::optional<UuidBytes> value = decoder != nullptr ? decoder->decode(R_CHAR(string), length)
                                                       : parse_uuid_text(R_CHAR(string), length);
@@ -132,11 +133,7 @@ inline void read_text_item(SEXP string, UuidItem& item, const TextDecoder* decod
 // One element of a morvi_uuid vector: canonical text only, decoded without
 // the parser of other forms; any other text breaks the class's invariant.
 inline void read_canonical_item(SEXP string, UuidItem& item) noexcept {
-  if (string == NA_STRING) {
-    item.state = UuidState::kMissing;
-    item.length = 0;
-    return;
-  }
+  if (string == NA_STRING) return set_missing(item);
   const auto length = static_cast<std::size_t>(LENGTH(string));
   if (std::optional<UuidBytes> value = parse_canonical_text(R_CHAR(string), length)) {
     std::memcpy(item.value.data(), value->data(), item.value.size());

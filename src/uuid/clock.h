@@ -59,11 +59,15 @@ inline constexpr std::int64_t kFiletimeUnixEpoch = 116444736000000000;
 #if defined(_WIN32)
 ClockReading read_wall_clock() noexcept;
 #else
-inline ClockReading read_wall_clock() noexcept {
+inline struct timespec read_wall_timespec() noexcept {
   // CLOCK_REALTIME is always supported and the pointer is valid, so the call
   // cannot fail; the zeroed timespec would read as the epoch if it ever did.
   struct timespec now {};
   (void)clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+inline ClockReading read_wall_clock() noexcept {
+  const struct timespec now = read_wall_timespec();
   return unix_time_from_timespec(static_cast<std::int64_t>(now.tv_sec),
                                  static_cast<std::int64_t>(now.tv_nsec));
 }
@@ -138,8 +142,7 @@ template <class Clock>
 
 #if !defined(_WIN32)
 [[gnu::always_inline]] inline UnixTime read_time_or_abort(WallClock&) {
-  struct timespec now {};
-  (void)clock_gettime(CLOCK_REALTIME, &now);
+  const struct timespec now = read_wall_timespec();
   if (now.tv_sec >= 0 && now.tv_nsec >= 0 && now.tv_nsec < 1000000000) [[likely]] {
     return UnixTime{static_cast<std::uint64_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_nsec)};
   }
